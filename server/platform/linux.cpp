@@ -1,0 +1,299 @@
+// Linux side of the platform layer: XDG folders, browsers found on PATH,
+// xdg-open for folders and files, and a desktop dialog for fatal errors.
+#include "platform.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace aquor::platform {
+
+namespace {
+
+std::string homeDir(const Env& env) {
+  std::string home = env.get("HOME");
+  if (!home.empty()) return home;
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The full path of a program found on PATH, or "".
+std::string findOnPath(const Env& env, const std::string& name) {
+  std::stringstream dirs(env.get("PATH"));
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (dir.empty()) continue;
+    std::string candidate = dir + "/" + name;
+    if (isExecutableFile(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+// Starts a child with stdin, stdout and stderr on /dev/null and no descriptor
+// of ours beyond them (the listening socket must not outlive this process in a
+// browser that keeps running).
+std::optional<Child> spawnQuiet(const std::string& exe, const std::vector<std::string>& args,
+                                std::string& error) {
+  std::vector<std::string> argvStore;
+  argvStore.reserve(args.size() + 1);
+  argvStore.push_back(exe);
+  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, exe.c_str(), &fa, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) {
+    error = errnoText(rc);
+    return std::nullopt;
+  }
+  return Child{pid};
+}
+
+// Starts a program that is never waited for; a thread reaps it when it ends.
+bool startDetached(const std::string& exe, const std::vector<std::string>& args) {
+  std::string error;
+  auto child = spawnQuiet(exe, args, error);
+  if (!child) return false;
+  std::thread([c = *child] { waitExit(c); }).detach();
+  return true;
+}
+
+}  // namespace
+
+std::string Env::get(const std::string& name) const {
+  auto it = vars.find(name);
+  return it == vars.end() ? std::string() : it->second;
+}
+
+Env Env::fromProcess() {
+  Env env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq == std::string::npos) continue;
+    env.vars.emplace(kv.substr(0, eq), kv.substr(eq + 1));
+  }
+  return env;
+}
+
+std::string documentsDir(const Env& env) {
+  std::string home = homeDir(env);
+  // The XDG user-dirs file names the Documents folder in the user's language.
+  std::string config = env.get("XDG_CONFIG_HOME");
+  if (config.empty() && !home.empty()) config = home + "/.config";
+  std::ifstream in(config + "/user-dirs.dirs");
+  std::string line;
+  while (in && std::getline(in, line)) {
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    auto p = line.find_first_not_of(" \t");
+    if (p == std::string::npos || line.compare(p, key.size(), key) != 0) continue;
+    std::string v = line.substr(p + key.size());
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.pop_back();
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.rfind("$HOME", 0) == 0) v = home + v.substr(5);
+    while (v.size() > 1 && v.back() == '/') v.pop_back();
+    // "$HOME/" alone means the folder is switched off.
+    if (!v.empty() && v[0] == '/' && v != home) return v;
+  }
+  return home + "/Documents";
+}
+
+std::string windowProfileDir(const Env& env) {
+  std::string base = env.get("XDG_DATA_HOME");
+  if (base.empty()) {
+    std::string home = homeDir(env);
+    if (!home.empty()) base = home + "/.local/share";
+  }
+  if (base.empty()) {
+    base = env.get("TMPDIR");
+    if (base.empty()) base = "/tmp";
+  }
+  return base + "/Aquor Vizizozori/ventana";
+}
+
+std::vector<std::string> browserCandidates(const Env& env) {
+  std::vector<std::string> out;
+  for (const char* name : {"chromium", "google-chrome", "google-chrome-stable", "microsoft-edge",
+                           "microsoft-edge-stable"}) {
+    std::string path = findOnPath(env, name);
+    if (!path.empty() && std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+  }
+  return out;
+}
+
+std::optional<Child> start(const std::string& exe, const std::vector<std::string>& args,
+                           std::string& error) {
+  return spawnQuiet(exe, args, error);
+}
+
+void waitExit(Child child) {
+  int status = 0;
+  while (waitpid(static_cast<pid_t>(child.id), &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void openFolder(const Env& env, const std::string& path) { openWithDesktop(env, path); }
+
+bool openWithDesktop(const Env& env, const std::string& pathOrUrl) {
+  std::string opener = findOnPath(env, "xdg-open");
+  if (opener.empty()) return false;
+  return startDetached(opener, {pathOrUrl});
+}
+
+void showFatal(const Env& env, const std::string& title, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+  std::fflush(stderr);
+  if (env.get("DISPLAY").empty() && env.get("WAYLAND_DISPLAY").empty()) return;
+  struct Dialog {
+    const char* program;
+    std::vector<std::string> args;
+  };
+  const Dialog dialogs[] = {
+      {"zenity", {"--error", "--title=" + title, "--text=" + message, "--no-markup"}},
+      {"kdialog", {"--title", title, "--error", message}},
+      {"xmessage", {"-center", title + "\n\n" + message}},
+  };
+  for (const auto& d : dialogs) {
+    std::string path = findOnPath(env, d.program);
+    if (path.empty()) continue;
+    std::string error;
+    if (auto child = spawnQuiet(path, d.args, error)) {
+      waitExit(*child);
+      return;
+    }
+  }
+}
+
+void prepareListeningSocket(long long socket) {
+  int fd = static_cast<int>(socket);
+  int yes = 1;
+  // SO_REUSEADDR only lets a new server take a port left in TIME_WAIT; unlike
+  // SO_REUSEPORT it never lets two servers listen on one port.
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+bool stderrIsTerminal() { return isatty(2) == 1; }
+
+bool writeFlushed(const std::string& path, std::string_view bytes, std::string& error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "open " + path + ": " + errnoText(errno);
+    return false;
+  }
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = "write " + path + ": " + errnoText(errno);
+      ::close(fd);
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    error = "sync " + path + ": " + errnoText(errno);
+    ::close(fd);
+    return false;
+  }
+  if (::close(fd) != 0) {
+    error = "close " + path + ": " + errnoText(errno);
+    return false;
+  }
+  return true;
+}
+
+bool renameReplacing(const std::string& from, const std::string& to, std::string& error) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = "rename " + from + " " + to + ": " + errnoText(errno);
+  return false;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to, bool& exists,
+                     std::string& error) {
+  exists = false;
+  // A hard link fails with EEXIST instead of replacing; then the temporary
+  // name is dropped. Works on every local file system the data folder lives on.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  int err = errno;
+  if (err == EEXIST) {
+    exists = true;
+    error = "link " + to + ": " + errnoText(err);
+    return false;
+  }
+  error = "link " + from + " " + to + ": " + errnoText(err);
+  return false;
+}
+
+bool makeDirs(const std::string& path, std::string& error) {
+  if (path.empty()) {
+    error = "ruta vacía";
+    return false;
+  }
+  std::string cur;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    cur = path.substr(0, j);
+    if (!cur.empty()) {
+      if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) {
+        error = "mkdir " + cur + ": " + errnoText(errno);
+        return false;
+      }
+    }
+    i = j + 1;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = "mkdir " + path + ": " + errnoText(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = "mkdir " + path + ": " + errnoText(ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace aquor::platform

@@ -1,0 +1,257 @@
+#include "storage.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "jsonfmt.h"
+#include "platform.h"
+
+namespace aquor {
+
+namespace fs = std::filesystem;
+
+std::string joinPath(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+namespace {
+
+// A temporary name of its own for every write, so that two writes of the same
+// file never share one.
+std::string tempName(const std::string& path) {
+  static const unsigned long long token = std::random_device{}();
+  static std::atomic<unsigned long long> counter{0};
+  std::ostringstream name;
+  name << path << '.' << std::hex << (token & 0xffffff) << '-' << std::dec << ++counter << ".tmp";
+  return name.str();
+}
+
+}  // namespace
+
+std::optional<std::string> writeAtomic(const std::string& path, std::string_view bytes) {
+  std::string tmp = tempName(path);
+  std::string error;
+  if (!platform::writeFlushed(tmp, bytes, error) || !platform::renameReplacing(tmp, path, error)) {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> writeAtomicNew(const std::string& path, std::string_view bytes,
+                                          bool& exists) {
+  exists = false;
+  std::string tmp = tempName(path);
+  std::string error;
+  bool ok = platform::writeFlushed(tmp, bytes, error) &&
+            platform::renameNoReplace(tmp, path, exists, error);
+  std::error_code ec;
+  fs::remove(tmp, ec);  // left only when the rename did not happen
+  if (ok) return std::nullopt;
+  return error;
+}
+
+FileRead readFile(const std::string& path) {
+  FileRead r;
+  std::error_code ec;
+  auto status = fs::status(fs::path(path), ec);
+  if (ec || !fs::exists(status)) {
+    r.missing = status.type() == fs::file_type::not_found;
+    r.error = path + ": " + (ec ? ec.message() : std::string("no existe"));
+    return r;
+  }
+  if (fs::is_directory(status)) {
+    r.error = path + ": es una carpeta";
+    return r;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    r.error = path + ": no se pudo abrir";
+    return r;
+  }
+  std::ostringstream all;
+  auto size = fs::file_size(fs::path(path), ec);
+  if (!ec && size > 0) {
+    r.data.resize(static_cast<std::size_t>(size));
+    in.read(r.data.data(), static_cast<std::streamsize>(size));
+    r.data.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  // Whatever is left (a file that grew, or one whose size is not known).
+  all << in.rdbuf();
+  r.data += all.str();
+  if (in.bad()) {
+    r.error = path + ": error de lectura";
+    return r;
+  }
+  r.ok = true;
+  return r;
+}
+
+Group::Group(const GroupInfo& info, std::string dataDir) : info_(info), dataDir_(std::move(dataDir)) {}
+
+std::string Group::dir() const { return joinPath(dataDir_, info_.sub); }
+std::string Group::file() const { return joinPath(dir(), info_.dataName); }
+
+std::string Group::backupFile() const {
+  std::string name = info_.dataName;
+  const std::string ext = ".json";
+  if (name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+    name.resize(name.size() - ext.size());
+  return joinPath(dir(), name + ".respaldo.json");
+}
+
+std::optional<std::string> Group::saveIndented(std::string_view indented) {
+  std::lock_guard lock(mu_);
+  if (!backedUp_) {
+    if (auto old = readFile(file()); old.ok && !old.data.empty()) {
+      std::ofstream out(backupFile(), std::ios::binary | std::ios::trunc);
+      out.write(old.data.data(), static_cast<std::streamsize>(old.data.size()));
+    }
+    backedUp_ = true;
+  }
+  return writeAtomic(file(), indented);
+}
+
+void importLegacy(const std::string& documentsDir, const Group& group, Log& log) {
+  const GroupInfo& g = group.info();
+  if (g.legacy[0] == '\0') return;
+  std::error_code ec;
+  if (fs::exists(fs::path(group.file()), ec) && !ec) return;
+  std::string source = joinPath(joinPath(documentsDir, g.legacy), g.dataName);
+  auto old = readFile(source);
+  if (!old.ok || old.data.empty() || !json::valid(old.data)) return;
+  if (auto err = writeAtomic(group.file(), old.data))
+    log.line("importar", source, *err);
+  else
+    log.line("datos importados de", source);
+}
+
+std::string idioma(const std::string& dataDir) {
+  auto file = readFile(joinPath(dataDir, kLanguageFile));
+  if (!file.ok) return {};
+  const char* ws = " \t\n\r\f\v";
+  auto b = file.data.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  auto e = file.data.find_last_not_of(ws);
+  std::string v = file.data.substr(b, e - b + 1);
+  return (v == "en" || v == "es" || v == "pt") ? v : std::string();
+}
+
+std::optional<std::string> setIdioma(const std::string& dataDir, std::string_view lang) {
+  std::string text(lang);
+  text += '\n';
+  return writeAtomic(joinPath(dataDir, kLanguageFile), text);
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
+std::size_t utf8Len(std::string_view s, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) n = 3, lo = 0xA0;
+  else if (c >= 0xE1 && c <= 0xEC) n = 3;
+  else if (c == 0xED) n = 3, hi = 0x9F;
+  else if (c >= 0xEE && c <= 0xEF) n = 3;
+  else if (c == 0xF0) n = 4, lo = 0x90;
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else if (c == 0xF4) n = 4, hi = 0x8F;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
+// Invalid UTF-8 bytes become U+FFFD, which the pattern then treats like any
+// other character outside the safe set.
+std::string validUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = utf8Len(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+class UnsafeRuns {
+ public:
+  UnsafeRuns() {
+    int err = 0;
+    PCRE2_SIZE off = 0;
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(R"([^\p{L}\p{N} ._()-]+)"),
+                          PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_UCP, &err, &off, nullptr);
+  }
+  ~UnsafeRuns() { pcre2_code_free(code_); }
+  // Every run of characters outside the safe set becomes one blank.
+  std::string blank(const std::string& s) const {
+    std::string out(s.size() + 16, '\0');
+    for (;;) {
+      PCRE2_SIZE len = out.size();
+      int rc = pcre2_substitute(code_, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0,
+                                PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH,
+                                nullptr, nullptr, reinterpret_cast<PCRE2_SPTR>(" "), 1,
+                                reinterpret_cast<PCRE2_UCHAR*>(out.data()), &len);
+      if (rc == PCRE2_ERROR_NOMEMORY) {
+        out.resize(len + 1);
+        continue;
+      }
+      if (rc < 0) return {};
+      out.resize(len);
+      return out;
+    }
+  }
+
+ private:
+  pcre2_code* code_ = nullptr;
+};
+
+}  // namespace
+
+std::string safeName(std::string_view name) {
+  static const UnsafeRuns unsafe;
+  std::string s = unsafe.blank(validUtf8(name));
+  // Only the ASCII blank is left as white space: fold its runs and trim.
+  std::string folded;
+  folded.reserve(s.size());
+  for (char c : s) {
+    if (c == ' ' && (folded.empty() || folded.back() == ' ')) continue;
+    folded += c;
+  }
+  std::size_t b = folded.find_first_not_of(" .");
+  if (b == std::string::npos) return {};
+  std::size_t e = folded.find_last_not_of(" .");
+  std::string out = folded.substr(b, e - b + 1);
+  if (out.size() > 120) {
+    std::size_t cut = 120;
+    // Never leave half a character: step back to the start of the one cut.
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+  }
+  return out;
+}
+
+}  // namespace aquor

@@ -1,0 +1,100 @@
+// The data folder: the group registry, the stored files and the rules by which
+// they are written.
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "log.h"
+
+namespace aquor {
+
+inline constexpr const char* kDataFolderName = "Aquor Vizizozori";
+inline constexpr const char* kLogName = "aquor.log";
+inline constexpr const char* kLanguageFile = "idioma.txt";
+
+// The fixed description of one biological group.
+struct GroupInfo {
+  const char* id;        // URL identifier: /g/<id>/
+  const char* nombre;    // display name
+  const char* appID;     // identity of the group's page
+  const char* sub;       // folder inside the data folder
+  const char* dataName;  // data file inside the group's folder
+  const char* legacy;    // folder of an earlier edition in Documents, or ""
+};
+
+inline constexpr std::array<GroupInfo, 5> kGroups{{
+    {"macro", "Macroinvertebrados", "aquor-macroinvertebrados", "Macroinvertebrados",
+     "datos-macroinvertebrados.json", "Aquor Macroinvertebrados"},
+    {"fitoplancton", "Fitoplancton", "aquor-fitoplancton", "Fitoplancton",
+     "datos-fitoplancton.json", ""},
+    {"fitobentos", "Fitobentos", "aquor-fitobentos", "Fitobentos", "datos-fitobentos.json", ""},
+    {"zooplancton", "Zooplancton", "aquor-zooplancton", "Zooplancton", "datos-zooplancton.json",
+     "Aquor Zooplancton"},
+    {"peces", "Peces", "aquor-ictiologico", "Peces", "datos-ictiologia.json", "Aquor Ictiologico"},
+}};
+
+// The shared reference files, by kind.
+struct RefFile {
+  const char* kind;
+  const char* file;
+};
+inline constexpr std::array<RefFile, 2> kRefFiles{{
+    {"dic", "referencia-omnidia.json"},
+    {"ibd", "referencia-ibd.json"},
+}};
+
+std::string joinPath(std::string_view dir, std::string_view name);
+
+// Writes through a temporary file of its own (flushed to disk) and a rename
+// over `path`. Returns the error text, or nothing.
+std::optional<std::string> writeAtomic(const std::string& path, std::string_view bytes);
+
+// Like writeAtomic, but never replaces an existing file; `exists` tells that
+// case apart from other failures.
+std::optional<std::string> writeAtomicNew(const std::string& path, std::string_view bytes,
+                                          bool& exists);
+
+// A whole file read at once.
+struct FileRead {
+  bool ok = false;
+  bool missing = false;  // the file surely does not exist
+  std::string data;
+  std::string error;     // why it could not be read
+};
+FileRead readFile(const std::string& path);
+
+// One group with its run-time state.
+class Group {
+ public:
+  Group(const GroupInfo& info, std::string dataDir);
+  const GroupInfo& info() const { return info_; }
+  std::string dir() const;
+  std::string file() const;
+  std::string backupFile() const;
+
+  // Saves an already indented state: backup of the previous file before the
+  // first save of the run, then atomic replacement. Returns the error text.
+  std::optional<std::string> saveIndented(std::string_view indented);
+
+ private:
+  const GroupInfo& info_;
+  std::string dataDir_;
+  std::mutex mu_;
+  bool backedUp_ = false;
+};
+
+// Copies an earlier edition's data file once, when the group has none yet.
+void importLegacy(const std::string& documentsDir, const Group& group, Log& log);
+
+// The stored interface language ("en", "es" or "pt"), or "".
+std::string idioma(const std::string& dataDir);
+std::optional<std::string> setIdioma(const std::string& dataDir, std::string_view lang);
+
+// A safe file-name stem made from a user-given name; may be empty.
+std::string safeName(std::string_view name);
+
+}  // namespace aquor

@@ -1,0 +1,298 @@
+// The endpoints under /g/<id>/: routing, the data file with its backup, the
+// exported workbooks, the reference files and the desktop actions.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "testutil.h"
+
+namespace aquor::test {
+namespace {
+
+const std::string kJson = "application/json; charset=utf-8";
+const std::string kText = "text/plain; charset=utf-8";
+
+void expectAnswer(const httplib::Result& res, int status, const std::string& type, const std::string& body,
+                  const std::string& what = "") {
+  ASSERT_TRUE(res) << what;
+  EXPECT_EQ(res->status, status) << what;
+  EXPECT_EQ(res->get_header_value("Content-Type"), type) << what;
+  EXPECT_EQ(res->body, body) << what;
+}
+
+const std::string kOk = "{\"ok\":true}\n";
+
+TEST(GroupRouting, PathsBelowTheGroup) {
+  ServerFixture f;
+  auto cli = f.client();
+  struct Case {
+    std::string path;
+    int status;
+  } cases[] = {
+      {"/g/macro/", 200},           {"/g/MACRO/", 404},          {"/g/nada/", 404},
+      {"/g/", 404},                 {"/g/macro/api/", 404},      {"/g/macro/api", 404},
+      {"/g/macro/otra", 404},       {"/g/macro/api/datos/", 404}, {"/g/macro/api/nada", 404},
+      {"/g/fitobentos/", 404},  // a group whose page is missing from the tree
+  };
+  for (const auto& c : cases) {
+    auto res = cli.Get(c.path);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+    if (c.status == 404) EXPECT_EQ(res->body, "404 page not found\n") << c.path;
+  }
+  expectAnswer(cli.Get("/g/peces/api/info"), 200, kJson,
+               "{\"app\":\"aquor-ictiologico\",\"archivo\":\"" + f.groupFile("peces") + "\",\"carpeta\":\"" +
+                   f.groupDir("peces") + "\",\"version\":\"0.6.1\"}\n");
+  EXPECT_EQ(f.groupFile("peces"), f.dataDir + "/Peces/datos-ictiologia.json");
+  expectAnswer(cli.Post("/g/zooplancton/api/ping", "", "text/plain"), 200, kJson, kOk);
+}
+
+TEST(GroupData, SaveIndentsKeepsTextsAndBacksUpOncePerRun) {
+  ServerFixture f;
+  auto cli = f.client();
+  const std::string file = f.groupFile("macro");
+  const std::string backup = f.dataDir + "/Macroinvertebrados/datos-macroinvertebrados.respaldo.json";
+  spit(file, "{\"previo\": 1}");
+
+  auto get = cli.Get("/g/macro/api/datos");
+  expectAnswer(get, 200, kJson, "{\"previo\": 1}");
+
+  const std::string body =
+      R"({"z":1.50,"a":[1e3,-0,{}],"e":"caf\u00e9 <b> & \"x\"","vacio":[ ],"o":{"k":null,"t":true}})";
+  expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, body, "application/json"), 200, kJson, kOk);
+  const std::string stored =
+      "{\n"
+      "  \"z\": 1.50,\n"
+      "  \"a\": [\n"
+      "    1e3,\n"
+      "    -0,\n"
+      "    {}\n"
+      "  ],\n"
+      "  \"e\": \"caf\\u00e9 <b> & \\\"x\\\"\",\n"
+      "  \"vacio\": [],\n"
+      "  \"o\": {\n"
+      "    \"k\": null,\n"
+      "    \"t\": true\n"
+      "  }\n"
+      "}";
+  EXPECT_EQ(slurp(file), stored);
+  EXPECT_EQ(slurp(backup), "{\"previo\": 1}");
+  expectAnswer(cli.Get("/g/macro/api/datos"), 200, kJson, stored);
+
+  // A second save of the run leaves the backup alone.
+  expectAnswer(cli.Post("/g/macro/api/datos", kTrusted, "[2]", "application/json"), 200, kJson, kOk);
+  EXPECT_EQ(slurp(file), "[\n  2\n]");
+  EXPECT_EQ(slurp(backup), "{\"previo\": 1}");
+  // No temporary file is left behind.
+  for (auto& e : fs::directory_iterator(f.groupDir("macro")))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+TEST(GroupData, NoBackupWhenTheRunStartedWithoutData) {
+  ServerFixture f;
+  auto cli = f.client();
+  const std::string dir = f.groupDir("fitoplancton");
+  expectAnswer(cli.Get("/g/fitoplancton/api/datos"), 204, "", "");
+  // An empty file counts as no data: nothing to back up.
+  spit(f.groupFile("fitobentos"), "");
+  for (const char* id : {"fitoplancton", "fitobentos"}) {
+    std::string base = std::string("/g/") + id + "/api/datos";
+    expectAnswer(cli.Put(base, kTrusted, "{\"a\":1}", "application/json"), 200, kJson, kOk, id);
+    expectAnswer(cli.Put(base, kTrusted, "{\"a\":2}", "application/json"), 200, kJson, kOk, id);
+    EXPECT_EQ(slurp(f.groupFile(id)), "{\n  \"a\": 2\n}");
+  }
+  EXPECT_FALSE(fs::exists(dir + "/datos-fitoplancton.respaldo.json"));
+  EXPECT_FALSE(fs::exists(f.groupDir("fitobentos") + "/datos-fitobentos.respaldo.json"));
+}
+
+TEST(GroupData, RefusedSavesLeaveFileAndBackupUntouched) {
+  ServerFixture f;
+  auto cli = f.client();
+  const std::string file = f.groupFile("zooplancton");
+  const std::string backup = f.groupDir("zooplancton") + "/datos-zooplancton.respaldo.json";
+  spit(file, "{\"antes\": true}");
+  expectAnswer(cli.Put("/g/zooplancton/api/datos", kTrusted, "{\"x\":1}", "application/json"), 200, kJson, kOk);
+  const std::string fileBefore = slurp(file), backupBefore = slurp(backup);
+
+  struct Case {
+    httplib::Headers headers;
+    std::string method, body;
+    int status;
+    std::string message;
+  } cases[] = {
+      {kTrusted, "PUT", "{\"x\":", 400, "datos inválidos"},
+      {kTrusted, "PUT", "", 400, "datos inválidos"},
+      {kTrusted, "POST", "{\"x\":1} {}", 400, "datos inválidos"},
+      {kTrusted, "PUT", "{\"x\":\"\xff\"}", 400, "datos inválidos"},
+      {kTrusted, "PUT", "[01]", 400, "datos inválidos"},
+      {{}, "PUT", "{\"x\":2}", 403, "origen no permitido"},
+      {{{"X-Aquor", "1"}, {"Origin", "http://evil.example"}}, "PUT", "{\"x\":2}", 403, "origen no permitido"},
+      {kTrusted, "DELETE", "", 405, "método no permitido"},
+      {kTrusted, "PATCH", "{\"x\":2}", 405, "método no permitido"},
+  };
+  for (const auto& c : cases) {
+    httplib::Request req;
+    req.method = c.method;
+    req.path = "/g/zooplancton/api/datos";
+    req.headers = c.headers;
+    req.body = c.body;
+    req.set_header("Content-Type", "application/json");
+    auto res = cli.send(req);
+    expectAnswer(res, c.status, kText, c.message + "\n", c.method + " " + c.body);
+    EXPECT_EQ(slurp(file), fileBefore) << c.body;
+    EXPECT_EQ(slurp(backup), backupBefore) << c.body;
+  }
+}
+
+TEST(GroupData, BodyLimits) {
+  ServerFixture f;
+  auto cli = f.client();
+  // A state longer than 64 MiB is cut there, so it is no longer JSON.
+  std::string big = "[\"" + std::string(64 * 1024 * 1024, 'a') + "\"]";
+  expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, big, "application/json"), 400, kText, "datos inválidos\n");
+  EXPECT_FALSE(fs::exists(f.groupFile("macro")));
+  // Just under the limit is stored whole.
+  std::string fits = "[\"" + std::string(64 * 1024 * 1024 - 4, 'b') + "\"]";
+  expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, fits, "application/json"), 200, kJson, kOk);
+  EXPECT_EQ(fs::file_size(f.groupFile("macro")), fits.size() + 4);  // "\n  " and "\n"
+}
+
+TEST(GroupExport, NamesNeverReplaceAWorkbook) {
+  ServerFixture f;
+  auto cli = f.client();
+  const std::string dir = f.groupDir("macro");
+  expectAnswer(cli.Get("/g/macro/api/exportar", kTrusted), 403, kText, "no permitido\n");
+  expectAnswer(cli.Post("/g/macro/api/exportar?nombre=x", "PK", "application/octet-stream"), 403, kText,
+               "no permitido\n");
+  expectAnswer(cli.Post("/g/macro/api/exportar?nombre=x", kTrusted, "", "application/octet-stream"), 400, kText,
+               "no llegó el archivo\n");
+
+  auto exportAs = [&](const std::string& query, const std::string& bytes) {
+    return cli.Post("/g/macro/api/exportar" + query, kTrusted, bytes, "application/octet-stream");
+  };
+  auto answer = [&](const std::string& name) {
+    return "{\"carpeta\":\"" + dir + "\",\"nombre\":\"" + name + "\",\"ok\":true}\n";
+  };
+  expectAnswer(exportAs("?nombre=Informe%20r%C3%ADo:%20marzo/abril", "uno"), 200, kJson,
+               answer("Informe río marzo abril.xlsx"));
+  expectAnswer(exportAs("?nombre=Informe%20r%C3%ADo:%20marzo/abril", "dos"), 200, kJson,
+               answer("Informe río marzo abril (2).xlsx"));
+  expectAnswer(exportAs("?nombre=%2F%2F%3A%3A", "tres"), 200, kJson, answer("Aquor Macroinvertebrados.xlsx"));
+  expectAnswer(exportAs("", "cuatro"), 200, kJson, answer("Aquor Macroinvertebrados (2).xlsx"));
+  EXPECT_EQ(slurp(dir + "/Informe río marzo abril.xlsx"), "uno");
+  EXPECT_EQ(slurp(dir + "/Informe río marzo abril (2).xlsx"), "dos");
+  EXPECT_EQ(slurp(dir + "/Aquor Macroinvertebrados (2).xlsx"), "cuatro");
+
+  // When every numbered name is taken the export is refused and nothing is replaced.
+  spit(dir + "/lleno.xlsx", "0");
+  for (int n = 2; n <= 199; ++n) spit(dir + "/lleno (" + std::to_string(n) + ").xlsx", std::to_string(n));
+  auto full = exportAs("?nombre=lleno", "nuevo");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 409);
+  EXPECT_NE(full->body.find("lleno"), std::string::npos);
+  EXPECT_EQ(slurp(dir + "/lleno (199).xlsx"), "199");
+  EXPECT_FALSE(fs::exists(dir + "/lleno (200).xlsx"));
+}
+
+TEST(GroupExport, SimultaneousExportsOfOneNameKeepEveryWorkbook) {
+  ServerFixture f;
+  const int n = 8;
+  std::vector<std::thread> threads;
+  std::vector<std::string> names(n);
+  for (int i = 0; i < n; ++i) {
+    threads.emplace_back([&, i] {
+      auto cli = f.client();
+      auto res = cli.Post("/g/peces/api/exportar?nombre=campa%C3%B1a", kTrusted, "libro " + std::to_string(i),
+                          "application/octet-stream");
+      if (res && res->status == 200) {
+        auto at = res->body.find("\"nombre\":\"");
+        names[i] = res->body.substr(at + 10, res->body.find('"', at + 10) - at - 10);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<std::string> distinct(names.begin(), names.end());
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    ASSERT_FALSE(names[i].empty());
+    EXPECT_EQ(slurp(f.groupDir("peces") + "/" + names[i]), "libro " + std::to_string(i));
+  }
+}
+
+TEST(GroupExport, OversizedWorkbookIsRefusedAndNotStored) {
+  ServerFixture f;
+  std::string big(256 * 1024 * 1024 + 1, 'x');
+  auto res = f.client().Post("/g/macro/api/exportar?nombre=grande", kTrusted, big, "application/octet-stream");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 413);
+  EXPECT_EQ(res->get_header_value("Content-Type"), kText);
+  EXPECT_FALSE(fs::exists(f.groupDir("macro") + "/grande.xlsx"));
+}
+
+TEST(GroupReference, StoreReadAndDelete) {
+  ServerFixture f;
+  auto cli = f.client();
+  expectAnswer(cli.Get("/g/fitoplancton/api/referencia"), 403, kText, "origen no permitido\n");
+  expectAnswer(cli.Delete("/g/fitoplancton/api/referencia"), 403, kText, "origen no permitido\n");
+  expectAnswer(cli.Delete("/g/fitoplancton/api/referencia", kTrusted), 405, kText, "método no permitido\n");
+  expectAnswer(cli.Get("/g/fitoplancton/api/referencia", kTrusted), 200, kJson, "{\"dic\":null,\"ibd\":null}\n");
+  expectAnswer(cli.Put("/g/fitoplancton/api/referencia?tipo=otro", kTrusted, "{}", "application/json"), 400, kText,
+               "tipo de referencia desconocido\n");
+  expectAnswer(cli.Put("/g/fitoplancton/api/referencia?tipo=dic", kTrusted, "{", "application/json"), 400, kText,
+               "referencia inválida\n");
+
+  const std::string dic = "{\n  \"b\": 1.50, \"a\": [1e3, \"<x&y>\"]\n}\n";
+  expectAnswer(cli.Put("/g/fitoplancton/api/referencia?tipo=dic", kTrusted, dic, "application/json"), 200, kJson,
+               kOk);
+  EXPECT_EQ(slurp(f.dataDir + "/referencia-omnidia.json"), dic);  // stored unchanged
+  spit(f.dataDir + "/referencia-ibd.json", "{roto");
+  expectAnswer(cli.Get("/g/macro/api/referencia", kTrusted), 200, kJson,
+               "{\"dic\":{\"b\":1.50,\"a\":[1e3,\"\\u003cx\\u0026y\\u003e\"]},\"ibd\":null}\n");
+
+  for (const char* body : {"null", "  null\n", "null"}) {  // the last one: nothing left to delete
+    expectAnswer(cli.Post("/g/macro/api/referencia?tipo=ibd", kTrusted, body, "application/json"), 200, kJson, kOk);
+    EXPECT_FALSE(fs::exists(f.dataDir + "/referencia-ibd.json"));
+  }
+  expectAnswer(cli.Put("/g/macro/api/referencia?tipo=dic", kTrusted, "null", "application/json"), 200, kJson, kOk);
+  expectAnswer(cli.Get("/g/macro/api/referencia", kTrusted), 200, kJson, "{\"dic\":null,\"ibd\":null}\n");
+}
+
+TEST(GroupDesktop, OpenFolderAndExportedWorkbook) {
+  ServerFixture f;
+  auto cli = f.client();
+  const std::string dir = f.groupDir("fitobentos");
+  expectAnswer(cli.Get("/g/fitobentos/api/abrir-carpeta", kTrusted), 403, kText, "no permitido\n");
+  expectAnswer(cli.Post("/g/fitobentos/api/abrir-carpeta", kTrusted, "", "text/plain"), 200, kJson, kOk);
+  expectAnswer(cli.Get("/g/fitobentos/api/abrir-exportacion", kTrusted), 403, kText, "no permitido\n");
+  expectAnswer(cli.Post("/g/fitobentos/api/abrir-exportacion", R"({"nombre":"a","modo":"abrir"})", "application/json"),
+               403, kText, "no permitido\n");
+
+  struct Case {
+    std::string body;
+    std::string opened;  // "" = refused with 400
+  } cases[] = {
+      {R"({"nombre":"Informe.xlsx","modo":"abrir"})", "archivo " + dir + "/Informe.xlsx"},
+      {R"({"NOMBRE":"Informe","Modo":"abrir"})", "archivo " + dir + "/Informe.xlsx"},
+      {R"({"nombre":"../../secreto.xlsx","modo":"abrir"})", "archivo " + dir + "/secreto.xlsx"},
+      {R"({"nombre":"Informe.xlsx","modo":"carpeta"})", "carpeta " + dir},
+      {R"({"nombre":"Informe.xlsx"})", "carpeta " + dir},
+      {R"({"modo":"abrir","nombre":"a.xlsx","x":)", "archivo " + dir + "/a.xlsx"},  // cut: what was read counts
+      {R"({"nombre":".xlsx","modo":"abrir"})", "archivo " + dir + "/xlsx.xlsx"},  // nothing before the ending
+      {R"({"nombre":"///","modo":"abrir"})", ""},
+      {"no es json", ""},
+  };
+  for (const auto& c : cases) {
+    f.opened.clear();
+    auto res = cli.Post("/g/fitobentos/api/abrir-exportacion", kTrusted, c.body, "application/json");
+    if (c.opened.empty()) {
+      expectAnswer(res, 400, kText, "nombre inválido\n", c.body);
+      EXPECT_TRUE(f.openedNow().empty()) << c.body;
+    } else {
+      expectAnswer(res, 200, kJson, kOk, c.body);
+      EXPECT_EQ(f.openedNow(), std::vector<std::string>{c.opened}) << c.body;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace aquor::test

@@ -1,0 +1,153 @@
+// Shared pieces of the server tests: temporary folders, raw HTTP, an
+// in-process server on a system-chosen port.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "server.h"
+
+namespace aquor::test {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("aquor-test-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string str() const { return path_.string(); }
+  fs::path path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void spit(const fs::path& p, std::string_view data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+// Sends `request` as it stands and gives everything the server answered
+// before closing the connection.
+inline std::string rawRequest(int port, const std::string& request) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return {};
+  }
+  ::send(fd, request.data(), request.size(), 0);
+  std::string out;
+  char buf[65536];
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  return out;
+}
+
+// The server on 127.0.0.1 with a temporary data folder, a small page tree and
+// desktop actions that only record what they were asked.
+struct ServerFixture {
+  TempDir dir;
+  std::string dataDir = dir.str() + "/Aquor Vizizozori";
+  std::vector<std::string> files;  // backing store of the tree
+  PageTree tree;
+  Log log;
+  std::unique_ptr<PingClock> ping = std::make_unique<PingClock>([] { return Clock::now(); });
+  Context ctx;
+  std::unique_ptr<Server> server;
+  std::mutex openedMu;
+  std::vector<std::string> opened;  // "carpeta <path>" or "archivo <path>"
+  int port = -1;
+
+  explicit ServerFixture(std::vector<std::pair<std::string, std::string>> treeFiles = defaultTree(),
+                         GbifSettings gbif = {"http://127.0.0.1:9", std::chrono::milliseconds(500)}) {
+    fs::create_directories(dataDir);
+    files.reserve(treeFiles.size() * 2);
+    std::vector<TreeFile> entries;
+    for (auto& [p, d] : treeFiles) {
+      files.push_back(p);
+      files.push_back(d);
+    }
+    for (std::size_t i = 0; i < files.size(); i += 2) entries.push_back({files[i], files[i + 1]});
+    tree = PageTree(entries);
+    ctx.dataDir = dataDir;
+    ctx.tree = &tree;
+    ctx.log = &log;
+    ctx.ping = ping.get();
+    ctx.gbif = gbif;
+    ctx.openFolder = [this](const std::string& p) { record("carpeta " + p); };
+    ctx.openFile = [this](const std::string& p) { record("archivo " + p); };
+    for (const auto& info : kGroups) {
+      ctx.groups.emplace_back(info, dataDir);
+      fs::create_directories(ctx.groups.back().dir());
+    }
+    log.openFile(dataDir + "/aquor.log");
+    server = std::make_unique<Server>(ctx);
+    port = server->bindAny();
+    server->start(nullptr);
+  }
+  ~ServerFixture() { server->stop(); }
+
+  static std::vector<std::pair<std::string, std::string>> defaultTree() {
+    return {{"index.html", "<!doctype html><html><head><title>Inicio</title></head><body><head></body></html>"},
+            {"g/macro.html", "<html><head><title>Macro</title></head></html>"},
+            {"g/peces.html", "<html lang=\"es\"><head></head></html>"},
+            {"icono.png", std::string("\x89PNG\r\n\x1a\n", 8)},
+            {"fuentes/OFL.txt", "SIL OPEN FONT LICENSE\n"},
+            {"fuentes/a.woff2", "wOF2"},
+            {"fuentes/extra/b.ttf", "ttf"}};
+  }
+
+  void record(const std::string& what) {
+    std::lock_guard lock(openedMu);
+    opened.push_back(what);
+  }
+  std::vector<std::string> openedNow() {
+    std::lock_guard lock(openedMu);
+    return opened;
+  }
+
+  httplib::Client client() {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(30, 0);
+    c.set_write_timeout(30, 0);
+    return c;
+  }
+  std::string groupFile(const char* id) { return ctx.group(id)->file(); }
+  std::string groupDir(const char* id) { return ctx.group(id)->dir(); }
+};
+
+inline const httplib::Headers kTrusted{{"X-Aquor", "1"}};
+
+}  // namespace aquor::test
