@@ -47,6 +47,11 @@ class Req {
     bool ok = true;
     if (reader_) {
       consumed_ = true;
+      // Room for the whole body at once when its length is announced.
+      std::string length = r_.get_header_value("Content-Length");
+      if (!length.empty() && length.size() < 19 &&
+          length.find_first_not_of("0123456789") == std::string::npos)
+        out.reserve(std::min<std::size_t>(limit, std::stoull(length)));
       ok = (*reader_)([&](const char* data, std::size_t len) {
         std::size_t room = limit - out.size();
         if (len > room) overflow = true;
@@ -600,6 +605,7 @@ Server::Server(Context& ctx) : ctx_(ctx), http_(std::make_unique<httplib::Server
   http_->Patch(all, withBody);
   http_->Delete(all, withBody);
   http_->set_socket_options([](auto sock) { platform::prepareListeningSocket(static_cast<long long>(sock)); });
+  http_->set_tcp_nodelay(true);
   http_->set_read_timeout(10, 0);
   http_->set_write_timeout(60, 0);
   http_->set_keep_alive_timeout(10);
