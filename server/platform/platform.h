@@ -55,6 +55,9 @@ void showFatal(const Env& env, const std::string& title, const std::string& mess
 // by the programs the server starts.
 void prepareListeningSocket(long long socket);
 
+// A peer that closes its connection early must not end the process.
+void ignoreBrokenPipes();
+
 // True when standard error is a terminal (the program was started from one).
 bool stderrIsTerminal();
 

@@ -7,6 +7,7 @@
 int main() {
   using namespace aquor;
   const platform::Env env = platform::Env::fromProcess();
+  platform::ignoreBrokenPipes();
 
   WindowLauncher window;
   window.browsers = platform::browserCandidates(env);

@@ -1,0 +1,420 @@
+#include "taxon.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "answer.h"
+
+namespace aquor {
+
+namespace {
+
+constexpr const char* kUserAgent = "Aquor/0.6.1 (monitoreo ambiental)";
+constexpr const char* kMatchPath = "/v1/species/match";
+constexpr const char* kCaBundle = "/etc/ssl/certs/ca-certificates.crt";
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
+         c == '\v';
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// application/x-www-form-urlencoded value: unreserved bytes kept, a blank as
+// "+", everything else as %XX.
+std::string formEncode(std::string_view s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size() * 3);
+  for (unsigned char c : s) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
+        c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+// Keys are written in alphabetical order: kingdom, name, rank.
+std::string matchQuery(std::string_view name, bool genus,
+                       std::string_view kingdom) {
+  std::string q;
+  if (!kingdom.empty()) q += "kingdom=" + formEncode(kingdom) + "&";
+  q += "name=" + formEncode(name);
+  if (genus) q += "&rank=GENUS";
+  return q;
+}
+
+// Standard reason phrases; a code not listed has none.
+const char* reasonPhrase(int code) {
+  switch (code) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non-Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Content";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 425: return "Too Early";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "";
+  }
+}
+
+const char* transportCause(httplib::Error e) {
+  using E = httplib::Error;
+  switch (e) {
+    case E::Connection: return "no se pudo conectar";
+    case E::BindIPAddress: return "no se pudo usar la dirección local";
+    case E::Read: return "error al leer la respuesta";
+    case E::Write: return "error al enviar la solicitud";
+    case E::ExceedRedirectCount: return "demasiadas redirecciones";
+    case E::Canceled: return "solicitud cancelada";
+    case E::SSLConnection: return "falló la conexión segura";
+    case E::SSLLoadingCerts:
+      return "no se pudieron cargar los certificados de confianza";
+    case E::SSLServerVerification: return "certificado del servidor no válido";
+    case E::Compression: return "respuesta comprimida ilegible";
+    default: return "error desconocido";
+  }
+}
+
+std::string limitText(std::chrono::milliseconds t) {
+  auto ms = t.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
+// Cuts a request off at its deadline. httplib only limits each connect, read
+// and write on its own, so a server that trickles its answer could hold a
+// request for ever. Every socket the client opens is registered here through
+// a duplicate descriptor; at the deadline the watchdog shuts down the reading
+// side, which wakes whatever the client is waiting on (connect, handshake,
+// read) and makes it fail. The duplicates keep the sockets alive until the
+// request is over, so a descriptor number is never reused behind our back.
+// Only the reading side is shut: the client may still write a TLS
+// close_notify afterwards and must not meet a broken pipe.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::steady_clock::time_point deadline)
+      : deadline_(deadline), thread_([this] { run(); }) {}
+
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+    for (int fd : fds_) ::close(fd);
+  }
+
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  // Called by the client for each socket it creates, before connecting.
+  void watch(int sock) {
+    int dup = ::fcntl(sock, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) return;
+    std::lock_guard<std::mutex> lock(m_);
+    fds_.push_back(dup);
+    // Past the deadline already: the connection is refused its answer as soon
+    // as it is made.
+    if (fired_) ::shutdown(dup, SHUT_RD);
+  }
+
+  // Stops the watchdog; afterwards fired() no longer changes.
+  void finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+  }
+
+  bool fired() {
+    std::lock_guard<std::mutex> lock(m_);
+    return fired_;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(m_);
+    if (cv_.wait_until(lock, deadline_, [this] { return done_; })) return;
+    fired_ = true;
+    for (int fd : fds_) ::shutdown(fd, SHUT_RD);
+  }
+
+  std::chrono::steady_clock::time_point deadline_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::vector<int> fds_;
+  std::thread thread_;  // last: starts once the members above exist
+};
+
+std::string textMember(const nlohmann::json& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+void copyClassification(const GbifMatch& m, TaxResp& r) {
+  r.aceptado = m.canonicalName;
+  r.autor = m.scientificName;
+  r.estado = m.status;
+  r.reino = m.kingdom;
+  r.division = m.phylum;
+  r.clase = m.klass;
+  r.orden = m.order;
+  r.familia = m.family;
+  r.genero = m.genus;
+}
+
+TaxResp errorAnswer(std::string message) {
+  TaxResp r;
+  r.error = true;
+  r.mensaje = std::move(message);
+  return r;
+}
+
+}  // namespace
+
+std::string TaxResp::toJson() const {
+  nlohmann::ordered_json j;
+  j["nombre"] = nombre;
+  j["fuente"] = fuente;
+  j["match"] = match;
+  j["aceptado"] = aceptado;
+  j["autor"] = autor;
+  j["estado"] = estado;
+  j["reino"] = reino;
+  j["division"] = division;
+  j["clase"] = clase;
+  j["orden"] = orden;
+  j["familia"] = familia;
+  j["genero"] = genero;
+  if (error) {
+    j["error"] = true;
+    j["mensaje"] = mensaje;
+  }
+  return htmlSafe(
+      j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool gbifQuery(const GbifSettings& s, std::string_view name, bool genus,
+               std::string_view kingdom, GbifMatch& match,
+               std::string& error) {
+  const std::string target =
+      std::string(kMatchPath) + "?" + matchQuery(name, genus, kingdom);
+  const std::string request = "GET " + s.base + target;
+  const auto start = std::chrono::steady_clock::now();
+
+  httplib::Result res{nullptr, httplib::Error::Unknown};
+  bool timedOut = false;
+  try {
+    httplib::Client cli(s.base);
+    if (!cli.is_valid()) {
+      error = request + ": dirección de GBIF no válida";
+      return false;
+    }
+    cli.set_connection_timeout(s.timeout);
+    cli.set_read_timeout(s.timeout);
+    cli.set_write_timeout(s.timeout);
+    cli.set_keep_alive(false);
+    cli.set_follow_location(false);
+    // The query is encoded here already; the library would encode it again
+    // and turn every "+" into "%2B".
+    cli.set_url_encode(false);
+    cli.enable_server_certificate_verification(true);
+    // Without a path the library falls back to OpenSSL's default locations;
+    // naming the system bundle keeps the trust store explicit.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(kCaBundle, ec))
+      cli.set_ca_cert_path(kCaBundle);
+
+    Watchdog dog(start + s.timeout);
+    cli.set_socket_options([&dog](socket_t sock) { dog.watch(sock); });
+    res = cli.Get(target, httplib::Headers{{"User-Agent", kUserAgent}});
+    dog.finish();
+    timedOut = dog.fired();
+  } catch (const std::exception&) {
+    error = request + ": dirección de GBIF no válida";
+    return false;
+  }
+
+  if (!res) {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (timedOut || elapsed >= s.timeout ||
+        res.error() == httplib::Error::ConnectionTimeout) {
+      error = request + ": tiempo de espera agotado (" + limitText(s.timeout) +
+              ")";
+    } else {
+      error = request + ": " + transportCause(res.error());
+    }
+    return false;
+  }
+  if (res->status != 200) {
+    error = std::string("GBIF respondió ") + reasonPhrase(res->status);
+    return false;
+  }
+
+  nlohmann::json body;
+  try {
+    body = nlohmann::json::parse(res->body);
+  } catch (const nlohmann::json::parse_error& e) {
+    error = "respuesta de GBIF ilegible: JSON no válido cerca del byte " +
+            std::to_string(e.byte);
+    return false;
+  }
+  if (!body.is_object()) {
+    error = "respuesta de GBIF ilegible: no es un objeto JSON";
+    return false;
+  }
+  match.matchType = textMember(body, "matchType");
+  match.canonicalName = textMember(body, "canonicalName");
+  match.scientificName = textMember(body, "scientificName");
+  match.status = textMember(body, "status");
+  match.kingdom = textMember(body, "kingdom");
+  match.phylum = textMember(body, "phylum");
+  match.klass = textMember(body, "class");
+  match.order = textMember(body, "order");
+  match.family = textMember(body, "family");
+  match.genus = textMember(body, "genus");
+  return true;
+}
+
+TaxResp taxonLookup(const GbifSettings& s, std::string_view nombre,
+                    std::string_view genero, std::string_view especie,
+                    std::string_view reino) {
+  const std::string_view name = trim(nombre);
+  if (name.empty()) return errorAnswer("consulta vacía");
+
+  TaxResp base;
+  base.nombre = std::string(name);
+  base.fuente = "gbif";
+  base.match = "ninguna";
+
+  GbifMatch m;
+  std::string err;
+  if (!trim(especie).empty()) {
+    if (!gbifQuery(s, name, false, reino, m, err)) return errorAnswer(err);
+    if (m.counts()) {
+      TaxResp r = base;
+      copyClassification(m, r);
+      r.match = "exacta";
+      return r;
+    }
+  }
+
+  std::string_view genusName = trim(genero);
+  if (genusName.empty()) {
+    std::size_t end = 0;
+    while (end < name.size() && !isBlank(name[end])) ++end;
+    genusName = name.substr(0, end);
+  }
+
+  static constexpr std::string_view kKingdoms[] = {"Chromista", "Plantae",
+                                                   "Bacteria", "Protozoa"};
+  std::vector<std::string_view> kingdoms;
+  if (!reino.empty())
+    kingdoms.push_back(reino);
+  else
+    kingdoms.assign(std::begin(kKingdoms), std::end(kKingdoms));
+
+  std::string lastError;
+  for (std::string_view k : kingdoms) {
+    GbifMatch g;
+    std::string e;
+    if (!gbifQuery(s, genusName, true, k, g, e)) {
+      lastError = std::move(e);
+      continue;
+    }
+    if (g.counts() && !g.genus.empty()) {
+      TaxResp r = base;
+      copyClassification(g, r);
+      r.match = "genero";
+      return r;
+    }
+  }
+  if (!lastError.empty()) return errorAnswer(lastError);
+  return base;
+}
+
+}  // namespace aquor
