@@ -163,10 +163,48 @@ export function buildFonts(outDir) {
   return files;
 }
 
-// Bundles the group pages into g/<id>.html. The pages are not written yet;
-// once workbench/pages/ holds them this step runs esbuild over each entry.
+// Bundles one self-contained page per group into g/<id>.html: the template
+// with the group's heading, the stylesheet, the head script and the bundled
+// workbench with the group's configuration written in as GROUP.
 export async function buildGroupPages(outDir) {
-  void outDir;
+  const esbuild = await import('esbuild');
+  const { CONFIGS, PAGES } = await import('./frame/config.js');
+  const dir = path.join(ROOT, 'workbench');
+  const template = fs.readFileSync(path.join(dir, 'pages', 'workbench.html'), 'utf8');
+  const css = (await esbuild.transform(fs.readFileSync(path.join(dir, 'pages', 'style.css'), 'utf8'), {
+    loader: 'css', minify: true,
+  })).code.trim();
+  const head = (await esbuild.transform(fs.readFileSync(path.join(dir, 'frame', 'head.js'), 'utf8'), {
+    minify: true, target: 'es2020',
+  })).code.trim();
+  // A "</script" inside the script text would end the element early.
+  const inline = (js) => js.replace(/<\/(script)/gi, '<\\/$1');
+  fs.mkdirSync(path.join(outDir, 'g'), { recursive: true });
+  await Promise.all(GROUP_IDS.map(async (id) => {
+    const result = await esbuild.build({
+      entryPoints: [path.join(dir, 'main.js')],
+      bundle: true,
+      write: false,
+      format: 'iife',
+      target: 'chrome109',
+      minify: true,
+      legalComments: 'none',
+      define: { __GROUP__: JSON.stringify(CONFIGS[id]) },
+      logLevel: 'silent',
+    });
+    const js = result.outputFiles[0].text.trim();
+    const page = PAGES[id];
+    const fill = {
+      TITLE: page.title, WORD: page.word, NAV: page.nav, INITIALS: page.initials,
+      VERSION: page.version, BADGE_NAME: page.badgeName,
+      HEAD_SCRIPT: inline(head), CSS: css, SCRIPT: inline(js),
+    };
+    const html = template.replace(/\{\{([A-Z_]+)\}\}/g, (m, name) => {
+      if (!(name in fill)) throw new Error(`workbench.html: unknown placeholder ${m}`);
+      return fill[name];
+    });
+    fs.writeFileSync(path.join(outDir, 'g', `${id}.html`), html);
+  }));
 }
 
 export async function build(outDir) {

@@ -403,6 +403,31 @@ void taxon(Context& ctx, Req& req, httplib::Response& res) {
   res.set_content(r.toJson() + "\n", "application/json; charset=utf-8");
 }
 
+// A new file named stem + ext, or stem + " (n)" + ext for the first n from 2
+// to 199 that is free. The name is chosen and the file created under the
+// file-write lock, and the file is never put over an existing one, so two
+// writers never replace each other nor an older file.
+struct Stored {
+  std::optional<std::string> name;   // the name chosen
+  std::optional<std::string> error;  // a write that failed
+};
+
+Stored storeUnderFreeName(Context& ctx, const std::string& dir, const std::string& stem,
+                          const std::string& ext, std::string_view bytes) {
+  std::lock_guard lock(ctx.fileWriteMu);
+  for (int n = 1; n <= kMaxExportNumber; ++n) {
+    std::string name = n == 1 ? stem + ext : stem + " (" + std::to_string(n) + ")" + ext;
+    std::string path = joinPath(dir, name);
+    std::error_code ec;
+    if (fs::exists(fs::path(path), ec) || ec) continue;
+    bool exists = false;
+    auto err = writeAtomicNew(path, bytes, exists);
+    if (!err) return {name, std::nullopt};
+    if (!exists) return {std::nullopt, err};
+  }
+  return {};
+}
+
 void exportar(Context& ctx, Group& g, Req& req, httplib::Response& res) {
   if (req.method() != "POST" || !trusted(req.http())) return errorAnswer(res, 403, "no permitido");
   bool over = false;
@@ -412,24 +437,33 @@ void exportar(Context& ctx, Group& g, Req& req, httplib::Response& res) {
   std::string stem = safeName(req.param("nombre"));
   if (stem.empty()) stem = std::string("Aquor ") + g.info().nombre;
 
-  // The name is chosen and the file created under one lock, and the file is
-  // never put over an existing one, so two exports never replace each other.
-  std::lock_guard lock(ctx.fileWriteMu);
-  for (int n = 1; n <= kMaxExportNumber; ++n) {
-    std::string name = n == 1 ? stem + ".xlsx" : stem + " (" + std::to_string(n) + ").xlsx";
-    std::string path = joinPath(g.dir(), name);
-    std::error_code ec;
-    if (fs::exists(fs::path(path), ec) || ec) continue;
-    bool exists = false;
-    auto err = writeAtomicNew(path, *body, exists);
-    if (!err) return writeJSON(res, Json{{"carpeta", g.dir()}, {"nombre", name}, {"ok", true}});
-    if (exists) continue;
-    ctx.log->line("exportar", g.info().id, *err);
-    return errorAnswer(res, 500, *err);
+  auto stored = storeUnderFreeName(ctx, g.dir(), stem, ".xlsx", *body);
+  if (stored.name) return writeJSON(res, Json{{"carpeta", g.dir()}, {"nombre", *stored.name}, {"ok", true}});
+  if (stored.error) {
+    ctx.log->line("exportar", g.info().id, *stored.error);
+    return errorAnswer(res, 500, *stored.error);
   }
   errorAnswer(res, 409,
               "ya hay demasiados libros con el nombre \"" + stem +
                   "\" en la carpeta del grupo; elija otro nombre o mueva los anteriores");
+}
+
+// Keeps a data file's earlier content aside, in a file of its own that no
+// later save or run replaces (the backup is replaced at the first save of
+// every run).
+void conservar(Context& ctx, Group& g, Req& req, httplib::Response& res) {
+  if (req.method() != "POST" || !trusted(req.http())) return errorAnswer(res, 403, "no permitido");
+  bool over = false;
+  auto body = req.body(kLimitExport, &over);
+  if (over) return errorAnswer(res, 413, "el contenido supera los 256 MiB y no se guardó");
+  if (!body || body->empty()) return errorAnswer(res, 400, "no llegó el contenido");
+  std::string stem = g.info().dataName;
+  stem.resize(stem.size() - 5);  // without ".json"
+  auto stored = storeUnderFreeName(ctx, g.dir(), stem + ".anterior", ".json", *body);
+  if (stored.name) return writeJSON(res, Json{{"carpeta", g.dir()}, {"nombre", *stored.name}, {"ok", true}});
+  std::string err = stored.error ? *stored.error : "no queda un nombre libre para la copia";
+  ctx.log->line("conservar", g.info().id, err);
+  errorAnswer(res, 500, err);
 }
 
 void referencia(Context& ctx, Req& req, httplib::Response& res) {
@@ -510,6 +544,7 @@ void groupApi(Context& ctx, Group& g, const std::string& name, Req& req, httplib
     return okAnswer(res);
   }
   if (name == "abrir-exportacion") return abrirExportacion(ctx, g, req, res);
+  if (name == "conservar") return conservar(ctx, g, req, res);
   errorAnswer(res, 404, "404 page not found");
 }
 

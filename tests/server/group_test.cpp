@@ -296,3 +296,35 @@ TEST(GroupDesktop, OpenFolderAndExportedWorkbook) {
 
 }  // namespace
 }  // namespace aquor::test
+
+namespace aquor::test {
+namespace {
+
+TEST(GroupKeepAside, EarlierContentGoesToAFileOfItsOwn) {
+  ServerFixture f;
+  auto cli = f.client();
+  const std::string dir = f.groupDir("macro");
+  expectAnswer(cli.Get("/g/macro/api/conservar", kTrusted), 403, kText, "no permitido\n");
+  expectAnswer(cli.Post("/g/macro/api/conservar", "{}", "application/json"), 403, kText, "no permitido\n");
+  expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "", "application/json"), 400, kText, "no llegó el contenido\n");
+  auto answer = [&](const std::string& name) {
+    return "{\"carpeta\":\"" + dir + "\",\"nombre\":\"" + name + "\",\"ok\":true}\n";
+  };
+  // Whatever the file held is kept byte for byte, JSON or not.
+  expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "{\"sites\": [1.50]}", "application/json"), 200, kJson,
+               answer("datos-macroinvertebrados.anterior.json"));
+  expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "no es json", "application/json"), 200, kJson,
+               answer("datos-macroinvertebrados.anterior (2).json"));
+  EXPECT_EQ(slurp(dir + "/datos-macroinvertebrados.anterior.json"), "{\"sites\": [1.50]}");
+  EXPECT_EQ(slurp(dir + "/datos-macroinvertebrados.anterior (2).json"), "no es json");
+  // Saves of the data file and its backup never touch the kept copies.
+  spit(f.groupFile("macro"), "{\"viejo\":1}");
+  expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, "{\"nuevo\":1}", "application/json"), 200, kJson, kOk);
+  expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, "{\"nuevo\":2}", "application/json"), 200, kJson, kOk);
+  EXPECT_EQ(slurp(dir + "/datos-macroinvertebrados.anterior.json"), "{\"sites\": [1.50]}");
+  expectAnswer(cli.Post("/g/peces/api/conservar", kTrusted, "x", "text/plain"), 200, kJson,
+               "{\"carpeta\":\"" + f.groupDir("peces") + "\",\"nombre\":\"datos-ictiologia.anterior.json\",\"ok\":true}\n");
+}
+
+}  // namespace
+}  // namespace aquor::test

@@ -1,0 +1,119 @@
+// The workbench state: its shape, a fresh empty one, the start-up
+// conversions of files written by earlier editions, and reading a stored
+// state whose members are not all of the expected kind.
+
+export const FORMATO = 2;
+
+// Feature records that survive a new table (features may add to this list).
+export const EXTRA_KEYS = ['fq', 'bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi'];
+
+export const ESTADOS = [
+  ['relevado', 'Relevado'],
+  ['no_relevado', 'No relevado'],
+  ['no_aplicable', 'No aplicable'],
+];
+
+export const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+export function validState(s) {
+  return !!s && Array.isArray(s.sites) && Array.isArray(s.species);
+}
+
+export function example(G) {
+  const s = { sites: [...(G.sites || [])], species: [...(G.species || [])], unit: G.units[0].id };
+  if (Array.isArray(G.samplingUnits)) s.unidad = G.samplingUnits[0];
+  s.example = false;
+  s.formato = FORMATO;
+  return s;
+}
+
+// Site identifiers: "s", the time in base 36, then a counter from 100.
+export function makeIdGen(now = () => Date.now()) {
+  let n = 100;
+  return () => 's' + now().toString(36) + n++;
+}
+
+// Makes a stored state safe to draw without dropping anything that can be
+// kept: entries that are not records are set aside, text members that are
+// not texts are written as texts, counts that are not records become empty.
+// Gives the state and whether anything had to be set aside or changed.
+export function readableState(s, newId) {
+  let changed = false;
+  const sites = [];
+  const seen = new Set();
+  for (const site of s.sites) {
+    if (!isObj(site)) { changed = true; continue; }
+    if (typeof site.id !== 'string' || site.id === '' || seen.has(site.id)) {
+      if (typeof site.id === 'number' && !seen.has(String(site.id))) site.id = String(site.id);
+      else site.id = newId();
+      changed = true;
+    }
+    seen.add(site.id);
+    for (const k of ['code', 'name']) {
+      if (site[k] === undefined || site[k] === null) site[k] = '';
+      else if (typeof site[k] !== 'string') { site[k] = String(site[k]); changed = true; }
+    }
+    sites.push(site);
+  }
+  const species = [];
+  for (const sp of s.species) {
+    if (!isObj(sp)) { changed = true; continue; }
+    if (sp.name === undefined || sp.name === null) sp.name = '';
+    else if (typeof sp.name !== 'string') { sp.name = String(sp.name); changed = true; }
+    if (sp.counts === undefined) sp.counts = {};
+    else if (!isObj(sp.counts)) { sp.counts = {}; changed = true; }
+    species.push(sp);
+  }
+  s.sites = sites;
+  s.species = species;
+  return { state: s, changed };
+}
+
+// The count of a cell as a number: anything that is not a positive finite
+// number (a text, a negative, a stray member) reads as 0.
+export function countOf(sp, siteId) {
+  const v = sp.counts ? sp.counts[siteId] : undefined;
+  const n = typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : NaN;
+  return Number.isFinite(n) && n > 0 ? n : 0;
+}
+
+// The start-up conversions of earlier editions' states. Gives what to show:
+// { state, kind: null | 'discarded' | 'medidas', text } where `text` takes
+// the place that holds the old content as {0}.
+export function convertLegacy(s, G) {
+  if (validState(s) && s.formato === undefined && (s.sites.length > 0 || s.species.length > 0)) {
+    const fresh = example(G);
+    if (typeof s.unit === 'string') fresh.unit = s.unit;
+    if (typeof s.unidad === 'string') fresh.unidad = s.unidad;
+    return {
+      state: fresh,
+      kind: 'discarded',
+      text:
+        'La tabla guardada por la versión anterior tenía datos de ejemplo mezclados y se descartó: ahora el programa arranca vacío. Si la necesitas, quedó copiada en {0}, en la carpeta de datos. Carga o pega tu tabla.',
+      status: 'Tabla anterior descartada',
+    };
+  }
+  if (validState(s) && s.species.some((sp) => isObj(sp) && sp.medidas !== undefined)) {
+    const positive = (table) => isObj(table) && Object.values(table).some((v) => typeof v === 'number' && v > 0);
+    const hasInd = s.species.some((sp) => isObj(sp) && isObj(sp.medidas) && positive(sp.medidas.individuos));
+    const hasCob = s.species.some((sp) => isObj(sp) && isObj(sp.medidas) && positive(sp.medidas.cobertura));
+    const source = hasInd ? 'individuos' : 'cobertura';
+    for (const sp of s.species) {
+      if (!isObj(sp)) continue;
+      const table = isObj(sp.medidas) && isObj(sp.medidas[source]) ? sp.medidas[source] : {};
+      sp.counts = { ...table };
+      delete sp.medidas;
+    }
+    s.unit = G.units[0].id;
+    let text;
+    if (hasInd && hasCob)
+      text =
+        'La tabla ahora es sólo de individuos: se conservaron tus individuos. La tabla de cobertura por especie ya no se usa y quedó copiada en {0}. La cobertura se carga ahora por sitio, en la pestaña de diversidad alfa.';
+    else if (hasCob)
+      text =
+        'La tabla ahora es de individuos. Los valores que habías pegado se tomaron como individuos. La cobertura se carga ahora por sitio, en la pestaña de diversidad alfa.';
+    else text = 'La tabla ahora es sólo de individuos. La cobertura se carga por sitio, en la pestaña de diversidad alfa.';
+    return { state: s, kind: 'medidas', text, keep: hasInd && hasCob };
+  }
+  return { state: s, kind: null };
+}
