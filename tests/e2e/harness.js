@@ -1,0 +1,140 @@
+// Runs the real program with a home folder of its own and drives Debian's
+// Chromium against it. The program finds no browser on PATH, so it opens no
+// window and keeps itself alive on the pings of the pages.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const EXE = process.env.AQUOR_EXE || path.join(ROOT, 'build/release/aquor');
+export const WEB = path.join(path.dirname(EXE), 'web');
+
+export const GROUPS = {
+  macro: { sub: 'Macroinvertebrados', file: 'datos-macroinvertebrados.json' },
+  fitoplancton: { sub: 'Fitoplancton', file: 'datos-fitoplancton.json' },
+  fitobentos: { sub: 'Fitobentos', file: 'datos-fitobentos.json' },
+  zooplancton: { sub: 'Zooplancton', file: 'datos-zooplancton.json' },
+  peces: { sub: 'Peces', file: 'datos-ictiologia.json' },
+};
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(fn, { timeout = 10000, every = 25, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(every);
+  }
+}
+
+// A home folder with the data folder the program will use.
+export class Home {
+  constructor() {
+    this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'aquor-e2e-'));
+    this.data = path.join(this.dir, 'Documents', 'Aquor Vizizozori');
+  }
+  groupDir(id) {
+    return path.join(this.data, GROUPS[id].sub);
+  }
+  dataFile(id) {
+    return path.join(this.groupDir(id), GROUPS[id].file);
+  }
+  write(rel, text) {
+    const p = path.join(this.data, rel);
+    fs.mkdirSync(path.dirname(p), { recursive: true });
+    fs.writeFileSync(p, text);
+  }
+  writeState(id, state) {
+    fs.mkdirSync(this.groupDir(id), { recursive: true });
+    fs.writeFileSync(this.dataFile(id), typeof state === 'string' ? state : JSON.stringify(state));
+  }
+  readState(id) {
+    return JSON.parse(fs.readFileSync(this.dataFile(id), 'utf8'));
+  }
+  remove() {
+    fs.rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+// One run of the program.
+export class Program {
+  constructor(home, port) {
+    this.home = home;
+    this.port = port;
+    this.base = `http://127.0.0.1:${port}/`;
+  }
+  static async start(home) {
+    const port = await freePort();
+    const p = new Program(home, port);
+    p.proc = spawn(EXE, [], {
+      env: { HOME: home.dir, PATH: '/nonexistent', AQUOR_PORT: String(port), AQUOR_GBIF_URL: 'http://127.0.0.1:9' },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    p.stderr = '';
+    p.proc.stderr.on('data', (d) => { p.stderr += d; });
+    await waitFor(async () => {
+      try {
+        const res = await fetch(p.base + 'api/info');
+        return res.ok;
+      } catch {
+        return false;
+      }
+    }, { what: 'the program to answer' });
+    return p;
+  }
+  async stop() {
+    if (!this.proc || this.proc.exitCode !== null) return;
+    const ended = new Promise((r) => this.proc.once('exit', r));
+    this.proc.kill('SIGTERM');
+    await ended;
+  }
+}
+
+let browserPromise = null;
+export function browser() {
+  browserPromise ??= chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  return browserPromise;
+}
+export async function closeBrowser() {
+  if (browserPromise) await (await browserPromise).close();
+  browserPromise = null;
+}
+
+// A fresh browser context (its own storage) with a page whose errors are
+// collected in page.errors.
+export async function newPage(options = {}) {
+  const b = await browser();
+  const context = await b.newContext({ locale: 'es-AR', ...options });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  return page;
+}
+
+// Opens a workbench and waits until its start-up is over.
+export async function openWorkbench(page, base, id, hash = '') {
+  await page.goto(`${base}g/${id}/${hash}`);
+  await page.waitForFunction(() => window.aquor && window.aquor.ready === true);
+}
