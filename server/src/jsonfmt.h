@@ -16,6 +16,9 @@
 namespace aquor::json {
 
 inline constexpr int kMaxDepth = 10000;
+// Indented output longer than this many times the input (plus 1 MiB) is
+// refused: only deep nesting grows that much.
+inline constexpr std::size_t kMaxIndentGrowth = 16;
 
 struct Error {
   std::size_t offset = 0;   // byte offset of the first offending byte
