@@ -20,6 +20,8 @@ export const TABS = [
 ];
 
 const PING_EVERY = 20000;
+// What a tab shows while this version has no content for it.
+const NOT_YET = 'Esta sección todavía no está disponible en esta versión.';
 
 // The tab a page opens on: the one the address names, else the one
 // remembered for this window, else the data tab; one this workbench lacks
@@ -195,7 +197,11 @@ export function createApp(G, features = [], opts = {}) {
       .map((t) => `<button type="button" role="tab" class="tab" id="${t.id}" aria-controls="p-${t.frag}" aria-selected="false" tabindex="-1"><span class="n">${t.n}</span><span class="t">${esc(t.title)}</span></button>`)
       .join('');
     $('#panels').innerHTML = available
-      .map((t) => `<section class="panel" id="p-${t.frag}" role="tabpanel" aria-labelledby="${t.id}" hidden>${renderers.get(t.id)?.panel?.(app) ?? ''}</section>`)
+      .map((t) => {
+        const r = renderers.get(t.id);
+        const body = r ? (r.panel ? r.panel(app) : '') : `<div class="card"><p class="empty">${esc(NOT_YET)}</p></div>`;
+        return `<section class="panel" id="p-${t.frag}" role="tabpanel" aria-labelledby="${t.id}" hidden>${body}</section>`;
+      })
       .join('');
     for (const t of available) {
       const btn = document.getElementById(t.id);

@@ -89,7 +89,7 @@ export function convertLegacy(s, G) {
       state: fresh,
       kind: 'discarded',
       text:
-        'La tabla guardada por la versión anterior tenía datos de ejemplo mezclados y se descartó: ahora el programa arranca vacío. Si la necesitas, quedó copiada en {0}, en la carpeta de datos. Carga o pega tu tabla.',
+        'La tabla guardada por la versión anterior tenía datos de ejemplo mezclados y se descartó: ahora el programa arranca vacío. Si la necesitas, quedó copiada en {0}. Carga o pega tu tabla.',
       status: 'Tabla anterior descartada',
     };
   }
