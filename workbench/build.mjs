@@ -179,6 +179,11 @@ export async function buildGroupPages(outDir) {
   })).code.trim();
   // A "</script" inside the script text would end the element early.
   const inline = (js) => js.replace(/<\/(script)/gi, '<\\/$1');
+  // Both dictionaries as one literal, which a later step may replace whole.
+  const i18n = JSON.stringify({
+    en: JSON.parse(fs.readFileSync(path.join(dir, 'frame', 'i18n', 'en.json'), 'utf8')),
+    pt: JSON.parse(fs.readFileSync(path.join(dir, 'frame', 'i18n', 'pt.json'), 'utf8')),
+  });
   fs.mkdirSync(path.join(outDir, 'g'), { recursive: true });
   await Promise.all(GROUP_IDS.map(async (id) => {
     const result = await esbuild.build({
@@ -197,9 +202,9 @@ export async function buildGroupPages(outDir) {
     const fill = {
       TITLE: page.title, WORD: page.word, NAV: page.nav, INITIALS: page.initials,
       VERSION: page.version, BADGE_NAME: page.badgeName,
-      HEAD_SCRIPT: inline(head), CSS: css, SCRIPT: inline(js),
+      HEAD_SCRIPT: inline(head), CSS: css, SCRIPT: inline(js), I18N: inline(i18n),
     };
-    const html = template.replace(/\{\{([A-Z_]+)\}\}/g, (m, name) => {
+    const html = template.replace(/\{\{([A-Z0-9_]+)\}\}/g, (m, name) => {
       if (!(name in fill)) throw new Error(`workbench.html: unknown placeholder ${m}`);
       return fill[name];
     });

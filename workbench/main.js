@@ -2,6 +2,8 @@
 // group's configuration record.
 /* global __GROUP__ */
 import { createApp } from './frame/page.js';
+import { makeTranslator, translateDocument } from './frame/i18n.js';
+import { LOCALES } from './frame/format.js';
 import { sheetFeature } from './entry/sheet.js';
 import { referencesFeature } from './indices/references.js';
 
@@ -9,7 +11,22 @@ const GROUP = __GROUP__;
 const features = [sheetFeature];
 if (GROUP.fito === true) features.push(referencesFeature);
 
+// The translation engine runs first, over the page as the browser parsed it,
+// and then follows every change of the document.
+const lang = window.AQUOR_LANG || 'es';
+const dicts = window.__AQUOR_I18N__ || {};
+const T = makeTranslator(lang, dicts[lang]);
+let trTree = () => {};
+if (lang !== 'es') trTree = translateDocument(document, T).trTree;
+Object.assign(window, {
+  tr: T.tr, trTree, trCells: T.trCells, AQUOR_MISS: T.miss,
+  AQUOR_LOC: LOCALES[lang] || LOCALES.es, AQUOR_DEC: lang === 'en' ? '.' : ',',
+});
+
 const app = createApp(GROUP, features, { fishPage: GROUP.ictio === true });
+app.tr = T.tr;
+app.trCells = T.trCells;
+app.trTree = trTree;
 // Reachable from the browser's console (and the end-to-end tests).
 window.aquor = app;
 app.boot();

@@ -423,6 +423,7 @@ export function createApp(G, features = [], opts = {}) {
       window.setTimeout(() => { window.location.href = '/'; }, 700);
     });
     document.documentElement.classList.remove('i18n-wait');
+    app.readyAt = performance.now();  // since the navigation started
     app.ready = true;
   };
 
