@@ -60,5 +60,14 @@ cat > "$BUILD/json.dict" <<'DICT'
 DICT
 
 cd "$ROOT/fuzz"
-"$BUILD/json_fuzz" -dict="$BUILD/json.dict" -max_len=4096 -max_total_time="$SECONDS_TO_RUN" -print_final_stats=1 \
-  -artifact_prefix="$ROOT/fuzz/" "$CORPUS"
+# The fuzzer's running commentary goes to a log; a failure shows its end.
+log="$BUILD/json_fuzz.log"
+if "$BUILD/json_fuzz" -dict="$BUILD/json.dict" -max_len=4096 -max_total_time="$SECONDS_TO_RUN" -print_final_stats=1 \
+  -artifact_prefix="$ROOT/fuzz/" "$CORPUS" >"$log" 2>&1; then
+  grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' "$log" || true
+  echo "json_fuzz: no failure in ${SECONDS_TO_RUN} s"
+else
+  tail -n 60 "$log"
+  echo "json_fuzz: FAILED (artifact in fuzz/, full log in $log)"
+  exit 1
+fi
