@@ -175,8 +175,10 @@ export function translateDocument(doc, T) {
     const data = node.data;
     if (written.get(node) === data) return;
     const t = T.tr(data);
-    if (t !== data) node.data = t;
-    written.set(node, t);
+    if (t !== data) {
+      node.data = t;
+      written.set(node, t);
+    }
   }
 
   function attr(el, name, notr) {
@@ -186,7 +188,8 @@ export function translateDocument(doc, T) {
     const mine = writtenAttr.get(el);
     if (mine && mine[name] === v) return;
     const t = v.includes('\n') ? T.trCells(v) : T.tr(v);
-    if (t !== v) el.setAttribute(name, t);
+    if (t === v) return;
+    el.setAttribute(name, t);
     const rec = mine || {};
     rec[name] = t;
     if (!mine) writtenAttr.set(el, rec);

@@ -12,7 +12,9 @@ export function makeRegistry() {
     totals: [],        // run after the table's totals are refreshed
     resize: [],        // run after a width change
     boot: [],          // run at start-up, after the state is loaded, before the first drawing
-    notices: [],
+    sheet: [],         // the data sheet's hooks: { beforeDraw, afterDraw, attrLook, attrTyped,
+                       //   attrPasted, attrLeft, nameTyped } (each optional)
+    afterTableLoad: [], // run after a whole table was pasted or loaded
   };
   r.register = (feature) => {
     for (const [k, v] of Object.entries(feature)) {
