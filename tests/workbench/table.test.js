@@ -572,3 +572,17 @@ test('codes compare trimmed, in lower case, with white space collapsed', () => {
   assert.equal(codeKey('  Río   Bravo\t1 '), 'río bravo 1');
   assert.equal(codeKey(undefined), '');
 });
+
+test('growing the sheet through its working lists adds each site and row once', async () => {
+  const { setGridCell, sheetSites, sheetRows } = await import('../../workbench/entry/table.js');
+  const { CONFIGS, derive } = await import('../../workbench/frame/config.js');
+  const { makeIdGen } = await import('../../workbench/frame/state.js');
+  const D = derive(CONFIGS.macro);
+  const state = { sites: [], species: [] };
+  const grid = { sites: sheetSites(state, D, '_'), rows: sheetRows(state, D, '_') };
+  setGridCell(state, grid, 0, 2, 'P2', { D, view: '_', newId: makeIdGen(() => 1) });
+  setGridCell(state, grid, 1, 0, 'Baetis', { D, view: '_', newId: makeIdGen(() => 2) });
+  assert.deepEqual(state.sites.map((s) => s.code), ['', 'P2']);
+  assert.deepEqual(state.species.map((s) => s.name), ['Baetis']);
+  assert.equal(grid.sites.length, 2);
+});

@@ -54,8 +54,9 @@ const hasRelevado = (D, site) => D.SUBS.some((s) => estadosOf(site)[s.id] === 'r
 
 // The sites of the sheet, in column order: every site, or in subgrouped
 // configurations those surveyed ("relevado") for the view.
+// A list of its own, so that growing the sheet adds each site once.
 export function sheetSites(state, D, view) {
-  if (!D.MULTI) return state.sites;
+  if (!D.MULTI) return state.sites.slice();
   return state.sites.filter((s) => estadosOf(s)[view] === 'relevado');
 }
 
@@ -63,7 +64,7 @@ export function sheetSites(state, D, view) {
 // configurations those of the view (a missing or unknown clase counts as
 // the first subgroup).
 export function sheetRows(state, D, view) {
-  if (!D.MULTI) return state.species;
+  if (!D.MULTI) return state.species.slice();
   const ids = D.SUBS.map((s) => s.id);
   return state.species.filter((sp) => (ids.includes(sp.clase) ? sp.clase : ids[0]) === view);
 }

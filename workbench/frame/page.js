@@ -101,7 +101,8 @@ export function createApp(G, features = [], opts = {}) {
     timers: { set: (fn, ms) => window.setTimeout(fn, ms), clear: (t) => window.clearTimeout(t) },
     status: saveStatus,
     savedText: () =>
-      'Guardado a las ' + new Date().toLocaleTimeString(F.locale, { hour: '2-digit', minute: '2-digit' }),
+      'Guardado a las ' +
+      new Date().toLocaleTimeString(F.locale, { hour: '2-digit', minute: '2-digit', hourCycle: lang === 'en' ? 'h12' : 'h23' }),
   });
   app.save = saver.save;
   app.flushSave = saver.flushSave;

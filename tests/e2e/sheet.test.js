@@ -1,0 +1,216 @@
+// The taxa-by-site sheet in the browser: pasting, typing, moving, removing,
+// clearing and undoing, checked against the data file on disk.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor } from './harness.js';
+
+after(closeBrowser);
+
+async function withWorkbench(id, state, body) {
+  const home = new Home();
+  if (state) home.writeState(id, state);
+  const program = await Program.start(home);
+  const page = await newPage();
+  try {
+    await openWorkbench(page, program.base, id);
+    await body(page, home);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.context().close();
+    await program.stop();
+    home.remove();
+  }
+}
+
+// Pastes text into a cell the way the browser does when the user presses Ctrl+V.
+const paste = (page, selector, text) =>
+  page.evaluate(([sel, t]) => {
+    const el = document.querySelector(sel);
+    el.focus();
+    const dt = new DataTransfer();
+    dt.setData('text/plain', t);
+    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  }, [selector, text]);
+
+const cell = (r, c) => `#sheet input[data-r="${r}"][data-c="${c}"]`;
+// Waits until the data file on disk satisfies `pred`, and gives it.
+const saved = (home, id, pred, what) =>
+  waitFor(() => {
+    try {
+      const s = home.readState(id);
+      return pred(s) ? s : false;
+    } catch {
+      return false;
+    }
+  }, { what });
+const toast = (page) => page.textContent('#toastMsg');
+
+// What a copied spreadsheet range looks like on the clipboard.
+const COPIED = [
+  'Muestreo de otoño',
+  'Taxón\tP1\tP2\tP3\tTotal',
+  'Baetis sp.\t12\t3\t\t15',
+  'Hyalella curvispina\t1.234\t0,5\tx\t',
+  'Chironomidae\t40\t-\tabc\t40',
+  'baetis  sp.\t1\t\ts/d\t1',
+  'TOTAL\t1287\t3,5\t1\t',
+].join('\r\n') + '\r\n';
+
+test('a table pasted at A1 is stored exactly, and undo brings back the old one', async () => {
+  const before = { formato: 2, unit: 'individuos', example: false, sites: [{ id: 'old', code: 'X', name: '', estado: 'relevado' }], species: [{ name: 'Viejo', counts: { old: 1 } }] };
+  await withWorkbench('zooplancton', before, async (page, home) => {
+    await paste(page, cell(0, 0), COPIED);
+    assert.equal(await toast(page),
+      'Tabla pegada: 3 taxones y 3 sitios · 1 nombres repetidos sumados · 1 celda no numérica tomada como 0 · no se tomó la columna «Total» (no son sitios)');
+    const s = await saved(home, 'zooplancton', (x) => x.species.length === 3, 'the pasted table');
+    const ids = s.sites.map((x) => x.id);
+    assert.deepEqual(s.sites.map((x) => [x.code, x.name, x.estado]), [['P1', '', 'relevado'], ['P2', '', 'relevado'], ['P3', '', 'relevado']]);
+    assert.equal(new Set(ids).size, 3);
+    const [p1, p2, p3] = ids;
+    assert.deepEqual(s.species, [
+      { name: 'Baetis sp.', family: '', counts: { [p1]: 13, [p2]: 3 } },
+      { name: 'Hyalella curvispina', family: '', counts: { [p1]: 1234, [p2]: 0.5, [p3]: 1 } },
+      { name: 'Chironomidae', family: '', counts: { [p1]: 40 } },
+    ]);
+    assert.equal(s.corner, 'Taxón');
+    assert.equal(s.formato, 2);
+    // The grid shows the values with the language's decimal mark and the totals.
+    assert.equal(await page.inputValue(cell(2, 2)), '0,5');
+    assert.equal(await page.textContent('#sheet td[data-tot="2"]'), '1.235,5');
+    assert.equal(await page.textContent('#sheetSummary'), '3 taxones · 3 sitios en el análisis · en individuos');
+    await page.click('#toastActions button');
+    await saved(home, 'zooplancton', (x) => x.species.length === 1, 'the undone table');
+    assert.deepEqual(home.readState('zooplancton'), before);
+  });
+});
+
+test('a table that cannot be recognised changes nothing and says why', async () => {
+  const before = { formato: 2, unit: 'conteo', example: false, sites: [{ id: 'a', code: 'P1', name: '', estados: { fitobentos: 'relevado' } }], species: [{ name: 'Navicula', clase: 'fitobentos', counts: { a: 3 } }] };
+  const cases = [
+    ['Título\t\nSolo\n', 'Falta la fila de sitios: desde la segunda columna, un código o nombre por sitio.'],
+    ['Taxón\tTotal\tRiqueza\nNavicula\t3\t1\n', 'La primera fila no tiene sitios: desde la segunda columna tiene que haber un código o nombre por sitio.'],
+    ['Taxón\tP1\tP2\nTotal\t1\t2\n', 'Debajo de la fila de sitios no hay filas con taxones: el nombre va en la primera columna.'],
+  ];
+  await withWorkbench('fitobentos', before, async (page, home) => {
+    const stored = JSON.stringify(home.readState('fitobentos'));
+    for (const [text, message] of cases) {
+      await paste(page, cell(0, 0), text);
+      assert.equal(await toast(page), message);
+    }
+    await page.waitForTimeout(600);
+    assert.equal(JSON.stringify(home.readState('fitobentos')), stored);
+    assert.equal(await page.inputValue(cell(1, 0)), 'Navicula');
+  });
+});
+
+test('typing: ghost row and column grow the table, blanks do not, keys move', async () => {
+  await withWorkbench('macro', null, async (page, home) => {
+    await page.fill(cell(0, 1), 'P1');          // the ghost column's header
+    await page.fill(cell(1, 0), 'Baetis sp.');   // the ghost row's name
+    await page.fill(cell(1, 1), '5');
+    await page.fill(cell(1, 2), '   ');          // blanks in the ghost column: nothing
+    const s = await saved(home, 'macro', (x) => x.species.length === 1 && x.species[0].counts && Object.keys(x.species[0].counts).length === 1, 'typed cells');
+    assert.equal(s.sites.length, 1);
+    assert.deepEqual([s.sites[0].code, s.species[0].name, s.species[0].counts[s.sites[0].id]], ['P1', 'Baetis sp.', 5]);
+    // Typing 7 in the ghost column of row 1 makes a site with an empty code.
+    await page.fill(cell(1, 2), '7');
+    await saved(home, 'macro', (x) => x.sites.length === 2, 'the new site');
+    assert.equal(home.readState('macro').sites[1].code, '');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.c), '2', 'the focus stays on the cell');
+    // Enter and the arrows.
+    await page.focus(cell(1, 1));
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => [document.activeElement.dataset.r, document.activeElement.dataset.c].join()), '2,1');
+    await page.keyboard.press('Shift+Enter');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.r), '1');
+    await page.keyboard.press('ArrowRight');  // the whole text is selected: the caret is not at the end
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.c), '1');
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.c), '2');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.r), '0');
+    // Non-numeric typing stores nothing.
+    await page.fill(cell(1, 1), 'mucho');
+    await saved(home, 'macro', (x) => Object.keys(x.species[0].counts).length === 1, 'the emptied cell');
+  });
+});
+
+test('removing a column keeps the other sites and their per-site values; undo restores it', async () => {
+  const state = {
+    formato: 2, unit: 'individuos', example: false,
+    sites: [{ id: 'a', code: 'P1', name: '', altitud: 2500 }, { id: 'b', code: 'P2', name: '', altitud: 3100 }],
+    species: [{ name: 'Baetis sp.', counts: { a: 1, b: 2 } }],
+    fq: { a: { ph: '7,2' }, b: { ph: '6,8' } },
+  };
+  await withWorkbench('macro', state, async (page, home) => {
+    await page.hover('#sheet thead th.site:nth-of-type(3)');
+    await page.click('#sheet button[data-col="1"]', { force: true });
+    assert.equal(await toast(page), 'Se quitó la columna P1');
+    const s = await saved(home, 'macro', (x) => x.sites.length === 1, 'the removed column');
+    assert.deepEqual(s.sites, [{ id: 'b', code: 'P2', name: '', altitud: 3100, estado: 'relevado' }]);
+    assert.deepEqual(s.species[0].counts, { b: 2 });
+    assert.deepEqual(s.fq.b, { ph: '6,8' });
+    await page.click('#toastActions button');
+    await saved(home, 'macro', (x) => x.sites.length === 2, 'undo');
+    assert.deepEqual(home.readState('macro').species[0].counts, { a: 1, b: 2 });
+    await page.click('#sheet button[data-row="1"]', { force: true });
+    assert.equal(await toast(page), 'Se quitó la fila Baetis sp.');
+    await saved(home, 'macro', (x) => x.species.length === 0, 'the removed row');
+  });
+});
+
+test('clearing the table drops the physico-chemical values or keeps them, by workbench', async () => {
+  const base = (extra) => ({
+    formato: 2, unit: 'conteo', example: false, corner: 'Taxón',
+    sites: [{ id: 'a', code: 'P1', name: '', ...extra }], species: [{ name: 'x', counts: { a: 1 } }],
+    fq: { a: { ph: '7' } }, taxref: { x: { match: 'exacta' } },
+  });
+  await withWorkbench('zooplancton', { ...base({}), unit: 'ind_l' }, async (page, home) => {
+    await page.click('#btnClear');
+    assert.equal(await toast(page), 'Se vació la tabla, con todas sus medidas');
+    const s = await saved(home, 'zooplancton', (x) => x.sites.length === 0, 'cleared');
+    assert.deepEqual(s, { sites: [], species: [], unit: 'ind_l', example: false, formato: 2, taxref: { x: { match: 'exacta' } } });
+    await page.click('#btnClear');
+    assert.equal(await toast(page), 'La tabla ya está vacía');
+  });
+  await withWorkbench('fitoplancton', base({ estados: { fitoplancton: 'relevado' } }), async (page, home) => {
+    await page.click('#btnClear');
+    assert.equal(await toast(page), 'Se vació la tabla de fitoplancton');
+    const s = await saved(home, 'fitoplancton', (x) => x.sites.length === 0, 'cleared');
+    assert.deepEqual([s.fq, s.corner, s.species], [{ a: { ph: '7' } }, 'Taxón', []]);
+  });
+});
+
+test('a new table that repeats the site codes keeps the sites and what hangs on them', async () => {
+  const state = {
+    formato: 2, unit: 'individuos', example: false,
+    sites: [{ id: 'a', code: 'P1', name: '', altitud: 2500 }, { id: 'b', code: 'P2', name: '' }],
+    species: [{ name: 'Baetis sp.', familia: 'Baetidae', counts: { a: 1 } }],
+    fq: { a: { ph: '7' }, b: { ph: '8' } },
+  };
+  await withWorkbench('macro', state, async (page, home) => {
+    await paste(page, cell(0, 0), 'Taxón\tp1\tP3\nBaetis sp.\t4\t5\nElmidae\t\t2\n');
+    const s = await saved(home, 'macro', (x) => x.species.length === 2, 'the new table');
+    assert.deepEqual(s.sites.map((x) => x.id).slice(0, 1), ['a']);
+    assert.equal(s.sites[0].altitud, 2500);
+    assert.notEqual(s.sites[1].id, 'b');
+    assert.deepEqual(s.fq, { a: { ph: '7' }, b: { ph: '8' } }, 'the carried record is kept whole');
+    assert.equal(s.species[0].familia, 'Baetidae', 'the family written for the same name stays');
+  });
+});
+
+test('a block pasted over cells, and over the attribute column', async () => {
+  const state = { formato: 2, unit: 'conteo', example: false, sites: [{ id: 'a', code: 'P1', name: '', estados: { fitoplancton: 'relevado' } }], species: [{ name: 'Microcystis', clase: 'fitoplancton', counts: {} }, { name: 'Navicula', clase: 'fitoplancton', counts: {} }] };
+  await withWorkbench('fitoplancton', state, async (page, home) => {
+    await paste(page, cell(1, 1), '3\t4\n5\t6\n');
+    assert.equal(await toast(page), 'Se pegaron 4 celdas');
+    const s = await saved(home, 'fitoplancton', (x) => x.sites.length === 2, 'the block');
+    assert.deepEqual(s.species.map((x) => Object.values(x.counts)), [[3, 4], [5, 6]]);
+    await paste(page, '#sheet input.at[data-r="1"][data-a="0"]', 'Cianobacterias\nDiatomeas pennadas\nOtro\n');
+    assert.equal(await toast(page), 'Se pegaron 2 valores de grupo');
+    const g = await saved(home, 'fitoplancton', (x) => x.species[1].grupo === 'Diatomeas pennadas', 'the groups');
+    assert.deepEqual(g.species.map((x) => x.grupo), ['Cianobacterias', 'Diatomeas pennadas']);
+  });
+});
