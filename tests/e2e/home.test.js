@@ -351,15 +351,17 @@ test('without a readable status the cards and footer say nothing about the data'
   }, prepareData);
 });
 
-test('the page pings the program at once and opens the data folder on request', async () => {
+test('the page asks for the status, pings the program at once and opens the data folder on request', async () => {
   await withProgram(async (program) => {
     const page = await newPage();
-    const ping = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/ping', { timeout: 5000 });
+    const asked = (where) => page.waitForRequest((r) => new URL(r.url()).pathname === where, { timeout: 5000 });
+    const requests = Promise.all([asked('/api/estado'), asked('/api/ping')]);
     await page.goto(program.base);
-    const request = await ping;
-    assert.equal(request.method(), 'GET');
-    assert.equal(request.headers()['x-aquor'], '1');
-    assert.equal((await request.response()).status(), 200);
+    for (const request of await requests) {
+      assert.equal(request.method(), 'GET', request.url());
+      assert.equal(request.headers()['x-aquor'], '1', request.url());
+      assert.equal((await request.response()).status(), 200, request.url());
+    }
 
     await statusLoaded(page);
     const opened = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/abrir-carpeta');

@@ -33,6 +33,11 @@ const sample = () => ({
   ],
 });
 
+// The sheet's rows as shown: each cell's input value or text, the ghost row left out.
+const sheetRows = (page) =>
+  page.$$eval('#sheet tbody tr:not(.ghost)', (rows) =>
+    rows.map((r) => [...r.children].map((c) => { const i = c.querySelector('input'); return i ? i.value : c.textContent; })));
+
 // A change as a feature makes it: edit the state, then touch.
 const change = (page, code) =>
   page.evaluate((c) => {
@@ -82,8 +87,8 @@ test('a data file on disk is loaded and shown', async () => {
     await openWorkbench(page, program.base, 'macro');
     assert.equal(await page.textContent('#saveStatus'), 'Datos cargados desde el archivo');
     assert.match(await page.textContent('#savePath'), /Aquor guarda cada cambio en .*datos-macroinvertebrados\.json$/);
-    const cells = await page.$$eval('#p-datos tbody tr', (rows) => rows.map((r) => [...r.children].map((c) => c.textContent)));
-    assert.deepEqual(cells, [['Baetidae', 'Baetis sp.', '12', '3'], ['', 'Chironomidae', '40', '']]);
+    // Family, name, the two sites, the ghost column, the row total.
+    assert.deepEqual(await sheetRows(page), [['Baetidae', 'Baetis sp.', '12', '3', '', '15'], ['', 'Chironomidae', '40', '', '', '40']]);
     assert.deepEqual(page.errors, []);
   }, (home) => home.writeState('macro', sample()));
 });
@@ -153,7 +158,8 @@ test('files with unexpected shapes start without a page error and lose nothing',
         assert.equal(fs.readFileSync(path.join(home.groupDir('macro'), 'datos-macroinvertebrados.anterior.json'), 'utf8'), text, what);
       } else {
         assert.equal(await page.isHidden('#notice'), true, what);
-        assert.deepEqual(await page.$$eval('#p-datos tbody tr', (r) => r.map((x) => x.textContent)), ['xsiete'], what);
+        // The stored text is shown as it is and counts as nothing.
+        assert.deepEqual(await sheetRows(page), [['', 'x', 'siete', '', '0']], what);
       }
       await page.context().close();
     }, (home) => home.writeState('macro', text));
