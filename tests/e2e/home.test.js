@@ -315,8 +315,11 @@ test('a language choice the program cannot save still reloads, kept in the brows
 });
 
 test('without a readable status the cards and footer say nothing about the data', async () => {
+  // A well-formed status with an error code must still be refused.
+  const wellFormed = JSON.stringify({ carpeta: '/x', grupos: { macro: { datos: false } }, version: '9' });
   const failures = {
-    'status 500': (route) => route.fulfill({ status: 500, contentType: 'application/json', body: '{"error":"x"}' }),
+    'status 500': (route) => route.fulfill({ status: 500, contentType: 'application/json', body: wellFormed }),
+    'status 404': (route) => route.fulfill({ status: 404, contentType: 'application/json', body: wellFormed }),
     'network error': (route) => route.abort('connectionrefused'),
     'not JSON': (route) => route.fulfill({ status: 200, contentType: 'application/json', body: '{"carpeta": "/x", ' }),
     'JSON of another shape': (route) => route.fulfill({ status: 200, contentType: 'application/json', body: '[1, 2]' }),

@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { Home, Program, newPage, openWorkbench, closeBrowser, sleep, waitFor, WEB } from './harness.js';
+import { Home, Program, newPage, openWorkbench, closeBrowser, sleep, waitFor, WEB, ROOT } from './harness.js';
+import { normKey } from '../../workbench/frame/i18n.js';
 
 after(closeBrowser);
 
@@ -45,9 +46,33 @@ async function withPage(body, options) {
   }
 }
 
+// ---- the dictionaries themselves
+
+const readDict = (lang) => JSON.parse(fs.readFileSync(path.join(ROOT, 'workbench/frame/i18n', lang + '.json'), 'utf8'));
+
+test('both dictionaries hold the same keys, in order, and every placeholder is used', () => {
+  const dicts = { en: readDict('en'), pt: readDict('pt') };
+  assert.deepEqual(Object.keys(dicts.pt), Object.keys(dicts.en), 'the same keys in the same order');
+  const collator = new Intl.Collator('es', { sensitivity: 'variant' });
+  const keys = Object.keys(dicts.en);
+  for (let i = 1; i < keys.length; i++) assert.ok(collator.compare(keys[i - 1], keys[i]) <= 0, `${keys[i - 1]} before ${keys[i]}`);
+  for (const [lang, dict] of Object.entries(dicts)) {
+    for (const [key, value] of Object.entries(dict)) {
+      const what = `${lang}: ${key}`;
+      assert.equal(key, normKey(key), `${what}: key with stray white space`);
+      assert.equal(typeof value, 'string', what);
+      assert.notEqual(value.trim(), '', `${what}: empty translation`);
+      const inKey = [...key.matchAll(/\{(?:#|t)?(\d+)\}/g)].map((m) => m[1]).sort();
+      const inValue = [...new Set([...value.matchAll(/\{(\d+)\}/g)].map((m) => m[1]))].sort();
+      assert.doesNotMatch(value, /\{[#t]\d+\}/, `${what}: typed placeholder in a translation`);
+      assert.deepEqual(inValue, [...new Set(inKey)], `${what}: placeholders of the key and of the translation`);
+    }
+  }
+});
+
 // ---- sample data: what the user typed is never in the dictionaries
 
-const site = (id, code, name) => ({ id, code, name });
+const site = (id, code, name, sub) => (sub ? { id, code, name, estados: { [sub]: 'relevado' } } : { id, code, name });
 const SAMPLES = {
   macro: {
     state: {
@@ -66,7 +91,7 @@ const SAMPLES = {
   fitoplancton: {
     state: {
       formato: 2, unit: 'cel_ml', example: false,
-      sites: [site('a', 'FI-1', 'Laguna Chascomús'), site('b', 'FI-2', 'Arroyo Negro')],
+      sites: [site('a', 'FI-1', 'Laguna Chascomús', 'fitoplancton'), site('b', 'FI-2', 'Arroyo Negro', 'fitoplancton')],
       species: [
         { name: 'Aulacoseira granulata', grupo: 'Diatomeas centrales', counts: { a: 1200, b: 340 } },
         { name: 'Microcystis aeruginosa', grupo: 'Cianobacterias', counts: { a: 5400 } },
@@ -75,12 +100,12 @@ const SAMPLES = {
       ],
     },
     taxa: ['Aulacoseira granulata', 'Microcystis aeruginosa', 'Nitzschia palea', 'Euglena sp.'],
-    attrs: [],
+    attrs: ['Diatomeas centrales', 'Cianobacterias', 'Diatomeas pennadas'],
   },
   fitobentos: {
     state: {
       formato: 2, unit: 'conteo', example: false,
-      sites: [site('a', 'FI-1', 'Arroyo Negro'), site('b', 'FI-2', '')],
+      sites: [site('a', 'FI-1', 'Arroyo Negro', 'fitobentos'), site('b', 'FI-2', '', 'fitobentos')],
       species: [
         { name: 'Navicula sp.', counts: { a: 30, b: 12 } },
         { name: 'Gomphonema parvulum', counts: { a: 8 } },
@@ -116,32 +141,33 @@ const SAMPLES = {
   },
 };
 
-// What the data tab must read, per workbench and language.
+// What the data tab must read, per workbench and language: its heading and
+// the summary under the sheet.
 const HEADINGS = {
   macro: {
-    es: ['Tabla de macroinvertebrados por sitio', '4 taxones · 3 sitios'],
-    en: ['Table of macroinvertebrates by site', '4 taxa · 3 sites'],
-    pt: ['Tabela de macroinvertebrados por ponto', '4 táxons · 3 pontos'],
+    es: ['Tabla de macroinvertebrados por sitio', '4 taxones · 3 sitios en el análisis · en individuos'],
+    en: ['Table of macroinvertebrates by site', '4 taxa · 3 sites in the analysis · in individuals'],
+    pt: ['Tabela de macroinvertebrados por ponto', '4 táxons · 3 pontos na análise · em indivíduos'],
   },
   fitoplancton: {
-    es: ['Tabla de fitoplancton por sitio', '4 taxones · 2 sitios'],
-    en: ['Table of phytoplankton by site', '4 taxa · 2 sites'],
-    pt: ['Tabela de fitoplâncton por ponto', '4 táxons · 2 pontos'],
+    es: ['Tabla de fitoplancton por sitio', '4 taxones · 2 sitios en el análisis · en cél/mL'],
+    en: ['Table of phytoplankton by site', '4 taxa · 2 sites in the analysis · in cél/mL'],
+    pt: ['Tabela de fitoplâncton por ponto', '4 táxons · 2 pontos na análise · em cél/mL'],
   },
   fitobentos: {
-    es: ['Tabla de fitobentos por sitio', '2 taxones · 2 sitios'],
-    en: ['Table of phytobenthos by site', '2 taxa · 2 sites'],
-    pt: ['Tabela de fitobentos por ponto', '2 táxons · 2 pontos'],
+    es: ['Tabla de fitobentos por sitio', '2 taxones · 2 sitios en el análisis · en conteo'],
+    en: ['Table of phytobenthos by site', '2 taxa · 2 sites in the analysis · in counts'],
+    pt: ['Tabela de fitobentos por ponto', '2 táxons · 2 pontos na análise · em contagens'],
   },
   zooplancton: {
-    es: ['Tabla de zooplancton por sitio', '3 taxones · 2 sitios'],
-    en: ['Table of zooplankton by site', '3 taxa · 2 sites'],
-    pt: ['Tabela de zooplâncton por ponto', '3 táxons · 2 pontos'],
+    es: ['Tabla de zooplancton por sitio', '3 taxones · 2 sitios en el análisis · en ind/L'],
+    en: ['Table of zooplankton by site', '3 taxa · 2 sites in the analysis · in ind/L'],
+    pt: ['Tabela de zooplâncton por ponto', '3 táxons · 2 pontos na análise · em ind/L'],
   },
   peces: {
-    es: ['Tabla de peces por sitio', '2 especies · 2 sitios'],
-    en: ['Table of fish by site', '2 species · 2 sites'],
-    pt: ['Tabela de peixes por ponto', '2 espécies · 2 pontos'],
+    es: ['Tabla de peces por sitio', '2 especies · 2 sitios en el análisis · en individuos'],
+    en: ['Table of fish by site', '2 species · 2 sites in the analysis · in individuals'],
+    pt: ['Tabela de peixes por ponto', '2 espécies · 2 pontos na análise · em indivíduos'],
   },
 };
 
@@ -151,16 +177,46 @@ const ownNames = (id) => {
   return new Set([...s.taxa, ...s.attrs, ...s.state.sites.flatMap((x) => [x.code, x.name]).filter(Boolean)]);
 };
 
+// Pastes text into an element the way the browser does on Ctrl+V.
+const paste = (page, selector, text) =>
+  page.evaluate(([sel, t]) => {
+    const el = document.querySelector(sel);
+    el.focus();
+    const dt = new DataTransfer();
+    dt.setData('text/plain', t);
+    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  }, [selector, text]);
+const cell = (r, c) => `#sheet input[data-r="${r}"][data-c="${c}"]`;
+const settle = () => sleep(60);
+
+// Tables pasted at A1 that the sheet refuses, one message each.
+const REFUSED = [
+  'solo una palabra',
+  'Taxón\t\nBaetis sp.\t\n',
+  'Taxón\tTotal\nBaetis sp.\t3\n',
+  'Taxón\tP1\n',
+];
+// A table pasted at A1 with every warning: a repeated name, a row without
+// a name, cells that are not numbers, summary columns.
+const WARNED =
+  'Taxón\tFamilia\tGrupo\tP1\tP2\tTotal\tPromedio\n' +
+  'Baetis sp.\tBaetidae\tDiatomeas centrales\t1\t2\t3\t1,5\n' +
+  'Baetis sp.\t\t\t1\tabc\t\t\n' +
+  '\t\t\t4\t\t\t\n' +
+  'Chironomidae\tChironomidae\t\tmuchos\t5\t\t\n';
+
 // Drives a workbench through everything it shows today: every tab, a save,
-// a copied table (its cells go through the dictionary too), a toast with its
-// undo button.
+// a copied table (its cells go through the dictionary too), toasts with their
+// undo button, and on the sheet every measure, the paste button, refused and
+// accepted pastes, pasted cells and attribute values, typing new rows and
+// columns, removing a row and a column, clearing twice.
 async function visitEverything(page, id) {
   const sample = SAMPLES[id].state;
   const copied = `${sample.sites[0].code}\t3\n${sample.species[0].name}\t1`;
   const tabs = await page.$$eval('#tabs [role=tab]', (list) => list.map((t) => t.id));
   assert.ok(tabs.length >= 4, 'the tabs are there');
-  for (const id of tabs) {
-    await page.click('#' + id);
+  for (const tab of tabs) {
+    await page.click('#' + tab);
     await sleep(80);
   }
   await page.click('#tab-datos');
@@ -170,8 +226,56 @@ async function visitEverything(page, id) {
     await window.aquor.copyTable(text);
     window.aquor.toast('Tabla copiada: pégala en Excel', () => {});
   }, copied);
+  await settle();
+
+  // Every measure of the group, then back to the first.
+  const units = await page.$$eval('#unitSel option', (o) => o.map((x) => x.value));
+  for (const u of [...units.slice(1), ...units.slice(0, 1)]) {
+    await page.selectOption('#unitSel', u);
+    await settle();
+  }
+  // The paste button cannot read the clipboard here and says where to paste.
+  await page.click('#btnPasteA1');
+  await waitFor(async () => /A1/.test(await page.textContent('#toastMsg')), { what: 'the paste-button hint', timeout: 3000 });
+  // Cells, attribute values, a new row and a new column.
+  await paste(page, cell(1, 1), '7\t8\n9\t10\n');
+  await settle();
+  await paste(page, cell(1, 1), '5\n\n');
+  await settle();
+  if (await page.$('#sheet input.at')) {
+    await paste(page, '#sheet input.at[data-r="1"][data-a="0"]', 'Baetidae\nHyalellidae\n');
+    await settle();
+  }
+  const last = await page.$$eval('#sheet thead input.hd', (l) => l.length);
+  await page.fill(cell(0, last), 'Nuevo sitio');
+  await settle();
+  const rows = await page.$$eval('#sheet tbody input.nm', (l) => l.length);
+  await page.fill(cell(rows, 0), 'Taxón nuevo');
+  await settle();
+  // Removing a row (undone) and a column.
+  await page.click('#sheet tbody button.x[data-row="1"]');
+  await settle();
+  await page.click('#toastActions button');
+  await settle();
+  await page.click('#sheet thead button.x[data-col="1"]');
+  await settle();
+  // Refused tables, then one with every warning.
+  for (const text of REFUSED) {
+    await page.evaluate((t) => window.aquor.sheet.replaceTable(t), text);
+    await settle();
+  }
+  await page.evaluate((t) => window.aquor.sheet.replaceTable(t), WARNED);
+  await settle();
+  // Clearing, and clearing what is already empty.
+  await page.click('#btnClear');
+  await settle();
+  await page.click('#btnClear');
+  await settle();
+  await page.evaluate(() => window.aquor.flushSave());
   await sleep(150);
 }
+
+const readMiss = (page) => page.evaluate(() => Array.from(window.AQUOR_MISS));
 
 // The translated page titles and the link back home.
 const TITLES = {
@@ -187,8 +291,6 @@ const TITLES = {
   },
 };
 
-const readMiss = (page) => page.evaluate(() => Array.from(window.AQUOR_MISS));
-
 // The texts the page looked up and did not find, less the names in `own`
 // and the page's translated title `title` (whether the page looks its own
 // translated title up again is the business of a test of its own below).
@@ -197,72 +299,129 @@ async function unknownTexts(page, own, title) {
   return miss.filter((t) => !own.has(t) && t !== title);
 }
 
+const writeSamples = (home) => {
+  for (const id of GROUP_IDS) home.writeState(id, SAMPLES[id].state);
+};
+
 test('every text of the five workbenches is in both dictionaries', async () => {
   await withProgram(async (program, home) => {
     for (const lang of ['en', 'pt']) {
       setLanguage(home, lang);
+      writeSamples(home);
       for (const id of GROUP_IDS) {
         const what = `${id} in ${lang}`;
         await withPage(async (page) => {
           await openWorkbench(page, program.base, id);
           assert.equal(await page.evaluate(() => window.AQUOR_LANG), lang, what);
-          await visitEverything(page, id);
-          const allowed = ownNames(id);
-          const miss = await readMiss(page);
-          assert.deepEqual(await unknownTexts(page, allowed, TITLES[lang][id]), [], `${what}: texts without a translation`);
-          // The miss set is live: the sample's own names were looked up and not found.
-          for (const name of [...SAMPLES[id].taxa, ...SAMPLES[id].state.sites.map((s) => s.code)])
-            assert.ok(miss.includes(name), `${what}: ${name} was drawn and left as typed`);
           const [heading, summary] = HEADINGS[id][lang];
           assert.equal(await page.textContent('#p-datos h2'), heading, what);
-          assert.equal(await page.textContent('#p-datos .summary'), summary, what);
+          assert.equal(await page.textContent('#sheetSummary'), summary, what);
+          await visitEverything(page, id);
+          assert.deepEqual(await unknownTexts(page, ownNames(id), TITLES[lang][id]), [], `${what}: texts without a translation`);
+          // The miss set is live: the copied cells were looked up and not found.
+          const miss = await readMiss(page);
+          for (const name of [SAMPLES[id].state.sites[0].code, SAMPLES[id].taxa[0]])
+            assert.ok(miss.includes(name), `${what}: ${name} was looked up and left as typed`);
           assert.deepEqual(page.errors, [], what);
         });
       }
     }
-  }, (home) => {
-    for (const id of GROUP_IDS) home.writeState(id, SAMPLES[id].state);
   });
 });
 
 test('the Spanish pages are left as written and look nothing up', async () => {
   await withProgram(async (program, home) => {
     setLanguage(home, 'es');
+    writeSamples(home);
     for (const id of GROUP_IDS) {
       await withPage(async (page) => {
         await openWorkbench(page, program.base, id);
-        await visitEverything(page, id);
-        assert.deepEqual(await readMiss(page), [], id);
         const [heading, summary] = HEADINGS[id].es;
         assert.equal(await page.textContent('#p-datos h2'), heading, id);
-        assert.equal(await page.textContent('#p-datos .summary'), summary, id);
+        assert.equal(await page.textContent('#sheetSummary'), summary, id);
         assert.equal(await page.textContent('#tab-datos .t'), 'Tabla de datos', id);
         assert.equal(await page.evaluate(() => document.documentElement.lang), 'es', id);
+        await visitEverything(page, id);
+        assert.deepEqual(await readMiss(page), [], id);
+        assert.equal(await page.textContent('#toastMsg'), 'La tabla ya está vacía', id);
+        assert.deepEqual(page.errors, [], id);
       });
     }
-  }, (home) => {
-    for (const id of GROUP_IDS) home.writeState(id, SAMPLES[id].state);
   });
 });
 
-test('the values of the attribute lists are shown translated, the rest of the row as typed', async () => {
-  const want = {
-    en: [['Aulacoseira granulata', 'Centric diatoms'], ['Microcystis aeruginosa', 'Cyanobacteria'], ['Nitzschia palea', 'Pennate diatoms'], ['Euglena sp.', '']],
-    pt: [['Aulacoseira granulata', 'Diatomáceas cêntricas'], ['Microcystis aeruginosa', 'Cianobactérias'], ['Nitzschia palea', 'Diatomáceas penadas'], ['Euglena sp.', '']],
-  };
-  const heads = { en: ['Taxon', 'Group', 'FI-1', 'FI-2'], pt: ['Táxon', 'Grupo', 'FI-1', 'FI-2'] };
+test('the sheet: headings, hints and placeholders translated, typed values as typed', async () => {
+  const cases = [
+    ['fitoplancton', 'en', {
+      attrHead: 'Group', attrHelp: /^Nygaard group: Cyanobacteria, Chlorococcales, Desmids,/,
+      values: ['Diatomeas centrales', 'Cianobacterias', 'Diatomeas pennadas', ''],
+      empty: ['No group: this taxon is left out of the Nygaard quotients', 'group'],
+      ghosts: ['+ site', '+ taxon'], a1: 'Click here and paste your Excel table (Ctrl+V)',
+      foot: ['Richness (S)', 'Total density (N)'], units: ['Count (cells, individuals or valves)', 'Density (cél/mL)', 'Density (cél/L)'],
+      buttons: ['Paste table into A1', 'Clear table'], remove: ['Remove column', 'Remove row'],
+    }],
+    ['fitoplancton', 'pt', {
+      attrHead: 'Grupo', attrHelp: /^Grupo de Nygaard: Cianobactérias, Chlorococcales, Desmídias,/,
+      values: ['Diatomeas centrales', 'Cianobacterias', 'Diatomeas pennadas', ''],
+      empty: ['Sem grupo: este táxon fica fora dos quocientes de Nygaard', 'grupo'],
+      ghosts: ['+ ponto', '+ táxon'], a1: 'Clique aqui e cole sua tabela do Excel (Ctrl+V)',
+      foot: ['Riqueza (S)', 'Densidade total (N)'], units: ['Contagem (células, indivíduos ou valvas)', 'Densidade (cél/mL)', 'Densidade (cél/L)'],
+      buttons: ['Colar tabela em A1', 'Esvaziar tabela'], remove: ['Remover coluna', 'Remover linha'],
+    }],
+    ['macro', 'en', {
+      attrHead: 'Family', attrHelp: /^Filled in automatically from the taxon name\./,
+      values: ['Baetidae', 'Hyalellidae', 'Chironomidae', ''],
+      empty: ["No family: without it the taxon is left out of BMWP', ASPT' and ABI", ''],
+      ghosts: ['+ site', '+ taxon'], a1: 'Click here and paste your Excel table (Ctrl+V)',
+      foot: ['Richness (S)', 'Abundance (N)'], units: [],
+      buttons: ['Paste table into A1', 'Clear table'], remove: ['Remove column', 'Remove row'],
+    }],
+    ['peces', 'pt', {
+      attrHead: null, values: [],
+      ghosts: ['+ ponto', '+ espécie'], a1: 'Clique aqui e cole sua tabela do Excel (Ctrl+V)',
+      foot: ['Riqueza (S)', 'Abundância (N)'], units: ['Indivíduos (captura)', 'CPUE (indivíduos por unidade de esforço)', 'Biomassa (g)'],
+      buttons: ['Colar tabela em A1', 'Esvaziar tabela'], remove: ['Remover coluna', 'Remover linha'],
+    }],
+  ];
   await withProgram(async (program, home) => {
-    for (const lang of ['en', 'pt']) {
+    for (const [id, lang, want] of cases) {
+      const what = `${id} in ${lang}`;
       setLanguage(home, lang);
+      home.writeState(id, SAMPLES[id].state);
       await withPage(async (page) => {
-        await openWorkbench(page, program.base, 'fitoplancton');
-        const rows = await page.$$eval('#p-datos tbody tr', (r) => r.map((x) => [...x.children].slice(0, 2).map((c) => c.textContent)));
-        assert.deepEqual(rows, want[lang], lang);
-        assert.deepEqual(await page.$$eval('#p-datos thead th', (t) => t.map((x) => x.textContent)), heads[lang], lang);
-        assert.match(await page.getAttribute('#p-datos th.attr', 'title'), lang === 'en' ? /^Nygaard group: Cyanobacteria,/ : /^Grupo de Nygaard: Cianobactérias,/);
+        await openWorkbench(page, program.base, id);
+        const seen = await page.evaluate(() => {
+          const q = (s) => document.querySelector(s);
+          const all = (s) => [...document.querySelectorAll(s)];
+          const emptyAttr = all('#sheet tbody tr:not(.ghost) input.at').find((i) => i.value === '');
+          return {
+            attrHead: q('#sheet thead th.attr') ? q('#sheet thead th.attr').textContent : null,
+            attrHelp: q('#sheet thead th.attr') ? q('#sheet thead th.attr').title : null,
+            values: all('#sheet tbody tr:not(.ghost) input.at').map((i) => i.value),
+            empty: emptyAttr ? [emptyAttr.title, emptyAttr.placeholder] : undefined,
+            ghosts: [q('#sheet th.site.ghost input').placeholder, q('#sheet tbody tr.ghost input.nm').placeholder],
+            a1: q('#sheet input.a1').title,
+            foot: all('#sheet tfoot th').map((t) => t.textContent),
+            units: all('#unitSel option').map((o) => o.textContent),
+            buttons: [q('#btnPasteA1').textContent, q('#btnClear').textContent],
+            remove: [q('#sheet thead button.x').title, q('#sheet tbody button.x').getAttribute('aria-label')],
+            names: all('#sheet tbody tr:not(.ghost) input.nm').map((i) => i.value),
+            codes: all('#sheet thead th.site:not(.ghost) input').map((i) => i.value),
+            lists: all('datalist option').map((o) => o.value),
+          };
+        });
+        for (const [k, v] of Object.entries(want)) {
+          if (v instanceof RegExp) assert.match(seen[k], v, `${what}: ${k}`);
+          else assert.deepEqual(seen[k], v, `${what}: ${k}`);
+        }
+        // Names, codes and the offered list values are data: never translated.
+        assert.deepEqual(seen.names, SAMPLES[id].taxa, what);
+        assert.deepEqual(seen.codes, SAMPLES[id].state.sites.map((s) => s.code), what);
+        if (id === 'fitoplancton')
+          assert.deepEqual(seen.lists, ['Cianobacterias', 'Chlorococcales', 'Desmidiáceas', 'Diatomeas centrales', 'Diatomeas pennadas', 'Euglenofitas', 'Otro'], what);
       });
     }
-  }, (home) => home.writeState('fitoplancton', SAMPLES.fitoplancton.state));
+  });
 });
 
 // ---- opening in the chosen language
@@ -288,7 +447,6 @@ const FLASH_PROBE = () => {
   };
   requestAnimationFrame(tick);
 };
-
 
 test('every page opens in the language of the data folder without showing Spanish first', async () => {
   await withProgram(async (program, home) => {
@@ -419,9 +577,29 @@ test('typed values and the language control are never translated', async () => {
       assert.equal(seen.langsLabel, 'Idioma · Language');
       // The same text outside data-notr is translated: the observer was running.
       assert.equal(seen.free, 'Data table');
-      // The sample's own names are drawn as typed.
-      const cells = await page.$$eval('#p-datos tbody tr', (rows) => rows.map((r) => [...r.children].slice(0, 2).map((c) => c.textContent)));
-      assert.deepEqual(cells.slice(0, 2), [['Baetidae', 'Baetis sp.'], ['Hyalellidae', 'Hyalella curvispina']]);
+      // Typed into the sheet: a site code, a taxon name and a family that read
+      // like interface texts are kept as typed, in the page and in the data.
+      const sites = await page.$$eval('#sheet thead input.hd', (l) => l.length);
+      await page.fill(cell(0, sites), 'Diversidad alfa');
+      await sleep(60);
+      const rows = await page.$$eval('#sheet tbody input.nm', (l) => l.length);
+      await page.fill(cell(rows, 0), 'Tabla de datos');
+      await sleep(60);
+      await page.fill(`#sheet input.at[data-r="${rows}"][data-a="0"]`, 'Otro');
+      await page.evaluate(() => window.aquor.flushSave());
+      await sleep(100);
+      const typed = await page.evaluate(() => ({
+        code: [...document.querySelectorAll('#sheet thead th.site:not(.ghost) input')].at(-1).value,
+        name: [...document.querySelectorAll('#sheet tbody tr:not(.ghost) input.nm')].at(-1).value,
+        family: [...document.querySelectorAll('#sheet tbody tr:not(.ghost) input.at')].at(-1).value,
+      }));
+      assert.deepEqual(typed, { code: 'Diversidad alfa', name: 'Tabla de datos', family: 'Otro' });
+      const stored = await page.evaluate(() => {
+        const st = window.aquor.state;
+        return [st.sites.at(-1).code, st.species.at(-1).name, st.species.at(-1).familia];
+      });
+      assert.deepEqual(stored, ['Diversidad alfa', 'Tabla de datos', 'Otro']);
+      assert.deepEqual(page.errors, []);
     });
   }, (home) => {
     home.write('idioma.txt', 'en\n');

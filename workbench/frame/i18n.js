@@ -210,7 +210,7 @@ export function translateDocument(doc, T) {
     walk(node, insideNotr(node.parentElement) || (node.hasAttribute && node.hasAttribute('data-notr')));
   }
 
-  if (doc.title) doc.title = T.tr(doc.title);
+  // The walk takes in the <title> too.
   trTree(doc.documentElement);
 
   const observer = new doc.defaultView.MutationObserver((records) => {
