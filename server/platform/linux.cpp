@@ -212,24 +212,30 @@ void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool stderrIsTerminal() { return isatty(2) == 1; }
 
-bool writeFlushed(const std::string& path, std::string_view bytes, std::string& error) {
+bool writeFlushed(const std::string& path, const Producer& produce, std::string& error) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = "open " + path + ": " + errnoText(errno);
     return false;
   }
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = "write " + path + ": " + errnoText(errno);
-      ::close(fd);
-      return false;
+  auto put = [&](std::string_view piece) {
+    const char* p = piece.data();
+    std::size_t left = piece.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error = "write " + path + ": " + errnoText(errno);
+        return false;
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    return true;
+  };
+  if (!produce(put)) {
+    ::close(fd);
+    return false;
   }
   if (::fsync(fd) != 0) {
     error = "sync " + path + ": " + errnoText(errno);
@@ -241,6 +247,10 @@ bool writeFlushed(const std::string& path, std::string_view bytes, std::string& 
     return false;
   }
   return true;
+}
+
+bool writeFlushed(const std::string& path, std::string_view bytes, std::string& error) {
+  return writeFlushed(path, [&](const Put& put) { return put(bytes); }, error);
 }
 
 bool renameReplacing(const std::string& from, const std::string& to, std::string& error) {

@@ -2,6 +2,7 @@
 // so that each system gets a file of its own (linux.cpp now, windows.cpp later).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,8 +62,14 @@ void ignoreBrokenPipes();
 // True when standard error is a terminal (the program was started from one).
 bool stderrIsTerminal();
 
-// Writes `bytes` to a new file at `path` (created or truncated, rw-r--r--),
-// flushed to the disk before it returns true. On failure sets `error`.
+// Hands a writer the pieces of a file's content in order; false stops.
+using Put = std::function<bool(std::string_view)>;
+using Producer = std::function<bool(const Put& put)>;
+
+// Writes a new file at `path` (created or truncated, rw-r--r--) from the
+// pieces `produce` gives, flushed to the disk before it returns true. On
+// failure sets `error` (left empty when `produce` itself gave up).
+bool writeFlushed(const std::string& path, const Producer& produce, std::string& error);
 bool writeFlushed(const std::string& path, std::string_view bytes, std::string& error);
 
 // Renames `from` to `to`, replacing `to`. On failure sets `error`.

@@ -78,6 +78,7 @@ constexpr const char* kTrailing = "texto sobrante tras el valor";
 constexpr const char* kBom = "marca de orden de bytes (BOM) no admitida";
 constexpr const char* kDepth = "anidamiento demasiado profundo";
 constexpr const char* kTooLong = "el texto sangrado sería demasiado largo";
+constexpr const char* kWrite = "no se pudo escribir la salida";
 constexpr const char* kUnterminated = "cadena sin cerrar";
 constexpr const char* kControl = "carácter de control sin escapar en una cadena";
 constexpr const char* kEscape = "secuencia de escape no válida";
@@ -409,8 +410,11 @@ inline const char* scan_literal(const char* p, const char* end, const char* word
 // again.
 class Sink {
  public:
-  Sink(std::string& out, std::string_view in, std::size_t estimate, std::size_t limit)
-      : dst_(&out), src_end_(in.data() + in.size()), limit_(limit) {
+  // With a writer the output goes to it in pieces of up to 16 KiB and `out`
+  // is not used.
+  Sink(std::string& out, std::string_view in, std::size_t estimate, std::size_t limit, const Writer* writer)
+      : dst_(&out), src_end_(in.data() + in.size()), limit_(limit), writer_(writer) {
+    if (writer_) return;
     // Writing into `out` while reading `in` from it would destroy the input.
     const auto b = reinterpret_cast<std::uintptr_t>(out.data());
     const auto i = reinterpret_cast<std::uintptr_t>(in.data());
@@ -460,10 +464,11 @@ class Sink {
   // False when the output would have passed its limit.
   bool finish(std::string& out) {
     flush();
-    if (over_) return false;
-    if (dst_ != &out) out.swap(*dst_);
+    if (over_ || failed_) return false;
+    if (!writer_ && dst_ != &out) out.swap(*dst_);
     return true;
   }
+  bool writeFailed() const { return failed_; }
 
  private:
   static constexpr std::size_t kBuf = 16384;
@@ -474,16 +479,23 @@ class Sink {
   // Past the limit nothing more is kept; the scan still runs to the end of
   // the input, which bounds its time.
   void flush() {
-    const auto n = static_cast<std::size_t>(o_ - buf_);
-    if (dst_->size() + n > limit_) over_ = true;
-    if (!over_) dst_->append(buf_, n);
+    emit(buf_, static_cast<std::size_t>(o_ - buf_));
     o_ = buf_;
+  }
+  void emit(const char* s, std::size_t n) {
+    if (written_ + n > limit_) over_ = true;
+    if (over_ || failed_) return;
+    written_ += n;
+    if (writer_) {
+      if (n > 0 && !(*writer_)(std::string_view(s, n))) failed_ = true;
+    } else {
+      dst_->append(s, n);
+    }
   }
   AQUOR_NOINLINE void put_long(const char* s, std::size_t n) {
     flush();
     if (n >= kBuf / 2) {
-      if (dst_->size() + n > limit_) over_ = true;
-      if (!over_) dst_->append(s, n);
+      emit(s, n);
     } else {
       std::memcpy(o_, s, n);
       o_ += n;
@@ -509,14 +521,17 @@ class Sink {
   std::string* dst_;
   const char* src_end_;
   std::size_t limit_;
+  const Writer* writer_;
+  std::size_t written_ = 0;
   bool over_ = false;
+  bool failed_ = false;
   std::string tmp_;
   char* o_ = buf_;
   char buf_[kBuf];
 };
 
 template <Mode M>
-bool scan(std::string_view in, std::string* out, Error* err) {
+bool scan(std::string_view in, std::string* out, Error* err, const Writer* writer = nullptr) {
   const char* const begin = in.data();
   const char* const end = begin + in.size();
   const char* p = begin;
@@ -533,7 +548,7 @@ bool scan(std::string_view in, std::string* out, Error* err) {
   // far below this bound (a compact state indents to about twice its size).
   const std::size_t limit = M == Mode::kIndent ? kMaxIndentGrowth * in.size() + (std::size_t{1} << 20)
                                                : in.size() + 16;
-  Sink sink(out ? *out : unused, in, estimate, limit);
+  Sink sink(out ? *out : unused, in, estimate, limit, writer);
 
   const char* run = begin;  // start of the input bytes not yet copied
 
@@ -667,7 +682,7 @@ after_value:
     if constexpr (M != Mode::kValidate) {
       sink.put(run, static_cast<std::size_t>(p - run));  // trailing white space is dropped
       if (!sink.finish(*out)) {
-        f = {end, msg::kTooLong};
+        f = {end, sink.writeFailed() ? msg::kWrite : msg::kTooLong};
         goto fail;
       }
     }
@@ -712,6 +727,11 @@ bool valid(std::string_view in, Error* err) { return scan<Mode::kValidate>(in, n
 
 bool indent(std::string_view in, std::string& out, Error* err) {
   return scan<Mode::kIndent>(in, &out, err);
+}
+
+bool indentTo(std::string_view in, const Writer& write, Error* err) {
+  std::string unused;
+  return scan<Mode::kIndent>(in, &unused, err, &write);
 }
 
 bool compact(std::string_view in, std::string& out, Error* err) {

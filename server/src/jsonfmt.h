@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,14 @@ bool valid(std::string_view in, Error* err = nullptr);
 // feed. Leading and trailing white space of the input are dropped. On invalid
 // input returns false and leaves `out` unspecified.
 bool indent(std::string_view in, std::string& out, Error* err = nullptr);
+
+// Receives output in pieces; false stops the output (the call then fails).
+using Writer = std::function<bool(std::string_view)>;
+
+// Like indent, but hands the output to `write` in pieces instead of building
+// it in memory. Invalid input is found only as the scan reaches it, so
+// validate first when nothing may be written for it.
+bool indentTo(std::string_view in, const Writer& write, Error* err = nullptr);
 
 // Removes all white space between tokens. Same validity rules as indent.
 bool compact(std::string_view in, std::string& out, Error* err = nullptr);

@@ -382,10 +382,8 @@ void datos(Context& ctx, Group& g, Req& req, httplib::Response& res) {
   if (m != "PUT" && m != "POST") return errorAnswer(res, 405, "método no permitido");
   if (!trusted(req.http())) return errorAnswer(res, 403, "origen no permitido");
   auto body = req.body(kLimitDatos);
-  std::string indented;
-  if (!body || !json::indent(*body, indented)) return errorAnswer(res, 400, "datos inválidos");
-  body.reset();
-  if (auto err = g.saveIndented(indented)) {
+  if (!body || !json::valid(*body)) return errorAnswer(res, 400, "datos inválidos");
+  if (auto err = g.save(*body)) {
     ctx.log->line("guardar", g.info().id, *err);
     return errorAnswer(res, 500, *err);
   }

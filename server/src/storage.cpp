@@ -37,15 +37,19 @@ std::string tempName(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> writeAtomic(const std::string& path, std::string_view bytes) {
+std::optional<std::string> writeAtomic(const std::string& path, const platform::Producer& produce) {
   std::string tmp = tempName(path);
   std::string error;
-  if (!platform::writeFlushed(tmp, bytes, error) || !platform::renameReplacing(tmp, path, error)) {
+  if (!platform::writeFlushed(tmp, produce, error) || !platform::renameReplacing(tmp, path, error)) {
     std::error_code ec;
     fs::remove(tmp, ec);
-    return error;
+    return error;  // empty when the producer gave up
   }
   return std::nullopt;
+}
+
+std::optional<std::string> writeAtomic(const std::string& path, std::string_view bytes) {
+  return writeAtomic(path, [&](const platform::Put& put) { return put(bytes); });
 }
 
 std::optional<std::string> writeAtomicNew(const std::string& path, std::string_view bytes,
@@ -110,7 +114,7 @@ std::string Group::backupFile() const {
   return joinPath(dir(), name + ".respaldo.json");
 }
 
-std::optional<std::string> Group::saveIndented(std::string_view indented) {
+std::optional<std::string> Group::save(std::string_view json) {
   std::lock_guard lock(mu_);
   if (!backedUp_) {
     if (auto old = readFile(file()); old.ok && !old.data.empty()) {
@@ -119,7 +123,17 @@ std::optional<std::string> Group::saveIndented(std::string_view indented) {
     }
     backedUp_ = true;
   }
-  return writeAtomic(file(), indented);
+  // The indented text goes to the file as it is made: a large state never
+  // needs a second, larger copy in memory.
+  std::string why;
+  auto err = writeAtomic(file(), [&](const platform::Put& put) {
+    json::Error e;
+    if (json::indentTo(json, put, &e)) return true;
+    why = e.message;
+    return false;
+  });
+  if (err && err->empty()) return why.empty() ? "no se pudo escribir " + file() : why;
+  return err;
 }
 
 void importLegacy(const std::string& documentsDir, const Group& group, Log& log) {

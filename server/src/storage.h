@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "log.h"
+#include "platform.h"
 
 namespace aquor {
 
@@ -52,6 +53,9 @@ std::string joinPath(std::string_view dir, std::string_view name);
 // Writes through a temporary file of its own (flushed to disk) and a rename
 // over `path`. Returns the error text, or nothing.
 std::optional<std::string> writeAtomic(const std::string& path, std::string_view bytes);
+// The same with the content given in pieces. When the producer gives up the
+// error is an empty text: the producer knows why.
+std::optional<std::string> writeAtomic(const std::string& path, const platform::Producer& produce);
 
 // Like writeAtomic, but never replaces an existing file; `exists` tells that
 // case apart from other failures.
@@ -76,9 +80,11 @@ class Group {
   std::string file() const;
   std::string backupFile() const;
 
-  // Saves an already indented state: backup of the previous file before the
-  // first save of the run, then atomic replacement. Returns the error text.
-  std::optional<std::string> saveIndented(std::string_view indented);
+  // Saves a state already known to be JSON: backup of the previous file
+  // before the first save of the run, then the state indented with two
+  // blanks straight into the new file, then atomic replacement. Returns the
+  // error text.
+  std::optional<std::string> save(std::string_view json);
 
  private:
   const GroupInfo& info_;

@@ -144,6 +144,18 @@ TEST(GroupData, RefusedSavesLeaveFileAndBackupUntouched) {
   }
 }
 
+TEST(GroupData, StateWhoseIndentationWouldExplodeIsRefusedWithoutLoss) {
+  ServerFixture f;
+  spit(f.groupFile("macro"), "{\"antes\": 1}");
+  const std::string deep = std::string(3000, '[') + std::string(3000, ']');
+  auto res = f.client().Put("/g/macro/api/datos", kTrusted, deep, "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  EXPECT_EQ(res->body, "JSON inválido en el byte 6000: el texto sangrado sería demasiado largo\n");
+  EXPECT_EQ(slurp(f.groupFile("macro")), "{\"antes\": 1}");
+  for (auto& e : fs::directory_iterator(f.groupDir("macro"))) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
 TEST(GroupData, BodyLimits) {
   ServerFixture f;
   auto cli = f.client();

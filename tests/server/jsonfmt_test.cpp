@@ -553,3 +553,26 @@ TEST(JsonStrings, LongBlankRunsAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonIndentTo, PiecesMakeTheSameTextAndAWriterCanStopIt) {
+  // Long enough to need several pieces.
+  std::string in = "{\"sites\":[";
+  for (int i = 0; i < 3000; ++i) in += (i ? "," : "") + std::string("{\"id\":\"s") + std::to_string(i) + "\",\"v\":1.50}";
+  in += "]}";
+  std::string whole;
+  ASSERT_TRUE(aquor::json::indent(in, whole));
+  std::string pieces;
+  int calls = 0;
+  EXPECT_TRUE(aquor::json::indentTo(in, [&](std::string_view p) { pieces.append(p); ++calls; return true; }));
+  EXPECT_EQ(pieces, whole);
+  EXPECT_GT(calls, 1);
+  int seen = 0;
+  aquor::json::Error err;
+  EXPECT_FALSE(aquor::json::indentTo(in, [&](std::string_view) { return ++seen < 2; }, &err));
+  EXPECT_EQ(seen, 2) << "nothing more is handed over after a refusal";
+  EXPECT_NE(err.message.find("escribir"), std::string::npos) << err.message;
+}
+
+}  // namespace
