@@ -36,12 +36,14 @@ const program = await Program.start(home);
 const times = [];
 const page = await newPage();
 for (let i = 0; i < runs + 1; i++) {
+  // As the person does it: from the home page to the workbench.
+  await page.goto(program.base);
   await openWorkbench(page, program.base, 'macro', '#datos');
   const t = await page.evaluate(() => window.aquor.readyAt);
   if (i > 0) times.push(t); // the first load warms the browser's caches
 }
-const cells = await page.$$eval('#p-datos tbody td.num', (c) => c.length);
-console.log(`navigation to drawn data tab, 300 taxa × 60 sites (${cells} cells): median ${median(times).toFixed(1)} ms over ${runs} loads (min ${Math.min(...times).toFixed(1)}, max ${Math.max(...times).toFixed(1)})`);
+const cells = await page.$$eval('#sheet input.n', (c) => c.length);
+console.log(`navigation to drawn data tab, 300 taxa × 60 sites (${cells} cells in the document): median ${median(times).toFixed(1)} ms over ${runs} loads (min ${Math.min(...times).toFixed(1)}, max ${Math.max(...times).toFixed(1)})`);
 await closeBrowser();
 await program.stop();
 home.remove();

@@ -50,7 +50,7 @@ console.log(`paste 500 × 60 at A1: median ${median(paste).toFixed(0)} ms to the
 const typing = await page.evaluate(async () => {
   const times = [];
   for (let k = 0; k < 25; k++) {
-    const input = document.querySelector(`#sheet input[data-r="${1 + k * 7}"][data-c="${1 + (k % 60)}"]`);
+    const input = document.querySelector(`#sheet input[data-r="${1 + (k % 15)}"][data-c="${1 + ((k * 7) % 60)}"]`);
     input.focus();
     input.value = String(10 + k);
     const t0 = performance.now();

@@ -620,12 +620,22 @@ bool trusted(const httplib::Request& req) {
 }
 
 Server::Server(Context& ctx) : ctx_(ctx), http_(std::make_unique<httplib::Server>()) {
-  auto plain = [this](const httplib::Request& r, httplib::Response& res) {
+  // Answers are never compressed: over the loopback interface compression
+  // only costs time (the library would pick brotli for a page, about 200 ms
+  // for a workbench page). The library decides from the request's
+  // Accept-Encoding after the handler returns, so the header is dropped from
+  // the request, which the library owns and hands over as const.
+  auto noCompression = [](const httplib::Request& r) {
+    const_cast<httplib::Request&>(r).headers.erase("Accept-Encoding");
+  };
+  auto plain = [this, noCompression](const httplib::Request& r, httplib::Response& res) {
+    noCompression(r);
     Req req(r, nullptr);
     handle(ctx_, req, res);
   };
-  auto withBody = [this](const httplib::Request& r, httplib::Response& res,
-                         const httplib::ContentReader& reader) {
+  auto withBody = [this, noCompression](const httplib::Request& r, httplib::Response& res,
+                                        const httplib::ContentReader& reader) {
+    noCompression(r);
     Req req(r, &reader);
     handle(ctx_, req, res);
     req.drain();

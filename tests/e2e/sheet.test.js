@@ -214,3 +214,25 @@ test('a block pasted over cells, and over the attribute column', async () => {
     assert.deepEqual(g.species.map((x) => x.grupo), ['Cianobacterias', 'Diatomeas pennadas']);
   });
 });
+
+test('typing a value refreshes the totals without a redraw, as a full count would', async () => {
+  const state = {
+    formato: 2, unit: 'individuos', example: false,
+    sites: [{ id: 'a', code: 'P1', name: '' }, { id: 'b', code: 'P2', name: '' }, { id: 'c', code: 'P3', name: '' }],
+    species: [{ name: 'Baetis sp.', counts: { a: 1, b: 2 } }, { name: 'Elmidae', counts: { c: 4 } }, { name: 'Hydra', counts: {} }],
+  };
+  await withWorkbench('zooplancton', state, async (page) => {
+    const shown = () => page.$$eval('#sheet td[data-tot], #sheet td[data-f]', (tds) => tds.map((td) => td.textContent));
+    const table = await page.$('#sheet');
+    // A row becomes present, a value grows, a row stops being present, a decimal.
+    for (const [r, c, text] of [[3, 2, '5'], [1, 1, '10'], [2, 3, ''], [1, 3, '0,5']]) {
+      await page.fill(cell(r, c), text);
+      const incremental = await shown();
+      await page.evaluate(() => window.aquor.sheet.updateTotals());
+      assert.deepEqual(incremental, await shown(), `after ${text || 'emptying'} at ${r},${c}`);
+    }
+    // Row totals (the ghost row's empty), then S and N per site and for the Total column.
+    assert.deepEqual(await shown(), ['12,5', '0', '5', '', '1', '2', '1', '2', '10', '7', '0,5', '17,5']);
+    assert.equal(await table.evaluate((t) => t.isConnected), true, 'no redraw');
+  });
+});

@@ -283,3 +283,21 @@ TEST(RoutesPages, HomePageFallsBackToListingWithoutIndex) {
 
 }  // namespace
 }  // namespace aquor::test
+
+namespace aquor::test {
+namespace {
+
+TEST(RoutesPages, AnswersAreNeverCompressed) {
+  ServerFixture f(std::vector<std::pair<std::string, std::string>>{{"index.html", "<html><head></head>" + std::string(20000, 'x') + "</html>"}});
+  // Raw bytes: a client library would undo a compression on its own.
+  for (const char* enc : {"br", "gzip", "gzip, deflate, br, zstd"}) {
+    std::string raw = rawRequest(f.port, std::string("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: ") + enc +
+                                             "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(raw.find("Content-Encoding"), std::string::npos) << enc;
+    EXPECT_NE(raw.find("Content-Length: 20026\r\n"), std::string::npos) << enc;
+    EXPECT_NE(raw.find(std::string(20000, 'x')), std::string::npos) << enc;
+  }
+}
+
+}  // namespace
+}  // namespace aquor::test

@@ -34,10 +34,46 @@ export function makeSheet(app) {
     return `<td class="attr ${look.cls}"><input class="at" data-r="${r}" data-a="${ai}" value="${esc(v)}" placeholder="${esc(look.placeholder)}" title="${esc(look.title)}"${list}></td>`;
   }
 
+  // Only the rows near the visible part of the sheet are in the document: a
+  // season's table of hundreds of taxa by dozens of sites would otherwise
+  // cost seconds of layout. Spacer rows stand for the others.
+  const BUFFER = 8;
+  let rowH = 29;
+  let win = { from: 1, to: 0 };  // rendered rows, 1-based, the ghost row included
+  const nRows = () => grid.rows.length + 1;
+
+  function rowHtml(sp, i) {
+    const left = !!G.attrsLeft && attrs.length > 0;
+    const m = grid.sites.length;
+    const a = attrs.map((at, ai) => attrCell(sp, at, ai, i)).join('');
+    const name = sp
+      ? `<th class="rowhead"><input class="nm" data-r="${i}" data-c="0" value="${esc(sp.name)}"><button type="button" class="x" data-row="${i}" title="Quitar fila" aria-label="Quitar fila">×</button></th>`
+      : `<th class="rowhead ghost"><input class="nm" data-r="${i}" data-c="0" placeholder="+ ${esc(ghostWord())}"></th>`;
+    const cells = [];
+    const counts = sp && sp.counts ? sp.counts : null;
+    for (let j = 0; j < m; j++) {
+      const v = counts ? counts[grid.sites[j].id] : undefined;
+      cells.push(`<td><input class="n" data-r="${i}" data-c="${j + 1}" value="${v === undefined ? '' : esc(app.decOut(v))}" placeholder="0"></td>`);
+    }
+    cells.push(`<td class="ghost"><input class="n" data-r="${i}" data-c="${m + 1}" placeholder="0"></td>`);
+    return `<tr${sp ? '' : ' class="ghost"'} data-row="${i}">${left ? a + name : name + a}${cells.join('')}<td class="num tot" data-tot="${i}"></td></tr>`;
+  }
+
+  const ghostWord = () => (D.MULTI ? (D.SUBS.find((s) => s.id === view()) || {}).one || D.TAX_ONE : D.TAX_ONE).toLowerCase();
+  const columns = () => attrs.length + 1 + grid.sites.length + 2;
+
+  function bodyHtml() {
+    const out = [];
+    const spacer = (n, cls) =>
+      n > 0 ? `<tr class="spacer ${cls}" aria-hidden="true"><td colspan="${columns()}" style="height:${n * rowH}px"></td></tr>` : '';
+    out.push(spacer(win.from - 1, 'top'));
+    for (let i = win.from; i <= win.to; i++) out.push(rowHtml(i <= grid.rows.length ? grid.rows[i - 1] : null, i));
+    out.push(spacer(nRows() - win.to, 'bottom'));
+    return out.join('');
+  }
+
   function tableHtml() {
     const left = !!G.attrsLeft && attrs.length > 0;
-    const ghostWord = (D.MULTI ? (D.SUBS.find((s) => s.id === view()) || {}).one || D.TAX_ONE : D.TAX_ONE).toLowerCase();
-    const dec = (v) => (v === undefined ? '' : esc(app.decOut(v)));
     const out = [];
     const attrHeads = attrs.map((a) => `<th class="attr" title="${esc(a.help || '')}">${esc(a.label)}</th>`).join('');
     out.push(`<table class="data sheet${left ? ' attrs-left' : ''}" id="sheet"><thead><tr>`);
@@ -49,23 +85,9 @@ export function makeSheet(app) {
     });
     const m = grid.sites.length;
     out.push(`<th class="site ghost"><input class="hd" data-r="0" data-c="${m + 1}" placeholder="+ sitio"></th><th class="num tot">Total</th></tr></thead><tbody>`);
-    const rowHtml = (sp, i) => {
-      const a = attrs.map((at, ai) => attrCell(sp, at, ai, i)).join('');
-      const name = sp
-        ? `<th class="rowhead"><input class="nm" data-r="${i}" data-c="0" value="${esc(sp.name)}"><button type="button" class="x" data-row="${i}" title="Quitar fila" aria-label="Quitar fila">×</button></th>`
-        : `<th class="rowhead ghost"><input class="nm" data-r="${i}" data-c="0" placeholder="+ ${esc(ghostWord)}"></th>`;
-      const cells = [];
-      for (let j = 0; j < m; j++) {
-        const v = sp && sp.counts ? sp.counts[grid.sites[j].id] : undefined;
-        cells.push(`<td><input class="n" data-r="${i}" data-c="${j + 1}" value="${dec(v)}" placeholder="0"></td>`);
-      }
-      cells.push(`<td class="ghost"><input class="n" data-r="${i}" data-c="${m + 1}" placeholder="0"></td>`);
-      return `<tr${sp ? '' : ' class="ghost"'}>${left ? a + name : name + a}${cells.join('')}<td class="num tot" data-tot="${i}"></td></tr>`;
-    };
-    grid.rows.forEach((sp, i) => out.push(rowHtml(sp, i + 1)));
-    out.push(rowHtml(null, grid.rows.length + 1));
+    out.push(bodyHtml());
     out.push('</tbody><tfoot>');
-    const lead = left ? attrs.length + 1 : 1 + attrs.length;
+    const lead = attrs.length + 1;
     for (const [key, label] of [['S', 'Riqueza (S)'], ['N', app.unitOf().nLabel || 'Abundancia (N)']]) {
       out.push(`<tr class="foot-${key}"><th class="rowhead" colspan="${lead}">${esc(label)}</th>`);
       for (let j = 0; j < m; j++) out.push(`<td class="num" data-f="${key}${j + 1}"></td>`);
@@ -77,6 +99,40 @@ export function makeSheet(app) {
       .map((a) => `<datalist id="dl-${esc(a.key)}">${a.list.map((v) => `<option value="${esc(v)}"></option>`).join('')}</datalist>`)
       .join('');
     return out.join('') + lists;
+  }
+
+  // The rows to have in the document for the current scroll position.
+  function wantedWindow(wrap) {
+    const height = wrap && wrap.clientHeight > 0 ? wrap.clientHeight : 900;
+    const top = wrap ? wrap.scrollTop : 0;
+    const first = Math.max(1, Math.floor(top / rowH));
+    const last = first + Math.ceil(height / rowH);
+    return { from: Math.max(1, first - BUFFER), to: Math.min(nRows(), last + BUFFER) };
+  }
+
+  // Redraws the body rows when the visible part leaves the rendered window
+  // (or always, with `force`), keeping totals and focus where they can be.
+  function slide(force = false) {
+    const wrap = panel && panel.querySelector('.sheet-wrap');
+    const table = panel && panel.querySelector('#sheet');
+    if (!table) return;
+    const want = wantedWindow(wrap);
+    const visibleFrom = Math.max(1, want.from + BUFFER);
+    const visibleTo = Math.min(nRows(), want.to - BUFFER);
+    if (!force && win.from <= visibleFrom && win.to >= visibleTo) return;
+    win = want;
+    table.tBodies[0].innerHTML = bodyHtml();
+    updateRowTotals();
+  }
+
+  // Brings row r into the rendered window (scrolling to it when it is far).
+  function ensureRow(r) {
+    if (r < 1 || r > nRows() || (r >= win.from && r <= win.to)) return;
+    const wrap = panel.querySelector('.sheet-wrap');
+    if (wrap) wrap.scrollTop = Math.max(0, (r - 3) * rowH);
+    win = { from: Math.max(1, r - BUFFER), to: Math.min(nRows(), r + BUFFER) };
+    panel.querySelector('#sheet').tBodies[0].innerHTML = bodyHtml();
+    updateRowTotals();
   }
 
   function headHtml() {
@@ -101,22 +157,86 @@ export function makeSheet(app) {
     for (const fn of hooks('beforeDraw')) fn(app);
     grid = { sites: T.sheetSites(app.state, D, view()), rows: T.sheetRows(app.state, D, view()) };
     attrs = T.attrsOf(G, D, view());
+    const oldWrap = panel.querySelector('.sheet-wrap');
+    const scroll = oldWrap ? [oldWrap.scrollTop, oldWrap.scrollLeft] : [0, 0];
+    win = wantedWindow(oldWrap);
     panel.innerHTML =
       `<div class="card sheet-card">${headHtml()}<div class="table-wrap sheet-wrap">${tableHtml()}</div>` +
       `<p class="summary" id="sheetSummary"></p><p class="hint">${esc(HINT)}</p></div><div id="sheetAfter"></div>`;
+    const wrap = panel.querySelector('.sheet-wrap');
+    [wrap.scrollTop, wrap.scrollLeft] = scroll;
     wire();
     updateTotals();
+    const first = panel.querySelector('#sheet tbody tr[data-row]');
+    if (first && first.offsetHeight > 0 && first.offsetHeight !== rowH) {
+      rowH = first.offsetHeight;
+      slide(true);
+    }
     for (const fn of hooks('afterDraw')) fn(app, panel);
+  }
+
+  let lastTotals = null;
+  const set = (el, text) => { if (el && el.textContent !== text) el.textContent = text; };
+
+  function updateRowTotals() {
+    if (!lastTotals) return;
+    for (const td of panel.querySelectorAll('#sheet td[data-tot]')) {
+      const r = lastTotals.rows[Number(td.dataset.tot) - 1];
+      set(td, r ? r.text : '');
+    }
+  }
+
+  // After one value changed: its row's total, its column's S and N and the
+  // Total column, from the last full totals, without going over the table.
+  function retotalCell(r, c) {
+    const t = lastTotals;
+    const sp = grid.rows[r - 1];
+    const site = grid.sites[c - 1];
+    if (!t || !sp || !site || !t.rows[r - 1] || t.rows[r - 1].sp !== sp) return updateTotals();
+    const v = app.views;
+    const fmt = app.F;
+    const rowTotal = grid.sites.reduce((a, s) => a + v.cellVal(sp, s), 0);
+    t.rows[r - 1] = { sp, total: rowTotal, text: T.totalText(rowTotal, fmt) };
+    const table = panel.querySelector('#sheet');
+    set(table.querySelector(`td[data-tot="${r}"]`), t.rows[r - 1].text);
+    const col = t.sites[c - 1];
+    if (v.siteInAnalysis(site)) {
+      let S = 0;
+      let N = 0;
+      for (const x of grid.rows) {
+        const val = v.cellVal(x, site);
+        if (val > 0) S++;
+        N += val;
+      }
+      t.sites[c - 1] = { site, S, N, textS: fmt.fmt(S, 0), textN: T.totalText(N, fmt) };
+      set(table.querySelector(`td[data-f="S${c}"]`), t.sites[c - 1].textS);
+      set(table.querySelector(`td[data-f="N${c}"]`), t.sites[c - 1].textN);
+      // The Total column: rows present at some site of the analysis, and the sum.
+      const active = grid.sites.filter((s) => v.siteInAnalysis(s));
+      const wasPresent = col.S !== null && t.presentRows ? t.presentRows.has(sp) : null;
+      const isPresent = active.some((s) => v.cellVal(sp, s) > 0);
+      if (wasPresent === null) return updateTotals();
+      if (wasPresent !== isPresent) {
+        if (isPresent) t.presentRows.add(sp);
+        else t.presentRows.delete(sp);
+      }
+      const totalN = t.sites.reduce((a, s) => a + (s.N || 0), 0);
+      t.total = { S: t.presentRows.size, N: totalN, textS: fmt.fmt(t.presentRows.size, 0), textN: T.totalText(totalN, fmt) };
+      set(table.querySelector('td[data-f="ST"]'), t.total.textS);
+      set(table.querySelector('td[data-f="NT"]'), t.total.textN);
+    }
+    for (const fn of registry.totals) fn(app);
   }
 
   // Row totals, the two footer rows and the summary, without redrawing.
   function updateTotals() {
     if (!panel) return;
     const t = T.totals(app.state, { G, D, view: view(), lang: app.lang });
+    const active = grid.sites.filter((s) => app.views.siteInAnalysis(s));
+    t.presentRows = new Set(grid.rows.filter((sp) => active.some((s) => app.views.cellVal(sp, s) > 0)));
+    lastTotals = t;
     const table = panel.querySelector('#sheet');
-    const set = (el, text) => { if (el && el.textContent !== text) el.textContent = text; };
-    const totCells = table.querySelectorAll('td[data-tot]');
-    t.rows.forEach((r, i) => set(totCells[i], r.text));
+    updateRowTotals();
     const foot = table.tFoot;
     const sCells = foot.rows[0].querySelectorAll('td[data-f]');
     const nCells = foot.rows[1].querySelectorAll('td[data-f]');
@@ -132,8 +252,14 @@ export function makeSheet(app) {
 
   // ---- cells
 
-  const cellAt = (r, c) => panel.querySelector(`#sheet input[data-r="${r}"][data-c="${c}"]`);
-  const attrAt = (r, a) => panel.querySelector(`#sheet input.at[data-r="${r}"][data-a="${a}"]`);
+  const cellAt = (r, c) => {
+    ensureRow(r);
+    return panel.querySelector(`#sheet input[data-r="${r}"][data-c="${c}"]`);
+  };
+  const attrAt = (r, a) => {
+    ensureRow(r);
+    return panel.querySelector(`#sheet input.at[data-r="${r}"][data-a="${a}"]`);
+  };
 
   function focusInput(el, caret) {
     if (!el) return false;
@@ -153,6 +279,8 @@ export function makeSheet(app) {
     if (grew) {
       redraw();
       focusInput(cellAt(r, c), 'end');
+    } else if (r > 0 && c > 0) {
+      retotalCell(r, c);
     } else if (r > 0 || c > 0) {
       updateTotals();
     }
@@ -285,6 +413,15 @@ export function makeSheet(app) {
 
   function wire() {
     const table = panel.querySelector('#sheet');
+    let pending = false;
+    panel.querySelector('.sheet-wrap').addEventListener('scroll', () => {
+      if (pending) return;
+      pending = true;
+      requestAnimationFrame(() => {
+        pending = false;
+        slide();
+      });
+    });
     table.addEventListener('input', (ev) => {
       const el = ev.target;
       if (el.classList.contains('at')) typedAttr(el);

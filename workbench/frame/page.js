@@ -323,6 +323,11 @@ export function createApp(G, features = [], opts = {}) {
   app.boot = async () => {
     const local = location.hostname === '127.0.0.1' || location.hostname === 'localhost';
     let raw = null;
+    // The data are asked for together with the identity and used only when
+    // the identity is this workbench's.
+    const datos = local
+      ? window.fetch('api/datos', { cache: 'no-store' }).then((res) => (res.status === 200 ? res.text() : null)).catch(() => null)
+      : null;
     if (local) {
       try {
         const res = await window.fetch('api/info', { cache: 'no-store' });
@@ -336,12 +341,7 @@ export function createApp(G, features = [], opts = {}) {
     }
     let loaded = null;
     if (appInfo) {
-      try {
-        const res = await window.fetch('api/datos', { cache: 'no-store' });
-        if (res.status === 200) raw = await res.text();
-      } catch {
-        raw = null;
-      }
+      raw = await datos;
       $('#savebar').hidden = false;
       $('#savePath').textContent = ' · Aquor guarda cada cambio en ' + appInfo.archivo;
       $('#openFolder').onclick = () =>
