@@ -17,9 +17,10 @@ const lang = window.AQUOR_LANG || 'es';
 const dicts = window.__AQUOR_I18N__ || {};
 const T = makeTranslator(lang, dicts[lang]);
 let trTree = () => {};
-if (lang !== 'es') trTree = translateDocument(document, T).trTree;
+let i18nStats = null;
+if (lang !== 'es') ({ trTree, stats: i18nStats } = translateDocument(document, T));
 Object.assign(window, {
-  tr: T.tr, trTree, trCells: T.trCells, AQUOR_MISS: T.miss,
+  tr: T.tr, trTree, trCells: T.trCells, AQUOR_MISS: T.miss, AQUOR_I18N_STATS: i18nStats,
   AQUOR_LOC: LOCALES[lang] || LOCALES.es, AQUOR_DEC: lang === 'en' ? '.' : ',',
 });
 

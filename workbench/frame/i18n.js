@@ -210,10 +210,17 @@ export function translateDocument(doc, T) {
     walk(node, insideNotr(node.parentElement) || (node.hasAttribute && node.hasAttribute('data-notr')));
   }
 
+  // Time spent translating, for the benchmarks and the curious.
+  const stats = { firstPassMs: 0, observedMs: 0 };
+  const now = () => doc.defaultView.performance.now();
+
   // The walk takes in the <title> too.
+  let t0 = now();
   trTree(doc.documentElement);
+  stats.firstPassMs = now() - t0;
 
   const observer = new doc.defaultView.MutationObserver((records) => {
+    t0 = now();
     for (const r of records) {
       if (r.type === 'childList') {
         for (const n of r.addedNodes) if (n.isConnected) trTree(n);
@@ -223,6 +230,7 @@ export function translateDocument(doc, T) {
         attr(r.target, r.attributeName);
       }
     }
+    stats.observedMs += now() - t0;
   });
   observer.observe(doc.documentElement, {
     childList: true, characterData: true, subtree: true, attributes: true, attributeFilter: ATTRS,
@@ -234,5 +242,5 @@ export function translateDocument(doc, T) {
     if (typeof orig === 'function') win[name] = (msg, ...rest) => orig.call(win, T.tr(msg), ...rest);
   }
   doc.documentElement.classList.remove('i18n-wait');
-  return { trTree, observer };
+  return { trTree, observer, stats };
 }
