@@ -138,3 +138,29 @@ export async function openWorkbench(page, base, id, hash = '') {
   await page.goto(`${base}g/${id}/${hash}`);
   await page.waitForFunction(() => window.aquor && window.aquor.ready === true);
 }
+
+// Runs `body` with a fresh home folder and program, cleaning up after it.
+export async function withProgram(body, prepare = () => {}) {
+  const home = new Home();
+  await prepare(home);
+  const program = await Program.start(home);
+  try {
+    await body(program, home);
+  } finally {
+    await program.stop();
+    home.remove();
+  }
+}
+
+// Pastes text into an element the way the browser does on Ctrl+V.
+export const paste = (page, selector, text) =>
+  page.evaluate(([sel, t]) => {
+    const el = document.querySelector(sel);
+    el.focus();
+    const dt = new DataTransfer();
+    dt.setData('text/plain', t);
+    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  }, [selector, text]);
+
+// The input of the sheet at (row, column).
+export const cell = (r, c) => `#sheet input[data-r="${r}"][data-c="${c}"]`;

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { Home, Program, newPage, closeBrowser, waitFor } from './harness.js';
+import { Home, Program, newPage, closeBrowser, waitFor, withProgram } from './harness.js';
 
 after(closeBrowser);
 
@@ -70,18 +70,6 @@ const TEXTS = {
   },
 };
 
-// Runs `body` with a fresh home folder and program, cleaning up after it.
-async function withProgram(body, prepare = () => {}) {
-  const home = new Home();
-  await prepare(home);
-  const program = await Program.start(home);
-  try {
-    await body(program, home);
-  } finally {
-    await program.stop();
-    home.remove();
-  }
-}
 
 // Macroinvertebrates with data saved on a known day, phytobenthos with an
 // empty data file, the rest without any file.

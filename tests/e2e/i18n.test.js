@@ -7,25 +7,13 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { Home, Program, newPage, openWorkbench, closeBrowser, sleep, waitFor, WEB, ROOT } from './harness.js';
+import { Home, Program, newPage, openWorkbench, closeBrowser, sleep, waitFor, WEB, ROOT, withProgram, paste, cell } from './harness.js';
 import { normKey } from '../../workbench/frame/i18n.js';
 
 after(closeBrowser);
 
 const GROUP_IDS = ['macro', 'fitoplancton', 'fitobentos', 'zooplancton', 'peces'];
 
-// Runs `body` with a fresh home folder and program, cleaning up after it.
-async function withProgram(body, prepare = () => {}) {
-  const home = new Home();
-  await prepare(home);
-  const program = await Program.start(home);
-  try {
-    await body(program, home);
-  } finally {
-    await program.stop();
-    home.remove();
-  }
-}
 
 // The language the program hands to its pages; null removes the choice.
 function setLanguage(home, lang) {
@@ -177,16 +165,6 @@ const ownNames = (id) => {
   return new Set([...s.taxa, ...s.attrs, ...s.state.sites.flatMap((x) => [x.code, x.name]).filter(Boolean)]);
 };
 
-// Pastes text into an element the way the browser does on Ctrl+V.
-const paste = (page, selector, text) =>
-  page.evaluate(([sel, t]) => {
-    const el = document.querySelector(sel);
-    el.focus();
-    const dt = new DataTransfer();
-    dt.setData('text/plain', t);
-    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
-  }, [selector, text]);
-const cell = (r, c) => `#sheet input[data-r="${r}"][data-c="${c}"]`;
 const settle = () => sleep(60);
 
 // Tables pasted at A1 that the sheet refuses, one message each.

@@ -3,7 +3,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor } from './harness.js';
+import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor, paste, cell } from './harness.js';
 
 after(closeBrowser);
 
@@ -23,17 +23,7 @@ async function withWorkbench(id, state, body) {
   }
 }
 
-// Pastes text into a cell the way the browser does when the user presses Ctrl+V.
-const paste = (page, selector, text) =>
-  page.evaluate(([sel, t]) => {
-    const el = document.querySelector(sel);
-    el.focus();
-    const dt = new DataTransfer();
-    dt.setData('text/plain', t);
-    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
-  }, [selector, text]);
 
-const cell = (r, c) => `#sheet input[data-r="${r}"][data-c="${c}"]`;
 // Waits until the data file on disk satisfies `pred`, and gives it.
 const saved = (home, id, pred, what) =>
   waitFor(() => {

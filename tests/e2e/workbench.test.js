@@ -5,22 +5,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor, sleep, WEB } from './harness.js';
+import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor, sleep, WEB, withProgram } from './harness.js';
 
 after(closeBrowser);
 
-// Runs `body` with a fresh home folder and program, cleaning up after it.
-async function withProgram(body, prepare = () => {}) {
-  const home = new Home();
-  await prepare(home);
-  const program = await Program.start(home);
-  try {
-    await body(program, home);
-  } finally {
-    await program.stop();
-    home.remove();
-  }
-}
 
 const sample = () => ({
   formato: 2,
