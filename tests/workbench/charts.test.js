@@ -1,0 +1,448 @@
+// The chart toolkit: nice axes, the site axis, label placement, the
+// dual-axis line chart and the class-coloured bar chart, read back from
+// their SVG text.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { niceAxis, niceAxisFit, stepDec, siteAxis } from '../../workbench/analyses/charts/axes.js';
+import { placeLabels } from '../../workbench/analyses/charts/labels.js';
+import { roundedBar } from '../../workbench/analyses/charts/svg.js';
+import { lineChartSvg, lineChart } from '../../workbench/analyses/charts/line.js';
+import { bioBarsSvg, CLASS_COL } from '../../workbench/analyses/charts/bars.js';
+
+// A number formatter with a decimal comma, like the Spanish pages.
+const fmt = (v, d) => v.toFixed(d).replace('.', ',');
+
+// Reads SVG text into a tree, failing on anything that is not well formed
+// (unbalanced tags, stray '<', unquoted attributes).
+function parseSvg(src) {
+  const root = { name: '#root', attrs: {}, children: [], text: '' };
+  const stack = [root];
+  const re = /<(\/?)([a-zA-Z][\w-]*)((?:\s+[\w:-]+="[^"<]*")*)\s*(\/?)>|([^<]+)|(<)/g;
+  let m;
+  while ((m = re.exec(src))) {
+    if (m[6]) throw new Error('stray < at ' + m.index);
+    if (m[5] !== undefined) {
+      stack[stack.length - 1].text += m[5];
+      continue;
+    }
+    const [, close, name, attrText, self] = m;
+    if (close) {
+      const top = stack.pop();
+      if (!top || top.name !== name) throw new Error(`</${name}> closes <${top && top.name}>`);
+      continue;
+    }
+    const attrs = {};
+    for (const a of attrText.matchAll(/([\w:-]+)="([^"]*)"/g)) attrs[a[1]] = a[2];
+    const node = { name, attrs, children: [], text: '' };
+    stack[stack.length - 1].children.push(node);
+    if (!self) stack.push(node);
+  }
+  if (stack.length !== 1) throw new Error('unclosed <' + stack[stack.length - 1].name + '>');
+  assert.equal(root.children.length, 1, 'one root element');
+  return root.children[0];
+}
+const all = (node) => [node, ...node.children.flatMap(all)];
+const find = (svg, name, cls) => all(svg).filter((n) => n.name === name && (cls === undefined || n.attrs.class === cls));
+const num = (n, a) => Number(n.attrs[a]);
+
+const close = (actual, expected, what) =>
+  assert.ok(Math.abs(actual - expected) < 1e-9, `${what}: ${actual} instead of ${expected}`);
+const sameAxis = (ax, [lo, hi, step, n], what) => {
+  close(ax.lo, lo, what + ' lo');
+  close(ax.hi, hi, what + ' hi');
+  close(ax.step, step, what + ' step');
+  assert.equal(ax.n, n, what + ' n');
+};
+
+// ---- axes
+
+test('niceAxis: round ticks covering the range', () => {
+  const cases = [
+    // [min, max, n] → [lo, hi, step, n]
+    [[0, 7, 5], [0, 10, 2, 5]],
+    [[2, 7, 5], [2, 7, 1, 5]],
+    [[-3, 4, 5], [-4, 6, 2, 5]],
+    [[0, 1.08, 5], [0, 1.25, 0.25, 5]],
+    // a step of 1 would start at 1 and stop at 3 < 3.5: the next one fits
+    [[1.5, 3.5, 2], [0, 4, 2, 2]],
+    // 0.3 / 0.1 is 2.9999… in floating point: the axis still starts at 0.3
+    [[0.3, 0.8, 5], [0.3, 0.8, 0.1, 5]],
+    // 0.1 + 0.2 is a hair above 0.3: steps of 0.1 still count as covering it
+    [[0, 0.1 + 0.2, 3], [0, 0.3, 0.1, 3]],
+    [[0, 9.9, 1], [0, 10, 10, 1]],
+    // one value only: ±10 % around it, ±1 around zero
+    [[5, 5, 5], [4.5, 5.75, 0.25, 5]],
+    [[0, 0, 5], [-1, 1.5, 0.5, 5]],
+    [[0.2, 0.2, 5], [0.18, 0.23, 0.01, 5]],
+    // not finite: 0 to 1
+    [[NaN, 3, 5], [0, 1, 0.2, 5]],
+    [[0, Infinity, 5], [0, 1, 0.2, 5]],
+    // every candidate step divides 100, so none covers 99.99–100.01 in one step
+    [[99.99, 100.01, 1], [99.99, 100.01, 0.02, 1]],
+  ];
+  for (const [args, want] of cases) sameAxis(niceAxis(...args), want, `niceAxis(${args})`);
+  sameAxis(niceAxis(0, 7), [0, 10, 2, 5], 'five steps by default');
+});
+
+test('niceAxisFit: the 4-, 5- or 6-step axis with the smallest span, the earliest on a tie', () => {
+  sameAxis(niceAxisFit(0, 54), [0, 60, 10, 6], '0–54');
+  sameAxis(niceAxisFit(0, 7.56), [0, 8, 2, 4], '0–7.56');
+  sameAxis(niceAxisFit(0, 1.08), [0, 1.2, 0.2, 6], '0–1.08');
+  // 4 × 2.5 and 5 × 2 both span 10: the four steps stay
+  sameAxis(niceAxisFit(0, 10), [0, 10, 2.5, 4], '0–10');
+});
+
+test('stepDec: decimals a tick step needs, at most 4', () => {
+  for (const [step, d] of [[0.25, 2], [2.5, 1], [10, 0], [1, 0], [0.01, 2], [0.005, 3], [0.1 + 0.2, 1], [0.00005, 4], [1 / 3, 4]]) {
+    assert.equal(stepDec(step), d, `stepDec(${step})`);
+  }
+});
+
+test('site axis: bands, centres, and when the codes turn', () => {
+  const codes = (n, f) => Array.from({ length: n }, (_, i) => ({ code: f(i) }));
+  const long12 = codes(12, (i) => 'RIO-' + String(i).padStart(4, '0')); // 8 characters
+  const short12 = codes(12, (i) => 'S' + (i + 1)); // up to 3 characters
+  const line = { left: 46, right: 50, bottom: 40, kind: 'line' };
+  const bars = { left: 44, right: 12, bottom: 34, kind: 'bars' };
+
+  const three = siteAxis(520, codes(3, (i) => 'S' + i), line);
+  close(three.band, 424 / 3, 'band');
+  three.centres.forEach((c, i) => close(c, [46 + 424 / 6, 258, 46 + (5 * 424) / 6][i], 'centre ' + i));
+  assert.equal(three.rotate, false);
+
+  const cases = [
+    // [W, sites, layout, rotate, bottom]
+    [520, long12, line, true, 71.6], // band 35.3 < 64
+    [520, codes(6, (i) => 'P' + i), line, false, 40], // band 70.7 ≥ 46
+    [520, short12, line, true, 45.6], // band 35.3 < 46: 30 + 5.2·3
+    [520, short12, bars, false, 34], // band 38.7 ≥ 29
+    [520, long12, bars, true, 67.6], // band 38.7 < 64
+    [520, codes(6, () => 'X'.repeat(25)), line, true, 130], // band 70.7 < 183; 160 capped
+    [520, codes(6, () => 'X'.repeat(25)), bars, true, 120], // band 77.3 < 183; 156 capped
+    [520, codes(2, () => 'X'.repeat(25)), line, false, 40], // band 212 ≥ 183
+    [520, codes(12, (i) => String.fromCharCode(65 + i)), line, true, 40], // 35.2 would shrink the margin
+    [520, [], line, false, 40],
+  ];
+  for (const [W, sites, layout, rotate, bottom] of cases) {
+    const sx = siteAxis(W, sites, layout);
+    const what = `${sites.length} sites, "${sites[0]?.code ?? ''}", ${layout.kind}`;
+    assert.equal(sx.rotate, rotate, what + ' rotate');
+    close(sx.bottom, bottom, what + ' bottom');
+  }
+  const none = siteAxis(520, [], line);
+  close(none.band, 424, 'no site: one band over the plot');
+});
+
+// ---- label placement
+
+test('placeLabels: first free spot, overlaps counted, leaving the box costs most', () => {
+  const box = { x0: 0, y0: 0, x1: 200, y1: 200 };
+  // "ab" is 6.7·2 + 2 = 15.4 px wide; boxes run 9 px above to 2 px below the baseline.
+  const cases = [
+    {
+      what: 'free: right and above',
+      points: [{ x: 100, y: 100, text: 'ab' }],
+      want: [[108, 93, 'start']],
+    },
+    {
+      what: 'obstacle over the first spot: right and below',
+      points: [{ x: 100, y: 100, text: 'ab' }],
+      obstacles: [{ x0: 105, y0: 80, x1: 130, y1: 97 }],
+      want: [[108, 113, 'start']],
+    },
+    {
+      what: 'obstacles given as x, y, w, h',
+      points: [{ x: 100, y: 100, text: 'ab' }],
+      obstacles: [{ x: 105, y: 80, w: 25, h: 17 }],
+      want: [[108, 113, 'start']],
+    },
+    {
+      what: 'top right corner: the right spots and the upper left leave the box',
+      points: [{ x: 195, y: 5, text: 'ab' }],
+      want: [[187, 18, 'end']],
+    },
+    {
+      what: 'an earlier label is an obstacle to the next (1 × 15.4 overlap)',
+      points: [{ x: 100, y: 100, text: 'ab' }, { x: 100, y: 110, text: 'ab' }],
+      want: [[108, 93, 'start'], [108, 123, 'start']],
+    },
+    {
+      what: 'the point squares of later points count from the start',
+      // (108, 93) would cover the square of the second point, 110..122 × 84..96
+      points: [{ x: 100, y: 100, text: 'ab' }, { x: 116, y: 90, text: '' }],
+      want: [[108, 113, 'start'], [124, 83, 'start']],
+    },
+    {
+      what: 'overlapping inside beats leaving the box; equal costs keep the earlier spot',
+      // spots 3 and 4 each overlap the obstacle by 15.4 × 11; the others leave the box
+      points: [{ x: 195, y: 100, text: 'ab' }],
+      obstacles: [{ x0: 170, y0: 80, x1: 188, y1: 120 }],
+      want: [[187, 93, 'end']],
+    },
+    {
+      what: 'every spot leaves the box: the first',
+      points: [{ x: 5, y: 5, text: 'ab' }],
+      box: { x0: 0, y0: 0, x1: 10, y1: 10 },
+      want: [[13, -2, 'start']],
+    },
+  ];
+  for (const c of cases) {
+    const got = placeLabels(c.points, c.box || box, c.obstacles || []);
+    assert.deepEqual(got.map((p) => [p.x, p.y, p.anchor]), c.want, c.what);
+  }
+  const [p] = placeLabels([{ x: 100, y: 100, text: 'ab' }], box, []);
+  assert.deepEqual(p.box, { x0: 108, y0: 84, x1: 123.4, y1: 95 }, 'label box of a start-anchored label');
+  const [q] = placeLabels([{ x: 195, y: 5, text: 'ab' }], box, []);
+  close(q.box.x0, 187 - 15.4, 'end-anchored box ends at the anchor');
+});
+
+// ---- line chart
+
+const SITES3 = [{ code: 'S1' }, { code: 'S2', name: 'Río <Negro>' }, { code: 'S3' }];
+const A = { key: 'H', label: 'Shannon', d: 2 };
+const B = { key: 'S', label: 'Riqueza', d: 0 };
+
+// W 520: plot x 46..470, band 141.33, centres 116.7, 258, 399.3; plot y 34..250 (216 px).
+// A = 2, 7, 4 on the axis 2–7 (step 1): y 250, 34, 163.6.
+// B = 10, 20, 30 on the axis 10–35 (step 5): y 250, 163.6, 77.2; inverted 34, 120.4, 206.8.
+test('line chart: root, polylines, axes and legend', () => {
+  for (const invertB of [false, true]) {
+    const { svg: text } = lineChartSvg({ W: 520, sites: SITES3, A, B, a: [2, 7, 4], b: [10, 20, 30], invertB, fmt });
+    const svg = parseSvg(text);
+    assert.equal(svg.name, 'svg');
+    assert.equal(svg.attrs.xmlns, 'http://www.w3.org/2000/svg');
+    assert.deepEqual([svg.attrs.viewBox, svg.attrs.width, svg.attrs.height, svg.attrs.role], ['0 0 520 290', '520', '290', 'img']);
+    assert.ok(svg.attrs['aria-label'].includes('Shannon') && svg.attrs['aria-label'].includes('Riqueza'));
+
+    assert.deepEqual(find(svg, 'polyline', 'ln1').map((n) => n.attrs.points), ['116.7,250 258,34 399.3,163.6']);
+    assert.deepEqual(
+      find(svg, 'polyline', 'ln2').map((n) => n.attrs.points),
+      [invertB ? '116.7,34 258,120.4 399.3,206.8' : '116.7,250 258,163.6 399.3,77.2'],
+    );
+    const circles = find(svg, 'circle', 'mk1').filter((n) => n.attrs.r === '4.5');
+    assert.deepEqual(circles.map((n) => [num(n, 'cx'), num(n, 'cy')]), [[116.7, 250], [258, 34], [399.3, 163.6]]);
+    const squares = find(svg, 'rect', 'mk2').filter((n) => n.attrs.width === '8');
+    assert.deepEqual(squares.map((n) => [num(n, 'x') + 4, num(n, 'y') + 4]), invertB ? [[116.7, 34], [258, 120.4], [399.3, 206.8]] : [[116.7, 250], [258, 163.6], [399.3, 77.2]]);
+
+    // ticks: left ones end 8 px left of the plot, right ones start 8 px right of it
+    const ticks = find(svg, 'text', 't-tick');
+    const left = ticks.filter((t) => t.attrs.x === '38').sort((p, q) => num(q, 'y') - num(p, 'y'));
+    const right = ticks.filter((t) => t.attrs.x === '478').sort((p, q) => num(q, 'y') - num(p, 'y'));
+    assert.deepEqual(left.map((t) => t.text), ['2', '3', '4', '5', '6', '7'], 'left ticks bottom to top');
+    assert.ok(left.every((t) => t.attrs['text-anchor'] === 'end'));
+    assert.deepEqual(right.map((t) => t.text), invertB ? ['35', '30', '25', '20', '15', '10'] : ['10', '15', '20', '25', '30', '35']);
+
+    const grid = find(svg, 'g', 'g-grid')[0].children.map((l) => num(l, 'y1'));
+    assert.deepEqual(grid, [206.8, 163.6, 120.4, 77.2, 34], 'grid above the base');
+    assert.equal(num(find(svg, 'line', 'g-base')[0], 'y1'), 250);
+
+    const legend = find(svg, 'text', 't-ax').map((t) => t.text);
+    assert.deepEqual(legend, ['Shannon', invertB ? 'Riqueza ↓' : 'Riqueza']);
+    assert.deepEqual(find(svg, 'text', 't-x').map((t) => [t.text, t.attrs.x, t.attrs.y, t.attrs['text-anchor']]), [
+      ['S1', '116.7', '266', 'middle'],
+      ['S2', '258', '266', 'middle'],
+      ['S3', '399.3', '266', 'middle'],
+    ]);
+  }
+});
+
+test('line chart: missing values lift the pen; a series without values draws nothing on a 0–1 axis', () => {
+  const sites = ['A', 'B', 'C', 'D', 'E'].map((code) => ({ code }));
+  const { svg: text, hits } = lineChartSvg({ W: 520, sites, A, B, a: [1, 2, null, 4, NaN], b: [null, NaN, undefined, null, null], invertB: false, fmt });
+  const svg = parseSvg(text);
+  // a spans 1–4: raw step 0.6, so steps of 1 from 1 to 6; y = 250 − (v − 1)/5 · 216
+  // band 84.8: centres 88.4, 173.2, 258, 342.8, 427.6
+  assert.deepEqual(find(svg, 'polyline', 'ln1').map((n) => n.attrs.points), ['88.4,250 173.2,206.8']);
+  assert.equal(find(svg, 'circle', 'mk1').filter((n) => n.attrs.r === '4.5').length, 3, 'the lone point keeps its marker');
+  assert.equal(find(svg, 'polyline', 'ln2').length, 0);
+  assert.equal(find(svg, 'rect', 'mk2').filter((n) => n.attrs.width === '8').length, 0);
+  const right = find(svg, 'text', 't-tick').filter((t) => t.attrs.x === '478').map((t) => t.text);
+  assert.deepEqual(right, ['0,0', '0,2', '0,4', '0,6', '0,8', '1,0']);
+  assert.match(hits[2].html, /Shannon: —/);
+
+  const two = parseSvg(lineChartSvg({ W: 520, sites, A, B, a: [1, 2, null, 4, 5], b: [3, 3, 3, 3, 3], fmt }).svg);
+  assert.deepEqual(find(two, 'polyline', 'ln1').map((n) => n.attrs.points), ['88.4,250 173.2,206.8', '342.8,120.4 427.6,77.2']);
+});
+
+test('line chart: hover bands and their tooltips', () => {
+  const { svg: text, hits } = lineChartSvg({ W: 520, sites: SITES3, A, B, a: [2, 7, null], b: [10, 20, 30], invertB: true, fmt });
+  const svg = parseSvg(text);
+  assert.equal(hits.length, 3);
+  hits.forEach((h, i) => {
+    close(h.x, 46 + (424 / 3) * i, 'hit x');
+    close(h.w, 424 / 3, 'hit w');
+    assert.deepEqual([h.y, h.h], [28, 228], 'six pixels above and below the plot');
+  });
+  const rects = find(svg, 'rect', 'hit');
+  assert.deepEqual(rects.map((r) => [r.attrs['data-i'], r.attrs.x, r.attrs.y, r.attrs.width, r.attrs.height]), [
+    ['0', '46', '28', '141.3', '228'],
+    ['1', '187.3', '28', '141.3', '228'],
+    ['2', '328.7', '28', '141.3', '228'],
+  ]);
+  const xhair = find(svg, 'line', 'xhair');
+  assert.equal(xhair.length, 1);
+  assert.equal(xhair[0].attrs.visibility, 'hidden');
+
+  assert.equal(
+    hits[1].html,
+    '<b>S2 · Río &lt;Negro&gt;</b><br><span class="sw sw1"></span>Shannon: 7,00<br><span class="sw sw2"></span>Riqueza: 20',
+  );
+  assert.match(hits[0].html, /^<b>S1<\/b><br>/);
+  assert.match(hits[2].html, /Shannon: —<br>.*Riqueza: 30$/);
+});
+
+test('line chart: long codes turn and grow the bottom margin', () => {
+  const sites = Array.from({ length: 12 }, (_, i) => ({ code: 'EST-' + String(i + 1).padStart(4, '0') }));
+  const vals = sites.map((_, i) => i);
+  const svg = parseSvg(lineChartSvg({ W: 520, sites, A, B, a: vals, b: vals, fmt }).svg);
+  // bottom margin 30 + 5.2·8 = 71.6: base at 290 − 71.6 = 218.4; first centre 46 + 424/24 = 63.67
+  assert.equal(num(find(svg, 'line', 'g-base')[0], 'y1'), 218.4);
+  const first = find(svg, 'text', 't-x')[0];
+  assert.deepEqual([first.text, first.attrs.x, first.attrs.y, first.attrs['text-anchor'], first.attrs.transform], [
+    'EST-0001', '63.7', '234.4', 'end', 'rotate(-45 67.7 230.4)',
+  ]);
+});
+
+test('lineChart: drawn at the host width, hover wired to the crosshair and the tooltip', () => {
+  // A host standing for the element: it keeps what is written and hands out
+  // the hit rectangles and the crosshair as small elements.
+  const makeHost = (clientWidth) => {
+    let html = '';
+    let els = [];
+    const elOf = (node) => {
+      const attrs = { ...node.attrs };
+      const on = {};
+      return {
+        attrs, on,
+        getAttribute: (k) => attrs[k] ?? null,
+        setAttribute: (k, v) => { attrs[k] = String(v); },
+        addEventListener: (type, fn) => { on[type] = fn; },
+      };
+    };
+    return {
+      clientWidth,
+      get innerHTML() { return html; },
+      set innerHTML(v) {
+        html = v;
+        els = all(parseSvg(v)).map((n) => ({ node: n, el: elOf(n) }));
+      },
+      querySelector: (sel) => (sel === '.xhair' ? els.find((e) => e.node.attrs.class === 'xhair')?.el ?? null : null),
+      querySelectorAll: (sel) => (sel === 'rect.hit' ? els.filter((e) => e.node.name === 'rect' && e.node.attrs.class === 'hit').map((e) => e.el) : []),
+      els: () => els,
+    };
+  };
+  const calls = [];
+  const app = { fmt, showTip: (html, ev) => calls.push(['show', html, ev]), hideTip: () => calls.push(['hide']) };
+
+  for (const [width, W] of [[0, 520], [200, 280], [760, 760]]) {
+    const host = makeHost(width);
+    lineChart(host, SITES3, [2, 7, 4], [10, 20, 30], A, B, false, app);
+    assert.equal(parseSvg(host.innerHTML).attrs.width, String(W), `host width ${width}`);
+  }
+
+  const host = makeHost(0);
+  const res = lineChart(host, SITES3, [2, 7, 4], [10, 20, 30], A, B, false, app);
+  const hitsEls = host.querySelectorAll('rect.hit');
+  const xhair = host.querySelector('.xhair');
+  calls.length = 0;
+  const ev = { clientX: 300, clientY: 120 };
+  hitsEls[1].on.pointermove(ev);
+  assert.deepEqual([xhair.attrs.x1, xhair.attrs.x2, xhair.attrs.visibility], ['258', '258', 'visible']);
+  assert.deepEqual(calls, [['show', res.hits[1].html, ev]]);
+  hitsEls[2].on.pointermove(ev);
+  assert.equal(xhair.attrs.x1, '399.3');
+  hitsEls[2].on.pointerleave(ev);
+  assert.equal(xhair.attrs.visibility, 'hidden');
+  assert.deepEqual(calls.at(-1), ['hide']);
+});
+
+// ---- bar chart
+
+test('rounded bar: square base, top corners of radius min(4, height), nothing up to 0.5 px', () => {
+  const cases = [
+    [[10, 20, 100, 40], 'M10 100V44Q10 40 14 40H26Q30 40 30 44V100Z'],
+    [[10, 20, 100, 98], 'M10 100V100Q10 98 12 98H28Q30 98 30 100V100Z'],
+    [[10, 20, 100, 99.5], ''],
+    [[10, 20, 100, 100], ''],
+    [[10, 20, 100, 120], ''],
+  ];
+  for (const [args, want] of cases) assert.equal(roundedBar(...args), want, `roundedBar(${args})`);
+});
+
+const BSITES = [{ code: 'A' }, { code: 'B' }, { code: 'C' }];
+const SCALE = [
+  { test: (v) => v >= 6, name: 'Buena', col: 'azul' },
+  { test: (v) => v >= 3, name: 'Regular', col: 'verde' },
+  { test: () => true, name: 'Mala', col: 'rojo' },
+];
+
+// W 400, no limit lines: plot x 44..388, band 114.67, centres 101.3, 216, 330.7,
+// bar width 46; plot y 16..216. Values up to 7: axis niceAxisFit(0, 7.56) = 0–8 in 4 steps.
+test('bar chart: zero and missing values, plain bars, ticks', () => {
+  const svg = parseSvg(bioBarsSvg(400, BSITES, [0, null, 7], null, 'BMWP', [], 0, null, fmt));
+  assert.deepEqual([svg.attrs.viewBox, svg.attrs.width, svg.attrs.height, svg.attrs.role], ['0 0 400 250', '400', '250', 'img']);
+  assert.ok(svg.attrs['aria-label'].includes('BMWP'));
+  const paths = find(svg, 'path');
+  assert.deepEqual(paths.map((p) => [p.attrs.class, p.attrs.d]), [['bar1', 'M307.7 216V45Q307.7 41 311.7 41H349.7Q353.7 41 353.7 45V216Z']]);
+  assert.deepEqual(find(svg, 'text', 't-bar').map((t) => [t.text, t.attrs.x, t.attrs.y]), [['0', '101.3', '211'], ['7', '330.7', '36']]);
+  const dash = all(svg).filter((n) => n.name === 'text' && n.text === '—');
+  assert.deepEqual(dash.map((t) => [t.attrs.x, t.attrs.y]), [['216', '210']]);
+  const ticks = find(svg, 'text', 't-tick').filter((t) => t.attrs.x === '38');
+  assert.deepEqual(ticks.map((t) => [t.text, t.attrs.y]), [['0', '220'], ['2', '170'], ['4', '120'], ['6', '70'], ['8', '20']]);
+  assert.deepEqual(find(svg, 'g', 'g-grid')[0].children.map((l) => l.attrs.y1), ['166', '116', '66', '16']);
+  assert.deepEqual(find(svg, 'text', 't-x').map((t) => [t.text, t.attrs.y]), [['A', '231'], ['B', '231'], ['C', '231']]);
+
+  // small values: 1 is the least top, 1.08 → 0–1.2 in six steps of 0.2
+  const small = parseSvg(bioBarsSvg(400, BSITES, [0.3, 0.5, 0.2], null, 'J', null, 2, null, fmt));
+  assert.deepEqual(find(small, 'text', 't-tick').map((t) => t.text), ['0,0', '0,2', '0,4', '0,6', '0,8', '1,0', '1,2']);
+  assert.deepEqual(find(small, 'text', 't-bar').map((t) => t.text), ['0,30', '0,50', '0,20']);
+});
+
+test('bar chart: each bar in the colour of the first class it passes', () => {
+  const svg = parseSvg(bioBarsSvg(400, BSITES, [2, 7, 4], SCALE, 'BMWP', [], 0, null, fmt));
+  assert.deepEqual(find(svg, 'path').map((p) => p.attrs.fill), [CLASS_COL.rojo, CLASS_COL.azul, CLASS_COL.verde]);
+  assert.deepEqual([CLASS_COL.rojo, CLASS_COL.azul, CLASS_COL.verde], ['#c62828', '#2a78d6', '#2e964a']);
+  assert.ok(find(svg, 'path').every((p) => p.attrs.class === undefined), 'class colours replace the plain bar');
+});
+
+// With limit lines the right margin is 34: plot x 44..366. Axis 0–8: 25 px per unit,
+// y = 216 − 25·v: 5 → 91, 5.2 → 86, 5.4 → 81, 5.5 → 78.5.
+test('bar chart: limit lines, close labels left out, lines above the axis skipped', () => {
+  const lines = [
+    { value: 5.2, label: 'II' },
+    { value: 9, label: 'X' },
+    { value: 5.5, label: 'III' },
+    { value: 5, label: 'I' },
+    { value: 5.4, label: 'IIb' },
+  ];
+  const svg = parseSvg(bioBarsSvg(400, BSITES, [0, null, 7], SCALE, 'BMWP', lines, 0, 8, fmt));
+  assert.deepEqual(find(svg, 'line', 'zero').map((l) => [l.attrs.x1, l.attrs.x2, l.attrs.y1]), [
+    ['44', '366', '91'],
+    ['44', '366', '86'],
+    ['44', '366', '81'],
+    ['44', '366', '78.5'],
+  ]);
+  // II and IIb are 5 and 10 px from I and left out; III is 12.5 px from I, the
+  // last label written (and 2.5 px from the last line drawn)
+  const labels = find(svg, 'text', 't-tick').filter((t) => t.attrs.x === '370');
+  assert.deepEqual(labels.map((t) => [t.text, t.attrs.y]), [['I', '95'], ['III', '82.5']]);
+  // the fixed maximum sets the axis even though a limit value is higher
+  assert.deepEqual(find(svg, 'text', 't-tick').filter((t) => t.attrs.x === '38').map((t) => t.text), ['0', '2', '4', '6', '8']);
+  // band 107.33: centres 97.7, 205, 312.3
+  assert.deepEqual(find(svg, 'text', 't-bar').map((t) => t.attrs.x), ['97.7', '312.3']);
+});
+
+test('bar chart: limit values widen the axis; long codes turn', () => {
+  // max(1, 2, 12) · 1.08 = 12.96: 4 × 5 = 20, 5 × 5 = 25, 6 × 2.5 = 15 → 0–15
+  const svg = parseSvg(bioBarsSvg(400, BSITES, [2, 1, null], null, 'IBF', [{ value: 12, label: 'Límite' }], 1, undefined, fmt));
+  assert.deepEqual(find(svg, 'text', 't-tick').filter((t) => t.attrs.x === '38').map((t) => t.text), ['0,0', '2,5', '5,0', '7,5', '10,0', '12,5', '15,0']);
+
+  const sites = Array.from({ length: 12 }, (_, i) => ({ code: 'EST-' + String(i + 1).padStart(4, '0') }));
+  const rot = parseSvg(bioBarsSvg(520, sites, sites.map(() => 3), null, 'BMWP', [], 0, null, fmt));
+  // bottom margin 26 + 5.2·8 = 67.6: base at 182.4, codes anchored 15 px lower
+  assert.equal(find(rot, 'line', 'g-base')[0].attrs.y1, '182.4');
+  const first = find(rot, 'text', 't-x')[0];
+  // band 464/12 = 38.67: first centre 44 + 19.33 = 63.3
+  assert.deepEqual([first.attrs.x, first.attrs.y, first.attrs['text-anchor'], first.attrs.transform], ['63.3', '197.4', 'end', 'rotate(-45 67.3 193.4)']);
+});

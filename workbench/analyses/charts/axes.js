@@ -1,0 +1,75 @@
+// Axes shared by the charts: the nice value axis and the site (category) axis.
+
+// A value axis with round ticks: { lo, hi, step, n } with hi = lo + n·step,
+// covering min..max in n steps.
+export function niceAxis(min, max, n = 5) {
+  if (!Number.isFinite(min) || !Number.isFinite(max)) {
+    min = 0;
+    max = 1;
+  }
+  if (max - min < 1e-9) {
+    // One value only: open a window of 10 % around it (±1 around zero).
+    const d = Math.abs(min) * 0.1 || 1;
+    min -= d;
+    max += d;
+    if (min < 0 && max - 2 * d >= 0) min = 0;
+  }
+  const raw = (max - min) / n;
+  const mag = Math.pow(10, Math.floor(Math.log10(raw)));
+  for (let e = 0; e <= 3; e++) {
+    for (const s of [1, 2, 2.5, 5]) {
+      const step = s * mag * Math.pow(10, e);
+      if (step < 0.999 * raw) continue;
+      const lo = Math.floor(min / step + 1e-9) * step;
+      if (lo + n * step >= max - 1e-9) return { lo, hi: lo + n * step, step, n };
+    }
+  }
+  return { lo: min, hi: max, step: (max - min) / n, n };
+}
+
+// The nice axis of 4, 5 or 6 steps that wastes least room.
+export function niceAxisFit(min, max) {
+  let best = null;
+  for (const n of [4, 5, 6]) {
+    const ax = niceAxis(min, max, n);
+    if (!best || ax.hi - ax.lo < best.hi - best.lo - 1e-9) best = ax;
+  }
+  return best;
+}
+
+// Decimals that tick labels of this step need (0 to 4).
+export function stepDec(step) {
+  for (let d = 0; d < 4; d++) {
+    const x = step * Math.pow(10, d);
+    if (Math.abs(x - Math.round(x)) < 1e-6) return d;
+  }
+  return 4;
+}
+
+// Looks of the site axis per chart kind: minimum band for unrotated labels,
+// how far below the plot unrotated labels sit, the bottom margin rotated
+// labels need.
+const SITE_AXIS = {
+  line: { minBand: (L) => Math.max(46, 7 * L + 8), below: 16, rotBottom: (L) => Math.min(130, 30 + 5.2 * L) },
+  bars: { minBand: (L) => 7 * L + 8, below: 15, rotBottom: (L) => Math.min(120, 26 + 5.2 * L) },
+};
+
+// Layout of the site axis: one band per site in the order given.
+// opts: { left, right, bottom (the chart's usual bottom margin), kind: 'line' | 'bars' }.
+// Gives { pw, band, centres, L, rotate, bottom, below }: bottom is the usual
+// margin, grown when the labels are turned; `below` is the distance from the
+// plot's bottom to the labels' anchors.
+export function siteAxis(W, sites, { left, right, bottom, kind = 'line' }) {
+  const look = SITE_AXIS[kind];
+  const n = sites.length;
+  const pw = W - left - right;
+  const band = n > 0 ? pw / n : pw;
+  const centres = sites.map((_, i) => left + band * (i + 0.5));
+  const L = sites.reduce((m, s) => Math.max(m, [...String(s.code ?? '')].length), 0);
+  const rotate = n > 0 && band < look.minBand(L);
+  return {
+    pw, band, centres, L, rotate,
+    bottom: rotate ? Math.max(bottom, look.rotBottom(L)) : bottom,
+    below: look.below,
+  };
+}

@@ -1,0 +1,123 @@
+// The dual-axis line chart of the alpha tab: series A against the left
+// axis, series B against the right one (optionally inverted), one band per
+// site with a hover area.
+import { siteLabel } from '../../frame/views.js';
+import { niceAxis, stepDec, siteAxis } from './axes.js';
+import { px, el, text, line, svgRoot, siteCodes, esc } from './svg.js';
+import { attachHover } from './hover.js';
+
+const H = 290;
+const M = { left: 46, right: 50, top: 34, bottom: 40 };
+
+const finite = (v) => v !== null && v !== undefined && v !== '' && Number.isFinite(Number(v));
+const axisOf = (vals) => {
+  const f = vals.filter(finite).map(Number);
+  return f.length ? niceAxis(Math.min(...f), Math.max(...f), 5) : niceAxis(0, 1, 5);
+};
+
+// { W, sites, A, B, a, b, invertB, fmt } → { svg, hits }.
+// sites: [{ code, name }]; a, b: values per site (null or NaN when missing);
+// A, B: { key, label, d }; fmt(v, d): the number formatter.
+export function lineChartSvg({ W, sites, A, B, a, b, invertB = false, fmt }) {
+  const sx = siteAxis(W, sites, { left: M.left, right: M.right, bottom: M.bottom, kind: 'line' });
+  const left = M.left;
+  const right = W - M.right;
+  const top = M.top;
+  const base = H - sx.bottom;
+  const ph = base - top;
+  const axA = axisOf(a);
+  const axB = axisOf(b);
+  const yA = (v) => base - ((v - axA.lo) / (axA.hi - axA.lo)) * ph;
+  const yB = invertB
+    ? (v) => top + ((v - axB.lo) / (axB.hi - axB.lo)) * ph
+    : (v) => base - ((v - axB.lo) / (axB.hi - axB.lo)) * ph;
+  const out = [];
+
+  // Legend on the top line.
+  out.push(
+    line('ln1', left - 40, 12, left - 22, 12),
+    el('circle', { class: 'mk1', cx: left - 31, cy: 12, r: 4 }),
+    text({ class: 't-ax', x: left - 16, y: 16 }, A.label),
+    text({ class: 't-ax', x: right + 16, y: 16, 'text-anchor': 'end' }, B.label + (invertB ? ' ↓' : '')),
+    line('ln2', right + 22, 12, right + 40, 12),
+    el('rect', { class: 'mk2', x: right + 27.5, y: 8.5, width: 7, height: 7 }),
+  );
+
+  // Grid, base and ticks; both axes have five steps, so they share the grid.
+  const grid = [];
+  for (let k = 1; k <= axA.n; k++) {
+    const y = base - (k / axA.n) * ph;
+    grid.push(line(null, left, y, right, y));
+  }
+  out.push(el('g', { class: 'g-grid' }, grid.join('')), line('g-base', left, base, right, base));
+  const dA = stepDec(axA.step);
+  const dB = stepDec(axB.step);
+  const ticks = [];
+  for (let k = 0; k <= axA.n; k++) {
+    const y = base - (k / axA.n) * ph;
+    ticks.push(text({ class: 't-tick', x: left - 8, y: y + 4, 'text-anchor': 'end' }, fmt(axA.lo + k * axA.step, dA)));
+  }
+  for (let k = 0; k <= axB.n; k++) {
+    const y = base - (k / axB.n) * ph;
+    const v = invertB ? axB.hi - k * axB.step : axB.lo + k * axB.step;
+    ticks.push(text({ class: 't-tick', x: right + 8, y: y + 4 }, fmt(v, dB)));
+  }
+  out.push(ticks.join(''));
+
+  // Site codes.
+  out.push(siteCodes(sites, sx, base));
+
+  // Series: the pen lifts at every missing value.
+  const series = (vals, yOf, n) => {
+    const runs = [];
+    let run = [];
+    const marks = [];
+    sites.forEach((_, i) => {
+      const v = vals[i];
+      if (!finite(v)) {
+        if (run.length) runs.push(run);
+        run = [];
+        return;
+      }
+      const x = sx.centres[i];
+      const y = yOf(Number(v));
+      run.push(`${px(x)},${px(y)}`);
+      marks.push(
+        n === 1
+          ? el('circle', { class: 'mk1', cx: x, cy: y, r: 4.5 })
+          : el('rect', { class: 'mk2', x: x - 4, y: y - 4, width: 8, height: 8 }),
+      );
+    });
+    if (run.length) runs.push(run);
+    const lines = runs.filter((r) => r.length > 1).map((r) => el('polyline', { class: 'ln' + n, points: r.join(' ') }));
+    return lines.join('') + marks.join('');
+  };
+  out.push(series(b, yB, 2), series(a, yA, 1));
+
+  // Hover: crosshair and one area per band.
+  out.push(el('line', { class: 'xhair', x1: left, y1: top, x2: left, y2: base, visibility: 'hidden' }));
+  const value = (v, d) => (finite(v) ? fmt(Number(v), d) : '—');
+  const hits = sites.map((s, i) => ({
+    x: left + sx.band * i,
+    y: top - 6,
+    w: sx.band,
+    h: ph + 12,
+    html:
+      `<b>${esc(siteLabel(s))}</b>` +
+      `<br><span class="sw sw1"></span>${esc(A.label)}: ${esc(value(a[i], A.d))}` +
+      `<br><span class="sw sw2"></span>${esc(B.label)}: ${esc(value(b[i], B.d))}`,
+  }));
+  out.push(hits.map((h, i) => el('rect', { class: 'hit', 'data-i': String(i), x: h.x, y: h.y, width: h.w, height: h.h })).join(''));
+
+  const svg = svgRoot(W, H, `${A.label} y ${B.label} por sitio`, out.join(''));
+  return { svg, hits };
+}
+
+// Draws the chart into its host at the host's width and wires the hover.
+export function lineChart(host, sites, seriesA, seriesB, A, B, invertB, app) {
+  const W = Math.max(280, host.clientWidth || 520);
+  const res = lineChartSvg({ W, sites, A, B, a: seriesA, b: seriesB, invertB, fmt: app.fmt });
+  host.innerHTML = res.svg;
+  attachHover(host, res.hits, app);
+  return res;
+}
