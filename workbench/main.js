@@ -6,9 +6,10 @@ import { makeTranslator, translateDocument } from './frame/i18n.js';
 import { LOCALES } from './frame/format.js';
 import { sheetFeature } from './entry/sheet.js';
 import { referencesFeature } from './indices/references.js';
+import { alfaFeature } from './analyses/alfa-tab.js';
 
 const GROUP = __GROUP__;
-const features = [sheetFeature];
+const features = [sheetFeature, alfaFeature];
 if (GROUP.fito === true) features.push(referencesFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,

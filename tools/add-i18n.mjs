@@ -1,0 +1,22 @@
+// Adds entries to the two dictionaries and keeps them in the order the
+// dictionary test expects (Spanish collation), one entry per line.
+//
+//   node tools/add-i18n.mjs entries.json    where entries.json is
+//   { "Spanish key": ["English", "Portuguese"], ... }
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const dir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'workbench', 'frame', 'i18n');
+const add = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
+const collator = new Intl.Collator('es', { sensitivity: 'variant' });
+['en', 'pt'].forEach((lang, i) => {
+  const file = path.join(dir, `${lang}.json`);
+  const dict = JSON.parse(fs.readFileSync(file, 'utf8'));
+  for (const [key, values] of Object.entries(add)) {
+    const k = key.replace(/\s+/g, ' ').trim();
+    if (values[i]) dict[k] = values[i];
+  }
+  const sorted = Object.fromEntries(Object.entries(dict).sort(([a], [b]) => collator.compare(a, b)));
+  fs.writeFileSync(file, JSON.stringify(sorted, null, 2) + '\n');
+});
