@@ -121,11 +121,13 @@ export function makeAlfa(app) {
   }
 
   function drawCharts(c) {
-    for (const ch of CHARTS()) {
+    const charts = CHARTS().map((ch) => ({ ch, el: host.querySelector(`#chart-${ch.id}`) }));
+    const widths = charts.map(({ el }) => el.clientWidth);  // one layout for the four
+    const sites = c.rows.map((r) => r.s);
+    for (const [i, { ch, el }] of charts.entries()) {
       const a = c.rows.map((r) => r[ch.A.key]);
       const b = c.rows.map((r) => r[ch.B.key]);
-      const el = host.querySelector(`#chart-${ch.id}`);
-      lineChart(el, c.rows.map((r) => r.s), a, b, ch.A, ch.B, ch.id === 'hd' && invertD, app);
+      lineChart(el, sites, a, b, ch.A, ch.B, ch.id === 'hd' && invertD, app, widths[i]);
       const r = A.pearson(a, b);
       host.querySelector(`[data-r="${ch.id}"]`).textContent = r === null ? 'r —' : `r = ${num(r, 2)}`;
     }

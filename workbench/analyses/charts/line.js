@@ -114,8 +114,11 @@ export function lineChartSvg({ W, sites, A, B, a, b, invertB = false, fmt }) {
 }
 
 // Draws the chart into its host at the host's width and wires the hover.
-export function lineChart(host, sites, seriesA, seriesB, A, B, invertB, app) {
-  const W = Math.max(280, host.clientWidth || 520);
+// `width`, when given, is the host's width measured beforehand: a tab that
+// draws several charts measures them all first, so that writing one chart
+// does not force a new layout before the next is measured.
+export function lineChart(host, sites, seriesA, seriesB, A, B, invertB, app, width = host.clientWidth) {
+  const W = Math.max(280, width || 520);
   const res = lineChartSvg({ W, sites, A, B, a: seriesA, b: seriesB, invertB, fmt: app.fmt });
   host.innerHTML = res.svg;
   attachHover(host, res.hits, app);
