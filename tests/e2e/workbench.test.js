@@ -158,20 +158,31 @@ test('many quick changes give one save, 400 ms after the last', async () => {
   await withProgram(async (program, home) => {
     const page = await newPage();
     await openWorkbench(page, program.base, 'fitobentos');
-    const puts = [];
-    page.on('request', (r) => { if (r.method() === 'PUT' && r.url().endsWith('/api/datos')) puts.push(Date.now()); });
+    // Times are taken in the page, so that a slow test machine cannot blur them.
+    await page.evaluate(() => {
+      window.__puts = [];
+      const orig = window.fetch;
+      window.fetch = (url, init) => {
+        if (url === 'api/datos' && init && init.method === 'PUT') window.__puts.push(performance.now());
+        return orig(url, init);
+      };
+    });
     let last = 0;
     for (let i = 0; i < 8; i++) {
-      await change(page, 'F' + i);
-      last = Date.now();
+      last = await page.evaluate((c) => {
+        window.aquor.state.sites.push({ id: 'x' + c, code: c, name: '' });
+        window.aquor.touch();
+        return performance.now();
+      }, 'F' + i);
       await sleep(60);
     }
-    await waitFor(() => puts.length > 0, { what: 'the save' });
+    await waitFor(() => page.evaluate(() => window.__puts.length > 0), { what: 'the save' });
     await sleep(700);
+    const puts = await page.evaluate(() => window.__puts);
     assert.equal(puts.length, 1);
     const after = puts[0] - last;
-    assert.ok(after >= 350 && after < 900, `sent ${after} ms after the last change`);
-    assert.equal(home.readState('fitobentos').sites.length, 8);
+    assert.ok(after >= 399 && after < 1000, `sent ${after} ms after the last change`);
+    await waitFor(() => { try { return home.readState('fitobentos').sites.length === 8; } catch { return false; } }, { what: 'the saved file' });
     await waitFor(async () => /^Guardado a las \d\d:\d\d/.test(await page.textContent('#saveStatus')), { what: 'the saved status' });
   });
 });

@@ -234,7 +234,11 @@ TEST(EmbeddedTree, HomePageLinksResolve) {
   links.insert(links.end(), sources.begin(), sources.end());
   EXPECT_FALSE(links.empty());
   for (const auto& link : links) {
-    EXPECT_TRUE(tree.file(link)) << "/" << link << " is linked from index.html but not in the tree";
+    // A workbench address /g/<id>/ is served from the page g/<id>.html.
+    std::string file = link;
+    if (file.rfind("g/", 0) == 0 && file.size() > 3 && file.back() == '/')
+      file = file.substr(0, file.size() - 1) + ".html";
+    EXPECT_TRUE(tree.file(file)) << "/" << link << " is linked from index.html but not in the tree";
   }
 }
 
