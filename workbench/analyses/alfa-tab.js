@@ -120,9 +120,14 @@ export function makeAlfa(app) {
     );
   }
 
-  function drawCharts(c) {
+  // The chart hosts' widths: those of the drawing before when there was one
+  // (read before the tab is rewritten, the layout is still clean), else
+  // measured once for the four.
+  const hostWidths = () => CHARTS().map((ch) => (host && host.querySelector(`#chart-${ch.id}`)?.clientWidth) || 0);
+
+  function drawCharts(c, known = []) {
     const charts = CHARTS().map((ch) => ({ ch, el: host.querySelector(`#chart-${ch.id}`) }));
-    const widths = charts.map(({ el }) => el.clientWidth);  // one layout for the four
+    const widths = known.length === charts.length && known.every((w) => w > 0) ? known : charts.map(({ el }) => el.clientWidth);
     const sites = c.rows.map((r) => r.s);
     for (const [i, { ch, el }] of charts.entries()) {
       const a = c.rows.map((r) => r[ch.A.key]);
@@ -134,6 +139,7 @@ export function makeAlfa(app) {
   }
 
   function render(appArg, panel) {
+    const known = host === panel ? hostWidths() : [];
     host = panel;
     const c = compute();
     const chip = D.MULTI ? ` <span class="chip accent">${esc(app.views.viewLabel())}</span>` : '';
@@ -150,7 +156,7 @@ export function makeAlfa(app) {
       (note ? `<p class="hint unit-note">${esc(note)}</p>` : '') +
       chartsHtml();
     for (const fn of app.registry.alfaAfterTable || []) fn(app, panel.querySelector('#alfaAfterTable'));
-    drawCharts(c);
+    drawCharts(c, known);
     wire(c);
   }
 
