@@ -1,0 +1,330 @@
+// Drawings of the beta tab: the colour ramps and their inks, the heat-map
+// layout and SVG, the scale bar and the dendrogram, read back from their
+// SVG text.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import {
+  RAMPS, scaleColor, lum, inkOver, heatLayout, codeTail, cut, heatmapSvg, scaleBarSvg,
+} from '../../workbench/analyses/charts/heatmap.js';
+import { leafOrder, dendrogramSvg } from '../../workbench/analyses/charts/dendrogram.js';
+import { upgma } from '../../workbench/analyses/beta.js';
+
+// A number formatter with a decimal comma, like the Spanish pages.
+const fmt = (v, d) => v.toFixed(d).replace('.', ',');
+
+// Reads SVG text into a tree, failing on anything that is not well formed
+// (unbalanced tags, stray '<', unquoted attributes).
+function parseSvg(src) {
+  const root = { name: '#root', attrs: {}, children: [], text: '' };
+  const stack = [root];
+  const re = /<(\/?)([a-zA-Z][\w-]*)((?:\s+[\w:-]+="[^"<]*")*)\s*(\/?)>|([^<]+)|(<)/g;
+  let m;
+  while ((m = re.exec(src))) {
+    if (m[6]) throw new Error('stray < at ' + m.index);
+    if (m[5] !== undefined) {
+      stack[stack.length - 1].text += m[5];
+      continue;
+    }
+    const [, close, name, attrText, self] = m;
+    if (close) {
+      const top = stack.pop();
+      if (!top || top.name !== name) throw new Error(`</${name}> closes <${top && top.name}>`);
+      continue;
+    }
+    const attrs = {};
+    for (const a of attrText.matchAll(/([\w:-]+)="([^"]*)"/g)) attrs[a[1]] = a[2];
+    const node = { name, attrs, children: [], text: '' };
+    stack[stack.length - 1].children.push(node);
+    if (!self) stack.push(node);
+  }
+  if (stack.length !== 1) throw new Error('unclosed <' + stack[stack.length - 1].name + '>');
+  assert.equal(root.children.length, 1, 'one root element');
+  return root.children[0];
+}
+const all = (node) => [node, ...node.children.flatMap(all)];
+const find = (svg, name, cls) => all(svg).filter((n) => n.name === name && (cls === undefined || n.attrs.class === cls));
+const num = (n, a) => Number(n.attrs[a]);
+const close = (actual, expected, what) =>
+  assert.ok(Math.abs(actual - expected) < 1e-9, `${what}: ${actual} instead of ${expected}`);
+
+const DARK = '#18200f';
+const WHITE = '#ffffff';
+const sitesOf = (codes) => codes.map((code) => ({ code, name: 'Sitio ' + code }));
+const unitMatrix = (n, v) => Array.from({ length: n }, (_, i) => Array.from({ length: n }, (_, j) => (i === j ? 1 : v)));
+
+// ---- ramps and inks
+
+test('scaleColor: the ramps at their stops, between them, and clamped', () => {
+  const cases = [
+    // [v, key, rgb] worked from the stops; halves round upwards
+    [0.25, 'jac', [238, 158, 153]], // 253-15.5, 241-83.5, 239-86.5
+    [0.25, 'mh', [140, 183, 234]], // 238-98, 245-62.5, 253-19.5
+    [0.25, 'bc', [142, 199, 156]], // 237-95.5, 247-48.5, 238-82
+    [0.75, 'jac', [167, 46, 42]], // half way from the middle stop to the dark one
+    [0.8, 'jac', [156, 40, 37]], // t = 0.6: 222-66, 74-33.6, 66-28.8
+    [0, 'mh', [238, 245, 253]],
+    [0.5, 'mh', [42, 120, 214]],
+    [1, 'bc', [13, 72, 32]],
+    [-0.3, 'jac', [253, 241, 239]],
+    [1.7, 'jac', [112, 18, 18]],
+  ];
+  for (const [v, key, rgb] of cases) assert.deepEqual(scaleColor(v, key), rgb, `scaleColor(${v}, ${key})`);
+});
+
+test('lum and ink: dark ink over light cells, white from the middle of each ramp up', () => {
+  close(lum([255, 255, 255]), 1, 'white');
+  close(lum([0, 0, 0]), 0, 'black');
+  // pure green weighs 0.7152; a channel of 10 is on the straight part: 10/255/12.92
+  close(lum([0, 255, 0]), 0.7152, 'green');
+  close(lum([10, 0, 0]), (0.2126 * 10) / 255 / 12.92, 'dark red');
+  const cases = [
+    // [v, key, ink]
+    [0, 'jac', DARK], [0.25, 'jac', DARK], [0.5, 'jac', WHITE], [0.75, 'jac', WHITE], [1, 'jac', WHITE],
+    [0, 'mh', DARK], [0.25, 'mh', DARK], [0.5, 'mh', WHITE], [1, 'mh', WHITE],
+    [0, 'bc', DARK], [0.25, 'bc', DARK], [0.5, 'bc', WHITE], [1, 'bc', WHITE],
+  ];
+  for (const [v, key, ink] of cases) assert.equal(inkOver(scaleColor(v, key)), ink, `ink at ${v} (${key})`);
+  assert.deepEqual(Object.keys(RAMPS), ['jac', 'mh', 'bc']);
+});
+
+// ---- layout
+
+test('heatLayout: codes up to 6 characters, numbered columns beyond', () => {
+  const cases = [
+    // [codes, numbered, label column, card minimum]
+    [['S1', 'S2', 'S3'], false, 50, 320],
+    [['RIO-A1', 'B'], false, 50, 320], // 6 characters still use the codes
+    [['RIO-ALTO-3', 'S2', 'S3'], true, 92.4, 320], // 6.6·(10+4)
+    [['RIO-ALTO-3', ...Array.from({ length: 9 }, (_, i) => 'S' + i)], true, 92.4, 476.4], // 92.4 + 340 + 44
+    [['ABCDEFG', 'B'], true, 72.6, 320], // 6.6·11
+    [['A'.repeat(30), 'B'], true, 160, 320], // capped
+    [sitesOf(Array.from({ length: 20 }, (_, i) => 'S' + i)).map((s) => s.code), false, 50, 774], // 50 + 680 + 44
+  ];
+  for (const [codes, numbered, labelW, minW] of cases) {
+    const lay = heatLayout(codes.map((code) => ({ code })));
+    assert.equal(lay.numbered, numbered, `numbered for ${codes[0]}`);
+    close(lay.labelW, labelW, `label column for ${codes[0]}`);
+    close(lay.minW, minW, `card minimum for ${codes[0]} (${codes.length} sites)`);
+  }
+  // a site without code counts as length 0
+  assert.equal(heatLayout([{ code: null }, { code: 'AB' }]).L, 2);
+});
+
+test('codeTail and cut: short column labels and cut row labels', () => {
+  for (const [code, tail] of [['R-1', '1'], ['AB_C', 'C'], ['X Y', 'Y'], ['A-B_C', 'C'], ['AB-', 'AB-'], ['ABC', 'ABC'], ['', '']]) {
+    assert.equal(codeTail(code), tail, `codeTail(${code})`);
+  }
+  for (const [s, max, out] of [['ABCDEF', 6, 'ABCDEF'], ['ABCDEFG', 6, 'ABCDE…'], ['AB', 1, '…'], ['', 3, '']]) {
+    assert.equal(cut(s, max), out, `cut(${s}, ${max})`);
+  }
+});
+
+// ---- heat map
+
+const rowsOf = (svg) => find(svg, 'text', 'hm-row').map((t) => t.text);
+const colsOf = (svg) => find(svg, 'text', 'hm-col').map((t) => t.text);
+
+test('heatmap: cell size, drawing size and sideways scroll', () => {
+  const cases = [
+    // [W, n, cell, value type size] with code labels (label column 50)
+    [360, 3, 60, 11.5], // floor(308/3) = 102, capped at 60
+    [360, 6, 51, 11.5],
+    [340, 6, 48, 11.5],
+    [339, 6, 47, 10.5],
+    [292, 6, 40, 10.5],
+    [291, 6, 39, 9.5],
+    [360, 8, 38, 9.5],
+    [360, 20, 34, 9.5], // floor(308/20) = 15, never under 34
+  ];
+  for (const [W, n, cell, size] of cases) {
+    const sites = sitesOf(Array.from({ length: n }, (_, i) => 'S' + (i + 1)));
+    const res = heatmapSvg({ W, sites, M: unitMatrix(n, 0.5), key: 'mh', name: 'Morisita-Horn', fmt });
+    const svg = parseSvg(res.svg);
+    const what = `W ${W}, ${n} sites`;
+    assert.equal(res.cell, cell, what + ' cell');
+    assert.equal(num(svg, 'width'), 50 + n * cell + 2, what + ' width');
+    assert.equal(num(svg, 'height'), 22 + n * cell + 2, what + ' height');
+    assert.equal(res.scroll, 50 + n * cell + 2 > W, what + ' scroll');
+    const rects = find(svg, 'rect', 'hm-cell');
+    assert.equal(rects.length, n * (n - 1), what + ' coloured cells');
+    assert.equal(num(rects[0], 'width'), cell - 2, what + ' square side');
+    assert.equal(num(rects[0], 'rx'), 3, what + ' corners');
+    for (const t of find(svg, 'text', 'hm-val')) assert.equal(num(t, 'font-size'), size, what + ' type size');
+  }
+});
+
+test('heatmap: 20 sites in a 360 px card keep 34 px cells and scroll', () => {
+  const n = 20;
+  const sites = sitesOf(Array.from({ length: n }, (_, i) => 'S' + (i + 1)));
+  const res = heatmapSvg({ W: 360, sites, M: unitMatrix(n, 0.3), key: 'bc', name: 'Bray-Curtis', fmt });
+  assert.equal(res.cell, 34);
+  assert.equal(res.width, 732);
+  assert.equal(res.height, 704);
+  assert.equal(res.scroll, true);
+  const svg = parseSvg(res.svg);
+  // the last cell ends 3 px before the drawing's right edge, the drawing is not shrunk
+  const last = find(svg, 'rect', 'hm-diag').at(-1); // cell (19, 19)
+  assert.equal(num(last, 'x') + num(last, 'width'), 729); // 50 + 19·34 + 1 + 32
+  assert.equal(svg.attrs.viewBox, '0 0 732 704');
+});
+
+test('heatmap: numbered layout for a ten-character code', () => {
+  const sites = sitesOf(['RIO-ALTO-3', 'S2', 'S3']);
+  const res = heatmapSvg({ W: 360, sites, M: unitMatrix(3, 0.5), key: 'jac', name: 'Jaccard', fmt });
+  const svg = parseSvg(res.svg);
+  close(res.layout.labelW, 92.4, 'label column');
+  // cell = min(60, floor((360 - 92.4 - 2) / 3)) = 60
+  assert.equal(res.cell, 60);
+  close(num(svg, 'width'), 92.4 + 180 + 2, 'width');
+  assert.deepEqual(colsOf(svg), ['1', '2', '3']);
+  // row labels: 12 characters fit in floor((92.4 - 8) / 6.6) = 12
+  assert.deepEqual(rowsOf(svg), ['1 RIO-ALTO-3', '2 S2', '3 S3']);
+  const cols = find(svg, 'text', 'hm-col');
+  close(num(cols[1], 'x'), 92.4 + 60 + 30, 'second column centre');
+  assert.equal(num(cols[1], 'y'), 15);
+  const rows = find(svg, 'text', 'hm-row');
+  close(num(rows[0], 'x'), 86.4, 'row labels 6 px left of the grid');
+  assert.equal(rows[0].attrs['text-anchor'], 'end');
+});
+
+test('heatmap: labels of the code layout and cut row labels', () => {
+  // 8 sites at 360 px: 38 px cells, under 44: the last part of each code
+  const codes = ['R-1', 'AB_C', 'X Y', 'AB-', 'S5', 'S6', 'S7', 'S8'];
+  const res = heatmapSvg({ W: 360, sites: sitesOf(codes), M: unitMatrix(8, 0.5), key: 'jac', name: 'Jaccard', fmt });
+  const svg = parseSvg(res.svg);
+  assert.deepEqual(colsOf(svg), ['1', 'C', 'Y', 'AB-', 'S5', 'S6', 'S7', 'S8']);
+  assert.deepEqual(rowsOf(svg), codes);
+  // 3 sites at 360 px: 60 px cells show the whole codes
+  const wide = parseSvg(heatmapSvg({ W: 360, sites: sitesOf(['R-1', 'AB_C', 'X Y']), M: unitMatrix(3, 0.5), key: 'jac', name: 'Jaccard', fmt }).svg);
+  assert.deepEqual(colsOf(wide), ['R-1', 'AB_C', 'X Y']);
+  // a 24-character code: label column 160, 23 characters, the last an ellipsis
+  const long = 'ABCDEFGHIJKLMNOPQRSTUVWX';
+  const cutSvg = parseSvg(heatmapSvg({ W: 400, sites: sitesOf([long, 'B']), M: unitMatrix(2, 0.5), key: 'jac', name: 'Jaccard', fmt }).svg);
+  assert.deepEqual(rowsOf(cutSvg), ['1 ABCDEFGHIJKLMNOPQRST…', '2 B']);
+});
+
+test('heatmap: diagonal, undefined cells, values, inks and outlines', () => {
+  const sites = [{ code: 'A1', name: 'Arroyo' }, { code: 'B2', name: '' }, { code: 'C<3', name: 'Río & lago' }];
+  const M = [
+    [1, null, 0.8],
+    [null, 1, 0.1],
+    [0.8, 0.1, 1],
+  ];
+  const res = heatmapSvg({ W: 360, sites, M, key: 'jac', name: 'Jaccard', fmt });
+  const svg = parseSvg(res.svg);
+  // diagonal: neutral cells with a dash
+  const diag = find(svg, 'rect', 'hm-diag');
+  assert.equal(diag.length, 3);
+  assert.deepEqual(find(svg, 'text', 'hm-dash').map((t) => t.text), ['—', '—', '—']);
+  assert.equal(diag[0].attrs.fill, undefined);
+  // undefined cells: neutral and empty, no colour and no number
+  const empty = find(svg, 'rect', 'hm-null');
+  assert.equal(empty.length, 2);
+  for (const e of empty) assert.equal(e.attrs.fill, undefined);
+  // cell (0,1) at x = 50 + 60 + 1, y = 22 + 1
+  assert.deepEqual([num(empty[0], 'x'), num(empty[0], 'y')], [111, 23]);
+  // coloured cells in row order: (0,2) 0.8, (1,2) 0.1, (2,0) 0.8, (2,1) 0.1
+  const cells = find(svg, 'rect', 'hm-cell');
+  assert.deepEqual(cells.map((c) => c.attrs.fill), ['rgb(156,40,37)', 'rgb(247,208,204)', 'rgb(156,40,37)', 'rgb(247,208,204)']);
+  // outlined only under 0.12
+  assert.deepEqual(cells.map((c) => c.attrs.style ?? ''), ['', 'stroke:var(--line-strong)', '', 'stroke:var(--line-strong)']);
+  const vals = find(svg, 'text', 'hm-val');
+  assert.deepEqual(vals.map((t) => t.text), ['0,80', '0,10', '0,80', '0,10']);
+  assert.deepEqual(vals.map((t) => t.attrs.fill), [WHITE, DARK, WHITE, DARK]);
+  // tooltips on every cell off the diagonal, the undefined ones with a dash
+  assert.equal(res.hits.length, 6);
+  assert.equal(find(svg, 'rect', 'hit').length, 6);
+  assert.equal(res.hits[0].html, '<b>Jaccard</b><br>A1 · Arroyo<br>× B2<br>Similitud: —');
+  assert.equal(res.hits[1].html, '<b>Jaccard</b><br>A1 · Arroyo<br>× C&lt;3 · Río &amp; lago<br>Similitud: 0,800');
+  assert.equal(res.hits[3].html, '<b>Jaccard</b><br>B2<br>× C&lt;3 · Río &amp; lago<br>Similitud: 0,100');
+  // the code with '<' is escaped in the labels
+  assert.deepEqual(rowsOf(svg), ['A1', 'B2', 'C&lt;3']);
+});
+
+test('outline threshold: values at 0.12 and above are not outlined', () => {
+  const cases = [[0, true], [0.119, true], [0.12, false], [0.5, false]];
+  for (const [v, outlined] of cases) {
+    const svg = parseSvg(heatmapSvg({ W: 360, sites: sitesOf(['A', 'B']), M: unitMatrix(2, v), key: 'bc', name: 'Bray-Curtis', fmt }).svg);
+    const [cell] = find(svg, 'rect', 'hm-cell');
+    assert.equal(cell.attrs.style === 'stroke:var(--line-strong)', outlined, `outline at ${v}`);
+  }
+});
+
+test('scale bar: gradient of the ramp, ticks and caption', () => {
+  const svg = parseSvg(scaleBarSvg({ key: 'mh', caption: 'escala azul', fmt }));
+  const stops = find(svg, 'stop');
+  assert.deepEqual(stops.map((s) => [s.attrs.offset, s.attrs['stop-color']]), [
+    ['0%', 'rgb(238,245,253)'], ['50%', 'rgb(42,120,214)'], ['100%', 'rgb(12,50,102)'],
+  ]);
+  const grad = find(svg, 'linearGradient')[0];
+  assert.equal(find(svg, 'rect', 'hm-ramp')[0].attrs.fill, `url(#${grad.attrs.id})`);
+  assert.deepEqual(find(svg, 'text', 't-tick').map((t) => t.text), ['0', '0,25', '0,5', '0,75', '1']);
+  assert.deepEqual(find(svg, 'text', 't-ax').map((t) => t.text), ['Similitud · escala azul']);
+});
+
+// ---- dendrogram
+
+const three = [
+  [1, 0.8, 0.2],
+  [0.8, 1, 0.4],
+  [0.2, 0.4, 1],
+];
+
+test('dendrogram: the three-site example joins at 0,8 then 0,3', () => {
+  const { root } = upgma(three);
+  const sites = sitesOf(['A', 'B', 'C']);
+  const res = dendrogramSvg({ W: 700, sites, root, name: 'Morisita-Horn', fmt });
+  const svg = parseSvg(res.svg);
+  // label column min(190, max(120, 182)) = 182; pw = 700 - 182 - 24 = 494
+  assert.equal(num(svg, 'height'), 144);
+  assert.deepEqual(res.leaves, [0, 1, 2]);
+  assert.deepEqual(find(svg, 'text', 'dg-code').map((t) => [t.text, num(t, 'x')]), [['A', 8], ['B', 8], ['C', 8]]);
+  assert.deepEqual(find(svg, 'text', 'dg-name').map((t) => [t.text, num(t, 'x')]), [['Sitio A', 62], ['Sitio B', 62], ['Sitio C', 62]]);
+  // joins: A–B at 0.8, x = 182 + 0.2·494 = 280.8, y = (25 + 55) / 2; then C at 0.3, x = 182 + 0.7·494
+  const nodes = find(svg, 'circle', 'dg-node');
+  assert.deepEqual(nodes.map((c) => [num(c, 'cx'), num(c, 'cy'), num(c, 'r')]), [[280.8, 40, 4], [527.8, 62.5, 4]]);
+  assert.deepEqual(find(svg, 'path', 'dg-link').map((p) => p.attrs.d), ['M182 25H280.8V55H182', 'M280.8 40H527.8V85H182']);
+  assert.deepEqual(res.hits.map((h) => h.html), ['Similitud 0,800<br>A · B', 'Similitud 0,300<br>A · B · C']);
+  // grid and ticks at 1, 0,8 … 0, 16 px under the rows; the axis title 6 px above the bottom
+  const ticks = find(svg, 'text', 't-tick');
+  assert.deepEqual(ticks.map((t) => t.text), ['1', '0,8', '0,6', '0,4', '0,2', '0']);
+  assert.deepEqual(ticks.map((t) => num(t, 'x')), [182, 280.8, 379.6, 478.4, 577.2, 676]);
+  assert.equal(num(ticks[0], 'y'), 116);
+  const title = find(svg, 'text', 't-ax')[0];
+  assert.deepEqual([title.text, num(title, 'x'), num(title, 'y')], ['Similitud (Morisita-Horn)', 429, 138]);
+  const base = find(svg, 'line', 'g-base')[0];
+  assert.deepEqual([num(base, 'x1'), num(base, 'y1'), num(base, 'x2')], [182, 100, 676]);
+});
+
+test('dendrogram: leaves follow the tree, not the table', () => {
+  // sites 1 and 3 join first at 0.9; site 2 joins at (0.2 + 0.3) / 2 = 0.25
+  const M = [
+    [1, 0.2, 0.9],
+    [0.2, 1, 0.3],
+    [0.9, 0.3, 1],
+  ];
+  const { root } = upgma(M);
+  assert.deepEqual(leafOrder(root), [0, 2, 1]);
+  const res = dendrogramSvg({ W: 400, sites: sitesOf(['A', 'B', 'C']), root, name: 'Jaccard', fmt });
+  const svg = parseSvg(res.svg);
+  assert.deepEqual(find(svg, 'text', 'dg-code').map((t) => [t.text, num(t, 'y')]), [['A', 29], ['C', 59], ['B', 89]]);
+  // label column 120, pw 256: 0.9 at 145.6, 0.25 at 312
+  assert.deepEqual(find(svg, 'circle', 'dg-node').map((c) => [num(c, 'cx'), num(c, 'cy')]), [[145.6, 40], [312, 62.5]]);
+  assert.deepEqual(res.hits.map((h) => h.html), ['Similitud 0,900<br>A · C', 'Similitud 0,250<br>A · C · B']);
+});
+
+test('dendrogram: label column by width, two sites, one site', () => {
+  for (const [W, lc] of [[300, 120], [700, 182], [1000, 190]]) {
+    const res = dendrogramSvg({ W, sites: sitesOf(['A', 'B']), root: upgma([[1, 0.5], [0.5, 1]]).root, name: 'Jaccard', fmt });
+    close(res.labelW, lc, `label column at ${W}`);
+    const svg = parseSvg(res.svg);
+    // the single join at 0.5 sits half way across the plot
+    close(num(find(svg, 'circle', 'dg-node')[0], 'cx'), lc + (W - lc - 24) / 2, `join at ${W}`);
+    assert.equal(num(svg, 'height'), 10 + 60 + 44);
+  }
+  const one = dendrogramSvg({ W: 700, sites: sitesOf(['A']), root: upgma([[1]]).root, name: 'Jaccard', fmt });
+  const svg = parseSvg(one.svg);
+  assert.equal(find(svg, 'circle', 'dg-node').length, 0);
+  assert.deepEqual(find(svg, 'text', 'dg-code').map((t) => t.text), ['A']);
+});

@@ -1,0 +1,195 @@
+// Heat map of a similarity matrix (one row and one column per site), its
+// one-hue colour ramps, the ink chosen over a coloured cell, and the scale
+// bar drawn under each map.
+import { siteLabel } from '../../frame/views.js';
+import { px, el, text, svgRoot, esc } from './svg.js';
+import { attachHover } from './hover.js';
+
+// One ramp per index: three stops (position, RGB), light for 0, dark for 1.
+export const RAMPS = {
+  jac: [[0, [253, 241, 239]], [0.5, [222, 74, 66]], [1, [112, 18, 18]]],
+  mh: [[0, [238, 245, 253]], [0.5, [42, 120, 214]], [1, [12, 50, 102]]],
+  bc: [[0, [237, 247, 238]], [0.5, [46, 150, 74]], [1, [13, 72, 32]]],
+};
+
+// Ramp colour [r, g, b] of a similarity (clamped to 0..1); channels are
+// rounded to the nearest integer, halves upwards.
+export function scaleColor(v, key) {
+  const stops = RAMPS[key];
+  const x = Math.min(1, Math.max(0, Number(v) || 0));
+  let k = 1;
+  while (k < stops.length - 1 && !(x <= stops[k][0] + 1e-9)) k++;
+  const [p1, c1] = stops[k - 1];
+  const [p2, c2] = stops[k];
+  const t = (x - p1) / (p2 - p1);
+  return c1.map((c, i) => Math.floor(c + (c2[i] - c) * t + 0.5));
+}
+
+// Relative luminance of an [r, g, b] colour (channels 0..255).
+export function lum(rgb) {
+  const lin = (c) => {
+    const x = c / 255;
+    return x <= 0.03928 ? x / 12.92 : Math.pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(rgb[0]) + 0.7152 * lin(rgb[1]) + 0.0722 * lin(rgb[2]);
+}
+
+export const INK_DARK = '#18200f';
+export const INK_LIGHT = '#ffffff';
+
+// Ink of the text written over a cell of this colour.
+export const inkOver = (rgb) => (lum(rgb) > 0.3 ? INK_DARK : INK_LIGHT);
+
+export const rgbText = (rgb) => `rgb(${rgb[0]},${rgb[1]},${rgb[2]})`;
+
+const codeLen = (s) => [...String(s.code ?? '')].length;
+
+// Layout shared by the three maps of a set of sites: L, the longest code;
+// numbered, whether the columns carry numbers instead of codes; labelW, the
+// width of the row-label column; minW, the smallest width of a card.
+export function heatLayout(sites) {
+  const n = sites.length;
+  const L = sites.reduce((m, s) => Math.max(m, codeLen(s)), 0);
+  const numbered = L > 6;
+  const labelW = numbered ? Math.min(160, Math.max(60, 6.6 * (L + 4))) : 50;
+  const minW = Math.max(320, labelW + 34 * n + 4 + 40);
+  return { L, numbered, labelW, minW };
+}
+
+// Short column label: the last part of the code after its final '-', '_'
+// or blank, the whole code when that part is empty.
+export function codeTail(code) {
+  const c = String(code ?? '');
+  const m = /[-_ ]([^-_ ]*)$/.exec(c);
+  return m && m[1] ? m[1] : c;
+}
+
+// Text cut to max characters, the last one an ellipsis when it was longer.
+export function cut(s, max) {
+  const ch = [...String(s ?? '')];
+  if (ch.length <= max) return ch.join('');
+  return max > 0 ? ch.slice(0, max - 1).join('') + '…' : '';
+}
+
+const TOP = 22;
+
+const valueSize = (cell) => (cell < 40 ? 9.5 : cell < 48 ? 10.5 : 11.5);
+
+// { W, sites, M, key, name, fmt } → { svg, hits, width, height, cell, scroll }.
+// sites: [{ code, name }]; M: the square matrix (null where undefined);
+// key: the ramp ('jac', 'mh', 'bc'); name: the index name for the tooltips;
+// fmt(v, d): the number formatter. width and height are those of the
+// drawing, which is never shrunk: scroll tells when it is wider than W.
+export function heatmapSvg({ W, sites, M, key, name, fmt }) {
+  const n = sites.length;
+  const lay = heatLayout(sites);
+  const lw = lay.labelW;
+  const cell = Math.max(34, Math.min(60, Math.floor((W - lw - 2) / Math.max(1, n))));
+  const width = lw + n * cell + 2;
+  const height = TOP + n * cell + 2;
+  const out = [];
+
+  // Column labels above the grid.
+  const cols = sites.map((s, j) => {
+    const label = lay.numbered ? String(j + 1) : cell < 44 ? codeTail(s.code) : String(s.code ?? '');
+    return text({ class: 'hm-col', x: lw + j * cell + cell / 2, y: TOP - 7, 'text-anchor': 'middle' }, label);
+  });
+  // Row labels left of the grid.
+  const maxCh = Math.floor((lw - 8) / 6.6);
+  const rows = sites.map((s, i) => {
+    const label = lay.numbered ? `${i + 1} ${s.code ?? ''}` : String(s.code ?? '');
+    return text({ class: 'hm-row', x: lw - 6, y: TOP + i * cell + cell / 2 + 4, 'text-anchor': 'end' }, cut(label, maxCh));
+  });
+  out.push(cols.join(''), rows.join(''));
+
+  // Cells.
+  const size = valueSize(cell);
+  const hits = [];
+  const cells = [];
+  for (let i = 0; i < n; i++) {
+    for (let j = 0; j < n; j++) {
+      const x = lw + j * cell + 1;
+      const y = TOP + i * cell + 1;
+      const box = { x, y, width: cell - 2, height: cell - 2, rx: 3 };
+      const cx = x + (cell - 2) / 2;
+      const ty = y + (cell - 2) / 2 + size * 0.35;
+      if (i === j) {
+        cells.push(
+          el('rect', { class: 'hm-diag', ...box }),
+          text({ class: 'hm-dash', x: cx, y: ty, 'text-anchor': 'middle', 'font-size': size }, '—'),
+        );
+        continue;
+      }
+      const v = M[i][j];
+      const ok = typeof v === 'number' && Number.isFinite(v);
+      if (!ok) {
+        cells.push(el('rect', { class: 'hm-null', ...box }));
+      } else {
+        const rgb = scaleColor(v, key);
+        cells.push(
+          el('rect', { class: 'hm-cell', ...box, fill: rgbText(rgb), style: v < 0.12 ? 'stroke:var(--line-strong)' : null }),
+          text({ class: 'hm-val', x: cx, y: ty, 'text-anchor': 'middle', 'font-size': size, fill: inkOver(rgb) }, fmt(v, 2)),
+        );
+      }
+      hits.push({
+        x: x,
+        y: y,
+        w: cell - 2,
+        h: cell - 2,
+        i,
+        j,
+        html:
+          `<b>${esc(name)}</b>` +
+          `<br>${esc(siteLabel(sites[i]))}` +
+          `<br>× ${esc(siteLabel(sites[j]))}` +
+          `<br>Similitud: ${esc(ok ? fmt(v, 3) : '—')}`,
+      });
+    }
+  }
+  out.push(cells.join(''));
+  out.push(hits.map((h, k) => el('rect', { class: 'hit', 'data-i': String(k), x: h.x, y: h.y, width: h.w, height: h.h })).join(''));
+
+  const svg = svgRoot(width, height, `Matriz de ${name}`, out.join(''));
+  return { svg, hits, width, height, cell, scroll: width > W, layout: lay };
+}
+
+// Ticks of the scale bar: value and decimals.
+const TICKS = [[0, 0], [0.25, 2], [0.5, 1], [0.75, 2], [1, 0]];
+
+// Scale bar under a map: the ramp as a horizontal gradient, the ticks 0 to 1
+// and the caption "Similitud · {caption}". W is the drawing's width.
+export function scaleBarSvg({ key, caption, fmt, W = 240 }) {
+  const left = 10;
+  const right = W - 10;
+  const bw = right - left;
+  const id = `hm-ramp-${key}`;
+  const stops = RAMPS[key]
+    .map(([p, rgb]) => el('stop', { offset: `${Math.round(p * 100)}%`, 'stop-color': rgbText(rgb) }))
+    .join('');
+  const out = [
+    el('defs', {}, el('linearGradient', { id, x1: '0', y1: '0', x2: '1', y2: '0' }, stops)),
+    el('rect', { class: 'hm-ramp', x: left, y: 4, width: bw, height: 10, rx: 2, fill: `url(#${id})` }),
+  ];
+  for (const [v, d] of TICKS) {
+    const x = left + v * bw;
+    const anchor = v === 0 ? 'start' : v === 1 ? 'end' : 'middle';
+    out.push(
+      el('line', { class: 'g-base', x1: x, y1: 14, x2: x, y2: 18 }),
+      text({ class: 't-tick', x, y: 29, 'text-anchor': anchor }, fmt(v, d)),
+    );
+  }
+  out.push(text({ class: 't-ax', x: left + bw / 2, y: 44, 'text-anchor': 'middle' }, `Similitud · ${caption}`));
+  return svgRoot(W, 50, `Similitud · ${caption}`, out.join(''));
+}
+
+// Draws the map into its host at the host's width (measured beforehand when
+// given) and wires the tooltips; the host scrolls sideways when the drawing
+// is wider than it.
+export function heatmap(host, sites, M, key, name, app, width = host.clientWidth) {
+  const W = Math.max(260, width || 360);
+  const res = heatmapSvg({ W, sites, M, key, name, fmt: app.fmt });
+  host.innerHTML = res.svg;
+  host.style.overflowX = res.scroll ? 'auto' : '';
+  attachHover(host, res.hits, app);
+  return res;
+}
