@@ -10,44 +10,7 @@ import { roundedBar } from '../../workbench/analyses/charts/svg.js';
 import { lineChartSvg, lineChart } from '../../workbench/analyses/charts/line.js';
 import { bioBarsSvg, CLASS_COL } from '../../workbench/analyses/charts/bars.js';
 
-// A number formatter with a decimal comma, like the Spanish pages.
-const fmt = (v, d) => v.toFixed(d).replace('.', ',');
-
-// Reads SVG text into a tree, failing on anything that is not well formed
-// (unbalanced tags, stray '<', unquoted attributes).
-function parseSvg(src) {
-  const root = { name: '#root', attrs: {}, children: [], text: '' };
-  const stack = [root];
-  const re = /<(\/?)([a-zA-Z][\w-]*)((?:\s+[\w:-]+="[^"<]*")*)\s*(\/?)>|([^<]+)|(<)/g;
-  let m;
-  while ((m = re.exec(src))) {
-    if (m[6]) throw new Error('stray < at ' + m.index);
-    if (m[5] !== undefined) {
-      stack[stack.length - 1].text += m[5];
-      continue;
-    }
-    const [, close, name, attrText, self] = m;
-    if (close) {
-      const top = stack.pop();
-      if (!top || top.name !== name) throw new Error(`</${name}> closes <${top && top.name}>`);
-      continue;
-    }
-    const attrs = {};
-    for (const a of attrText.matchAll(/([\w:-]+)="([^"]*)"/g)) attrs[a[1]] = a[2];
-    const node = { name, attrs, children: [], text: '' };
-    stack[stack.length - 1].children.push(node);
-    if (!self) stack.push(node);
-  }
-  if (stack.length !== 1) throw new Error('unclosed <' + stack[stack.length - 1].name + '>');
-  assert.equal(root.children.length, 1, 'one root element');
-  return root.children[0];
-}
-const all = (node) => [node, ...node.children.flatMap(all)];
-const find = (svg, name, cls) => all(svg).filter((n) => n.name === name && (cls === undefined || n.attrs.class === cls));
-const num = (n, a) => Number(n.attrs[a]);
-
-const close = (actual, expected, what) =>
-  assert.ok(Math.abs(actual - expected) < 1e-9, `${what}: ${actual} instead of ${expected}`);
+import { fmt, parseSvg, all, find, num, close } from './svg-helpers.js';
 const sameAxis = (ax, [lo, hi, step, n], what) => {
   close(ax.lo, lo, what + ' lo');
   close(ax.hi, hi, what + ' hi');
