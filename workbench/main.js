@@ -7,9 +7,10 @@ import { LOCALES } from './frame/format.js';
 import { sheetFeature } from './entry/sheet.js';
 import { referencesFeature } from './indices/references.js';
 import { alfaFeature } from './analyses/alfa-tab.js';
+import { betaFeature } from './analyses/beta-tab.js';
 
 const GROUP = __GROUP__;
-const features = [sheetFeature, alfaFeature];
+const features = [sheetFeature, alfaFeature, betaFeature];
 if (GROUP.fito === true) features.push(referencesFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,

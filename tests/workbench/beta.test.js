@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { jaccard, morisitaHorn, brayCurtis, simMatrix, upgma } from '../../workbench/analyses/beta.js';
+import { jaccard, morisitaHorn, brayCurtis, simMatrix, upgma, comparedSites, matrixText, INDICES } from '../../workbench/analyses/beta.js';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
 const fixture = (name) => JSON.parse(fs.readFileSync(path.join(FIXTURES, name), 'utf8'));
@@ -264,3 +264,20 @@ for (const [key, fn] of Object.entries(INDEX_FNS)) {
     for (let i = 0; i < 20; i++) for (let j = 0; j < 20; j++) assert.equal(coph[i][j], coph[j][i]);
   });
 }
+
+test('compared sites: those with a value above 0, in table order, with their vectors', () => {
+  const vec = { a: [0, 0], b: [0, 2], c: [0, 0], d: [1, 0] };
+  const sites = ['a', 'b', 'c', 'd'].map((id) => ({ id, code: id.toUpperCase() }));
+  const c = comparedSites(sites, (s) => vec[s.id]);
+  assert.deepEqual(c.sites.map((s) => s.code), ['B', 'D']);
+  assert.deepEqual(c.vectors, [[0, 2], [1, 0]]);
+  assert.deepEqual(comparedSites([], () => []), { sites: [], vectors: [] });
+});
+
+test('the copied matrix: codes, four decimals, the diagonal as 1, an empty cell where undefined', () => {
+  const fmt = (v, d) => v.toFixed(d).replace('.', ',');
+  const sites = [{ code: 'A1' }, { code: 'B-2' }, { code: 'C' }];
+  const M = [[1, 1 / 3, null], [1 / 3, 1, 0], [null, 0, 1]];
+  assert.equal(matrixText(sites, M, fmt), '\tA1\tB-2\tC\nA1\t1,0000\t0,3333\t\nB-2\t0,3333\t1,0000\t0,0000\nC\t\t0,0000\t1,0000');
+  assert.deepEqual(INDICES.map((x) => [x.key, x.name, x.f]), [['jac', 'Jaccard', jaccard], ['mh', 'Morisita-Horn', morisitaHorn], ['bc', 'Bray-Curtis', brayCurtis]]);
+});

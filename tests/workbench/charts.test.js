@@ -268,28 +268,32 @@ test('line chart: long codes turn and grow the bottom margin', () => {
 });
 
 test('lineChart: drawn at the host width, hover wired to the crosshair and the tooltip', () => {
-  // A host standing for the element: it keeps what is written and hands out
-  // the hit rectangles and the crosshair as small elements.
+  // A host standing for the element: it keeps what is written, hands out
+  // the hit rectangles and the crosshair as small elements, and keeps the
+  // listeners added to it (the hover listens on the host, once).
   const makeHost = (clientWidth) => {
     let html = '';
     let els = [];
+    const on = {};
+    const added = [];
     const elOf = (node) => {
       const attrs = { ...node.attrs };
-      const on = {};
-      return {
-        attrs, on,
+      const self = {
+        attrs,
         getAttribute: (k) => attrs[k] ?? null,
         setAttribute: (k, v) => { attrs[k] = String(v); },
-        addEventListener: (type, fn) => { on[type] = fn; },
+        closest: (sel) => (sel === 'rect.hit' && node.name === 'rect' && attrs.class === 'hit' ? self : null),
       };
+      return self;
     };
     return {
-      clientWidth,
+      clientWidth, on, added,
       get innerHTML() { return html; },
       set innerHTML(v) {
         html = v;
         els = all(parseSvg(v)).map((n) => ({ node: n, el: elOf(n) }));
       },
+      addEventListener: (type, fn) => { on[type] = fn; added.push(type); },
       querySelector: (sel) => (sel === '.xhair' ? els.find((e) => e.node.attrs.class === 'xhair')?.el ?? null : null),
       querySelectorAll: (sel) => (sel === 'rect.hit' ? els.filter((e) => e.node.name === 'rect' && e.node.attrs.class === 'hit').map((e) => e.el) : []),
       els: () => els,
@@ -305,17 +309,25 @@ test('lineChart: drawn at the host width, hover wired to the crosshair and the t
   }
 
   const host = makeHost(0);
+  lineChart(host, SITES3, [9, 9, 9], [1, 1, 1], A, B, false, app);
+  // A second drawing into the same host: its records answer, and the host
+  // still has one listener of each kind.
   const res = lineChart(host, SITES3, [2, 7, 4], [10, 20, 30], A, B, false, app);
+  assert.deepEqual(host.added.sort(), ['pointerleave', 'pointermove']);
   const hitsEls = host.querySelectorAll('rect.hit');
   const xhair = host.querySelector('.xhair');
   calls.length = 0;
-  const ev = { clientX: 300, clientY: 120 };
-  hitsEls[1].on.pointermove(ev);
+  const at = (target) => ({ target, clientX: 300, clientY: 120 });
+  host.on.pointermove(at(hitsEls[1]));
   assert.deepEqual([xhair.attrs.x1, xhair.attrs.x2, xhair.attrs.visibility], ['258', '258', 'visible']);
-  assert.deepEqual(calls, [['show', res.hits[1].html, ev]]);
-  hitsEls[2].on.pointermove(ev);
+  assert.deepEqual(calls, [['show', res.hits[1].html, at(hitsEls[1])]]);
+  host.on.pointermove(at(hitsEls[2]));
   assert.equal(xhair.attrs.x1, '399.3');
-  hitsEls[2].on.pointerleave(ev);
+  // Off the rectangles (the axes, a label) the tooltip goes.
+  host.on.pointermove(at(host.querySelector('.xhair')));
+  assert.equal(xhair.attrs.visibility, 'hidden');
+  host.on.pointermove(at(hitsEls[0]));
+  host.on.pointerleave(at(null));
   assert.equal(xhair.attrs.visibility, 'hidden');
   assert.deepEqual(calls.at(-1), ['hide']);
 });

@@ -209,3 +209,41 @@ export function upgma(M) {
   }
   return { root: nodes[order[0]], coph, r: pearsonPairs(xs, ys) };
 }
+
+// The three indices, in the order the tab shows them: key (also the key of
+// the colour ramp), name, subtitle, colour caption, and the function.
+export const INDICES = [
+  { key: 'jac', name: 'Jaccard', sub: 'Presencia / ausencia', caption: 'escala roja', f: jaccard },
+  { key: 'mh', name: 'Morisita-Horn', sub: 'Abundancia', caption: 'escala azul', f: morisitaHorn },
+  { key: 'bc', name: 'Bray-Curtis', sub: 'Abundancia', caption: 'escala verde', f: brayCurtis },
+];
+
+export const indexOf = (key) => INDICES.find((x) => x.key === key) || INDICES[1];
+
+// The sites compared, in table order: those whose vector has a value above
+// 0. vecOf(site) gives the site's abundance vector.
+export function comparedSites(sites, vecOf) {
+  const out = { sites: [], vectors: [] };
+  for (const s of sites) {
+    const v = vecOf(s);
+    let any = false;
+    for (let i = 0; i < v.length && !any; i++) any = v[i] > 0;
+    if (!any) continue;
+    out.sites.push(s);
+    out.vectors.push(v);
+  }
+  return out;
+}
+
+// The matrix as text for a spreadsheet: a first line of an empty cell and
+// the site codes, then one line per site with its code and its row, each
+// value with 4 decimals and an undefined one as an empty cell.
+export function matrixText(sites, M, fmt) {
+  const code = (s) => String(s.code ?? '');
+  const lines = [['', ...sites.map(code)].join('\t')];
+  sites.forEach((s, i) => {
+    const row = M[i].map((v) => (typeof v === 'number' && Number.isFinite(v) ? fmt(v, 4) : ''));
+    lines.push([code(s), ...row].join('\t'));
+  });
+  return lines.join('\n');
+}

@@ -1,25 +1,35 @@
 // Hover over a chart written into its host: each `hit` rectangle shows the
-// crosshair at its band's centre and the tooltip of its record.
+// crosshair at its band's centre and the tooltip of its record. The host
+// listens once, for all its rectangles (a heat map has thousands), and reads
+// the records of its latest drawing.
+
+const HITS = Symbol('hits');
 
 // hits: the records the drawing gave, indexed by the rectangles' data-i.
 export function attachHover(host, hits, app) {
-  const xhair = host.querySelector('.xhair');
+  const first = !(HITS in host);
+  host[HITS] = hits;
+  if (!first) return;
   const hide = () => {
+    const xhair = host.querySelector('.xhair');
     if (xhair) xhair.setAttribute('visibility', 'hidden');
     app.hideTip();
   };
-  for (const rectEl of host.querySelectorAll('rect.hit')) {
-    const hit = hits[Number(rectEl.getAttribute('data-i'))];
-    if (!hit) continue;
-    rectEl.addEventListener('pointermove', (ev) => {
-      if (xhair) {
-        const cx = String(Math.round((hit.x + hit.w / 2) * 10) / 10);
-        xhair.setAttribute('x1', cx);
-        xhair.setAttribute('x2', cx);
-        xhair.setAttribute('visibility', 'visible');
-      }
-      app.showTip(hit.html, ev);
-    });
-    rectEl.addEventListener('pointerleave', hide);
-  }
+  host.addEventListener('pointermove', (ev) => {
+    const rect = ev.target && typeof ev.target.closest === 'function' ? ev.target.closest('rect.hit') : null;
+    const hit = rect && host[HITS][Number(rect.getAttribute('data-i'))];
+    if (!hit) {
+      hide();
+      return;
+    }
+    const xhair = host.querySelector('.xhair');
+    if (xhair) {
+      const cx = String(Math.round((hit.x + hit.w / 2) * 10) / 10);
+      xhair.setAttribute('x1', cx);
+      xhair.setAttribute('x2', cx);
+      xhair.setAttribute('visibility', 'visible');
+    }
+    app.showTip(hit.html, ev);
+  });
+  host.addEventListener('pointerleave', hide);
 }

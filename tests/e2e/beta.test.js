@@ -1,0 +1,137 @@
+// The beta tab in the browser: the three heat maps and the dendrogram of a
+// loaded state, the copied matrices, the cluster toggle, the tooltips, and
+// the message when fewer than two sites have records.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor, cell } from './harness.js';
+
+after(closeBrowser);
+
+// P1 (10, 0, 3), P2 (0, 4, 3), P3 (10, 0, 0); P4 is surveyed but empty and
+// stays out. Worked by hand:
+//   Jaccard        P1–P2 1/3, P1–P3 1/2, P2–P3 0
+//   Morisita-Horn  P1–P2 0,1712, P1–P3 0,9353, P2–P3 0
+//   Bray-Curtis    P1–P2 0,3, P1–P3 20/23 = 0,8696, P2–P3 0
+// Every tree joins P1 and P3 first, then P2 at half the P1–P2 value; the
+// cophenetic correlations are 0,985 (Morisita-Horn) and 0,941 (Bray-Curtis).
+const STATE = {
+  formato: 2, unit: 'individuos', example: false,
+  sites: [
+    { id: 'a', code: 'P1', name: 'Puente' }, { id: 'b', code: 'P2', name: 'Vado' },
+    { id: 'c', code: 'P3', name: '' }, { id: 'd', code: 'P4', name: '' },
+  ],
+  species: [
+    { name: 'Daphnia', counts: { a: 10, c: 10 } },
+    { name: 'Bosmina', counts: { b: 4 } },
+    { name: 'Cyclops', counts: { a: 3, b: 3 } },
+  ],
+};
+
+async function withBeta(lang, body, state = STATE, hash = '#beta') {
+  const home = new Home();
+  home.writeState('zooplancton', state);
+  home.write('idioma.txt', lang + '\n');
+  const program = await Program.start(home);
+  const page = await newPage({ permissions: ['clipboard-read', 'clipboard-write'] });
+  try {
+    await openWorkbench(page, program.base, 'zooplancton', hash);
+    await body(page, home);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.context().close();
+    await program.stop();
+    home.remove();
+  }
+}
+
+const mapValues = (page, key) =>
+  page.$$eval(`[data-map="${key}"] svg text.hm-val`, (t) => t.map((x) => x.textContent));
+const caption = (page) => page.$eval('#betaCap', (p) => p.textContent.replace(/\s+/g, ' ').trim());
+const copyOf = async (page, key) => {
+  await page.click(`[data-copy="${key}"]`);
+  await waitFor(async () => (await page.textContent('#toastMsg')).includes('copiada') || (await page.textContent('#toastMsg')).includes('copied'));
+  return page.evaluate(() => navigator.clipboard.readText());
+};
+
+test('three heat maps, the dendrogram, the copies and the cluster toggle', async () => {
+  await withBeta('es', async (page) => {
+    await page.waitForSelector('[data-map="bc"] svg');
+    assert.deepEqual(await page.$$eval('.hm-card h3', (h) => h.map((x) => x.textContent)), ['Jaccard', 'Morisita-Horn', 'Bray-Curtis']);
+    // Off-diagonal cells row by row, two decimals.
+    assert.deepEqual(await mapValues(page, 'jac'), ['0,33', '0,50', '0,33', '0,00', '0,50', '0,00']);
+    assert.deepEqual(await mapValues(page, 'mh'), ['0,17', '0,94', '0,17', '0,00', '0,94', '0,00']);
+    assert.deepEqual(await mapValues(page, 'bc'), ['0,30', '0,87', '0,30', '0,00', '0,87', '0,00']);
+    assert.equal(await page.$$eval('[data-map="jac"] .hm-diag', (d) => d.length), 3, 'P4 has no records and is left out');
+    assert.equal(await page.$$eval('.hm-scale svg', (s) => s.length), 3);
+
+    // Dendrogram of Morisita-Horn at start: P1 and P3 side by side, P2 last.
+    assert.equal(await page.getAttribute('[data-cl="mh"]', 'aria-pressed'), 'true');
+    assert.deepEqual(await page.$$eval('#betaDendro text.dg-code', (t) => t.map((x) => x.textContent)), ['P1', 'P3', 'P2']);
+    assert.equal(await page.$$eval('#betaDendro circle.dg-node', (c) => c.length), 2);
+    assert.equal(await caption(page), 'Morisita-Horn · ligamiento promedio · correlación cofenética 0,985');
+
+    await page.click('[data-cl="bc"]');
+    assert.equal(await page.getAttribute('[data-cl="bc"]', 'aria-pressed'), 'true');
+    assert.equal(await page.getAttribute('[data-cl="mh"]', 'aria-pressed'), 'false');
+    assert.equal(await caption(page), 'Bray-Curtis · ligamiento promedio · correlación cofenética 0,941');
+    assert.match(await page.$eval('#betaDendro svg', (s) => s.getAttribute('aria-label')), /Bray-Curtis/);
+
+    // Copies: four decimals, the diagonal as 1.
+    assert.equal(await copyOf(page, 'jac'), [
+      '\tP1\tP2\tP3',
+      'P1\t1,0000\t0,3333\t0,5000',
+      'P2\t0,3333\t1,0000\t0,0000',
+      'P3\t0,5000\t0,0000\t1,0000',
+    ].join('\n'));
+    assert.equal(await page.textContent('#toastMsg'), 'Matriz de Jaccard copiada');
+    assert.equal((await copyOf(page, 'mh')).split('\n')[1], 'P1\t1,0000\t0,1712\t0,9353');
+    assert.equal((await copyOf(page, 'bc')).split('\n')[1], 'P1\t1,0000\t0,3000\t0,8696');
+
+    // A cell's tooltip: index, the two sites, similarity with 3 decimals.
+    const hit = await page.$$('[data-map="bc"] rect.hit');
+    await hit[1].hover();
+    await waitFor(() => page.$eval('#tip', (t) => !t.hidden));
+    assert.equal(await page.$eval('#tip', (t) => t.innerText.replace(/\s+/g, ' ').trim()), 'Bray-Curtis P1 · Puente × P3 Similitud: 0,870');
+
+    // The chosen index survives a redraw of the tab.
+    await page.click('#tab-alfa');
+    await page.click('#tab-beta');
+    assert.equal(await page.getAttribute('[data-cl="bc"]', 'aria-pressed'), 'true');
+    assert.match(await caption(page), /^Bray-Curtis/);
+  });
+});
+
+test('fewer than two sites with records: the message, then the maps once a second site has one', async () => {
+  const one = structuredClone(STATE);
+  one.species = [{ name: 'Daphnia', counts: { a: 10 } }];
+  await withBeta('es', async (page) => {
+    await page.waitForSelector('#betaMaps .empty');
+    assert.equal(await page.textContent('#betaMaps .empty'), 'Hacen falta al menos dos sitios relevados con registros.');
+    assert.equal(await page.$$eval('#betaDendro svg', (s) => s.length), 0);
+    assert.equal(await caption(page), '');
+    assert.equal(await page.$$eval('.hm-card', (c) => c.length), 0);
+
+    // A count typed for P2 brings the maps and the tree.
+    await page.click('#tab-datos');
+    await page.fill(cell(1, 2), '5');
+    await page.click('#tab-beta');
+    await page.waitForSelector('[data-map="jac"] svg');
+    assert.equal(await page.$$eval('#betaMaps .empty', (e) => e.length), 0);
+    assert.deepEqual(await mapValues(page, 'bc'), ['0,67', '0,67']);
+    // Two sites: the tree is drawn, the correlation is undefined.
+    assert.equal(await caption(page), 'Morisita-Horn · ligamiento promedio · correlación cofenética —');
+    assert.equal(await page.$$eval('#betaDendro circle.dg-node', (c) => c.length), 1);
+  }, one);
+});
+
+test('in English the captions are translated and the copy uses the decimal point', async () => {
+  await withBeta('en', async (page) => {
+    await page.waitForSelector('[data-map="jac"] svg');
+    await waitFor(async () => (await caption(page)) === 'Morisita-Horn · average linkage · cophenetic correlation 0.985', { what: 'English caption' });
+    assert.equal(await page.textContent('#p-beta h2'), 'Similarity between sites');
+    assert.equal((await copyOf(page, 'jac')).split('\n')[1], 'P1\t1.0000\t0.3333\t0.5000');
+    assert.equal(await page.textContent('#toastMsg'), 'Jaccard matrix copied');
+    assert.deepEqual(await page.evaluate(() => [...window.AQUOR_MISS].filter((m) => !/^P\d|^Puente$|^Vado$/.test(m))), []);
+  });
+});

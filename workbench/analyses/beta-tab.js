@@ -1,0 +1,147 @@
+// Tab 3, "Diversidad beta": the three similarity matrices between the sites
+// as heat maps, each with its copy for a spreadsheet, and the average-linkage
+// dendrogram of the index the user picks.
+import * as B from './beta.js';
+import { heatLayout, heatmap, scaleBarSvg } from './charts/heatmap.js';
+import { dendrogram } from './charts/dendrogram.js';
+
+const EXPLAIN = {
+  jac: 'sólo presencia o ausencia: especies compartidas sobre el total de ambos sitios.',
+  mh: 'usa abundancias; pesa las especies dominantes y es poco sensible a la riqueza y al tamaño de muestra.',
+  bc: 'usa abundancias; compara las cantidades especie por especie.',
+};
+
+const TOO_FEW = 'Hacen falta al menos dos sitios relevados con registros.';
+
+export function makeBeta(app) {
+  const { esc, D } = app;
+  // The index of the dendrogram lives in page memory only.
+  let clIdx = 'mh';
+  let host = null;
+  // What the heat-map cards were built for: the number of compared sites and
+  // the card width, or 'empty' for the message card.
+  let built = null;
+
+  // Sites compared and their vectors, afresh from the state and the view.
+  const compared = () => {
+    const species = app.views.viewSpecies();
+    return B.comparedSites(app.views.activeSites(), (s) => app.views.vec(s, species));
+  };
+
+  function skeleton(panel) {
+    panel.innerHTML =
+      '<div class="card" id="betaHead"></div>' +
+      '<div id="betaMaps"></div>' +
+      '<div class="card" id="betaCluster"><div class="card-head"><h2>Cluster UPGMA</h2>' +
+      '<div class="seg" role="group" aria-label="Índice del cluster">' +
+      B.INDICES.map((x) => `<button type="button" class="btn btn-small" data-cl="${x.key}" aria-pressed="false"><span data-notr>${esc(x.name)}</span></button>`).join('') +
+      '</div></div><div class="chart dendro" id="betaDendro"></div><p class="hint dg-cap" id="betaCap"></p></div>';
+    for (const b of panel.querySelectorAll('[data-cl]')) {
+      b.addEventListener('click', () => {
+        clIdx = b.dataset.cl;
+        pressCluster();
+        const c = compared();
+        if (c.sites.length >= 2) drawTree(c);
+      });
+    }
+    built = null;
+  }
+
+  function pressCluster() {
+    for (const b of host.querySelectorAll('[data-cl]')) b.setAttribute('aria-pressed', String(b.dataset.cl === clIdx));
+  }
+
+  function headHtml() {
+    const chip = D.MULTI ? ` <span class="chip accent">${esc(app.views.viewLabel())}</span>` : '';
+    return (
+      `<div class="card-head"><h2>Similitud entre sitios${chip}</h2></div>` +
+      `<p class="intro">Cuánto se parecen los sitios en su composición de ${esc(app.views.viewPl())}.</p>` +
+      '<ul class="beta-idx">' +
+      B.INDICES.map((x) => `<li><b data-notr>${esc(x.name)}</b> · <span>${esc(EXPLAIN[x.key])}</span></li>`).join('') +
+      '</ul>'
+    );
+  }
+
+  function buildMaps(lay) {
+    const maps = host.querySelector('#betaMaps');
+    maps.className = 'beta-maps';
+    maps.style.gridTemplateColumns = `repeat(auto-fit, minmax(${lay.minW}px, 1fr))`;
+    maps.innerHTML = B.INDICES.map(
+      (x) =>
+        `<div class="card hm-card" data-idx="${x.key}"><div class="card-head"><div><h3 data-notr>${esc(x.name)}</h3>` +
+        `<p class="hint">${esc(x.sub)}</p></div><div class="actions"><button type="button" class="btn btn-small" data-copy="${x.key}">Copiar matriz</button></div></div>` +
+        `<div class="chart hm-map" data-map="${x.key}"></div><div class="chart hm-scale" data-scale="${x.key}"></div></div>`,
+    ).join('');
+    for (const b of maps.querySelectorAll('[data-copy]')) b.addEventListener('click', () => copyMatrix(b.dataset.copy));
+  }
+
+  function showTooFew() {
+    const maps = host.querySelector('#betaMaps');
+    if (built !== 'empty') {
+      maps.className = '';
+      maps.style.gridTemplateColumns = '';
+      maps.innerHTML = `<div class="card"><p class="empty">${esc(TOO_FEW)}</p></div>`;
+      built = 'empty';
+    }
+    host.querySelector('#betaDendro').innerHTML = '';
+    host.querySelector('#betaCap').textContent = '';
+  }
+
+  function drawTree(c, width) {
+    const x = B.indexOf(clIdx);
+    const M = B.simMatrix(c.vectors, x.f);
+    const t = B.upgma(M);
+    const el = host.querySelector('#betaDendro');
+    dendrogram(el, c.sites, t.root, x.name, app, width ?? el.clientWidth);
+    host.querySelector('#betaCap').innerHTML =
+      `<span data-notr>${esc(x.name)}</span> · <span>ligamiento promedio</span> · <span>correlación cofenética</span> ` +
+      `<span data-notr>${esc(t.r === null ? '—' : app.fmt(t.r, 3))}</span>`;
+    return t;
+  }
+
+  function render(appArg, panel) {
+    if (host !== panel || !panel.querySelector('#betaMaps')) {
+      host = panel;
+      skeleton(panel);
+    }
+    pressCluster();
+    host.querySelector('#betaHead').innerHTML = headHtml();
+    const c = compared();
+    if (c.sites.length < 2) {
+      showTooFew();
+      return;
+    }
+    const lay = heatLayout(c.sites);
+    const key = `${c.sites.length}:${lay.minW}`;
+    if (built !== key) {
+      buildMaps(lay);
+      built = key;
+    }
+    // Widths are read together, before anything is drawn.
+    const mapEls = B.INDICES.map((x) => host.querySelector(`[data-map="${x.key}"]`));
+    const widths = mapEls.map((el) => el.clientWidth);
+    const dendroW = host.querySelector('#betaDendro').clientWidth;
+    B.INDICES.forEach((x, k) => {
+      const M = B.simMatrix(c.vectors, x.f);
+      const res = heatmap(mapEls[k], c.sites, M, x.key, x.name, app, widths[k]);
+      const scale = host.querySelector(`[data-scale="${x.key}"]`);
+      scale.innerHTML = scaleBarSvg({ key: x.key, caption: x.caption, fmt: app.fmt, W: Math.min(res.width, Math.max(240, widths[k] || 240)) });
+    });
+    drawTree(c, dendroW);
+  }
+
+  async function copyMatrix(key) {
+    const x = B.indexOf(key);
+    const c = compared();
+    const M = B.simMatrix(c.vectors, x.f);
+    const ok = await app.copyText(B.matrixText(c.sites, M, app.fmt));
+    app.toast(ok ? `Matriz de ${x.name} copiada` : 'No se pudo copiar desde el navegador');
+  }
+
+  return { render, compared, cluster: () => clIdx };
+}
+
+export const betaFeature = {
+  tabs: [{ id: 'tab-beta', n: 3, render: (app, panel) => app.beta.render(app, panel) }],
+  boot: [(app) => { app.beta = makeBeta(app); }],
+};
