@@ -7,7 +7,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { jaccard, morisitaHorn, brayCurtis, simMatrix, upgma, comparedSites, matrixText, INDICES } from '../../workbench/analyses/beta.js';
+import {
+  jaccard, morisitaHorn, brayCurtis, simMatrix, simMatrices, pairwise, upgma, comparedSites, matrixText, INDICES,
+} from '../../workbench/analyses/beta.js';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
 const fixture = (name) => JSON.parse(fs.readFileSync(path.join(FIXTURES, name), 'utf8'));
@@ -280,4 +282,82 @@ test('the copied matrix: codes, four decimals, the diagonal as 1, an empty cell 
   const M = [[1, 1 / 3, null], [1 / 3, 1, 0], [null, 0, 1]];
   assert.equal(matrixText(sites, M, fmt), '\tA1\tB-2\tC\nA1\t1,0000\t0,3333\t\nB-2\t0,3333\t1,0000\t0,0000\nC\t\t0,0000\t1,0000');
   assert.deepEqual(INDICES.map((x) => [x.key, x.name, x.f]), [['jac', 'Jaccard', jaccard], ['mh', 'Morisita-Horn', morisitaHorn], ['bc', 'Bray-Curtis', brayCurtis]]);
+});
+
+// A small fixed-seed generator for the tables below.
+const lcg = (seed) => () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+
+test('the three matrices at once are those of the functions, to the last bit', () => {
+  const rnd = lcg(5);
+  // Whole counts, decimal densities (whose sums round differently in another
+  // order), empty sites, a site with one taxon, and typed arrays.
+  const tables = {
+    counts: Array.from({ length: 25 }, () => Array.from({ length: 40 }, () => (rnd() < 0.35 ? Math.ceil(rnd() * 50) : 0))),
+    densities: Array.from({ length: 18 }, () => Array.from({ length: 30 }, () => (rnd() < 0.5 ? Math.round(rnd() * 1e4) / 1e3 + 0.1 : 0))),
+    sparse: [[0, 0, 0, 0], [0, 2.5, 0, 0], [0, 0, 0, 0], [1, 0, 0, 0.3], [0, 2.5, 0, 0]],
+    typed: Array.from({ length: 6 }, (_, i) => Float64Array.from({ length: 12 }, (_, t) => ((i + t) % 3 === 0 ? 0.7 * (t + 1) : 0))),
+    // A negative or missing value leaves the shortcut; the functions decide.
+    odd: [[1, -2, 3], [0, 4, 0], [2, 0, NaN], [1, 1, 1]],
+  };
+  for (const [what, vecs] of Object.entries(tables)) {
+    const all = simMatrices(vecs);
+    for (const x of INDICES) {
+      const want = pairwise(vecs, x.f);
+      assert.deepEqual(all[x.key], want, `${what}: ${x.name}`);
+      assert.deepEqual(simMatrix(vecs, x.f), want, `${what}: ${x.name} alone`);
+    }
+  }
+  assert.deepEqual(Object.keys(simMatrices([[1], [2]], ['bc'])), ['bc']);
+});
+
+// The joining rule stated plainly: every pair scanned at every step.
+function upgmaRef(M) {
+  const n = M.length;
+  const W = M.map((r) => r.map((v) => (typeof v === 'number' ? v : 0)));
+  const coph = M.map((r, i) => r.map((_, j) => (i === j ? 1 : 0)));
+  let cl = M.map((_, i) => ({ node: { i }, members: [i], slot: i }));
+  while (cl.length > 1) {
+    let best = -Infinity;
+    let bi = -1;
+    let bj = -1;
+    for (let p = 0; p < cl.length; p++) {
+      for (let q = p + 1; q < cl.length; q++) {
+        const s = W[cl[p].slot][cl[q].slot];
+        if (s > best + 1e-12) [best, bi, bj] = [s, p, q];
+      }
+    }
+    const a = cl[bi];
+    const b = cl[bj];
+    for (const x of a.members) for (const y of b.members) coph[x][y] = coph[y][x] = best;
+    for (const k of cl) {
+      if (k === a || k === b) continue;
+      const s = (W[a.slot][k.slot] * a.members.length + W[b.slot][k.slot] * b.members.length) / (a.members.length + b.members.length);
+      W[a.slot][k.slot] = W[k.slot][a.slot] = s;
+    }
+    const members = a.members.concat(b.members);
+    cl[bi] = { node: { left: a.node, right: b.node, members, h: best }, members, slot: a.slot };
+    cl = cl.filter((_, k) => k !== bj);
+  }
+  return { root: cl[0].node, coph };
+}
+
+test('the tree follows the joining rule on tables full of ties and near-ties', () => {
+  const rnd = lcg(23);
+  for (let round = 0; round < 40; round++) {
+    const n = 3 + (round % 17);
+    const M = Array.from({ length: n }, () => new Array(n).fill(1));
+    for (let i = 0; i < n; i++) {
+      for (let j = i + 1; j < n; j++) {
+        // Few distinct values, some a hair apart (within and beyond 1e-12),
+        // and undefined cells.
+        const u = rnd();
+        const v = u < 0.1 ? null : Math.floor(rnd() * 5) / 4 + [0, 0, 4e-13, 9e-13, 1.5e-12][Math.floor(rnd() * 5)];
+        M[i][j] = M[j][i] = v;
+      }
+    }
+    const got = upgma(M);
+    const want = upgmaRef(M);
+    assert.deepEqual(got.root, want.root, `round ${round}: tree`);
+    assert.deepEqual(got.coph.map((r) => [...r]), want.coph, `round ${round}: cophenetic matrix`);
+  }
 });

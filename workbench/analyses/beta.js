@@ -46,32 +46,53 @@ export function morisitaHorn(a, b) {
 }
 
 // Bray-Curtis as a similarity: twice the shared abundance (sum of the
-// minima) over the total of both sites. Null when both sites are empty.
+// minima) over the total of both sites. Null when both sites are empty. The
+// total is the sum of each site's own total, as the matrices below take it.
 export function brayCurtis(a, b) {
   const n = a.length;
   let m = 0;
-  let t = 0;
+  let Na = 0;
+  let Nb = 0;
   for (let i = 0; i < n; i++) {
     const x = a[i];
     const y = b[i];
     m += x < y ? x : y;
-    t += x + y;
+    Na += x;
+    Nb += y;
   }
+  const t = Na + Nb;
   return t === 0 ? null : (2 * m) / t;
 }
+
+const finite = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : null);
 
 // Square similarity matrix of f over the vectors: one row per site (a plain
 // array), 1 on the diagonal, f of the two vectors elsewhere (each pair is
 // computed once; the indices are symmetric), null where f is undefined.
+// The three indices of this module go through simMatrices.
 export function simMatrix(vectors, f) {
-  const n = vectors.length;
+  const key = f === jaccard ? 'jac' : f === morisitaHorn ? 'mh' : f === brayCurtis ? 'bc' : null;
+  if (key) return simMatrices(vectors, [key])[key];
+  return pairwise(vectors, f);
+}
+
+function emptyMatrix(n) {
   const M = [];
-  for (let i = 0; i < n; i++) M.push(new Array(n).fill(null));
   for (let i = 0; i < n; i++) {
-    M[i][i] = 1;
+    const row = new Array(n).fill(null);
+    row[i] = 1;
+    M.push(row);
+  }
+  return M;
+}
+
+// simMatrix by calling f on every pair.
+export function pairwise(vectors, f) {
+  const n = vectors.length;
+  const M = emptyMatrix(n);
+  for (let i = 0; i < n; i++) {
     for (let j = i + 1; j < n; j++) {
-      const v = f(vectors[i], vectors[j]);
-      const s = typeof v === 'number' && Number.isFinite(v) ? v : null;
+      const s = finite(f(vectors[i], vectors[j]));
       M[i][j] = s;
       M[j][i] = s;
     }
@@ -79,36 +100,165 @@ export function simMatrix(vectors, f) {
   return M;
 }
 
-// Pearson's r of two lists of equal length; null with fewer than 3 values or
-// when either list does not vary (checked on the values themselves, so that
-// rounding in the mean cannot turn a constant list into a tiny variance).
-function pearsonPairs(x, y) {
-  const k = x.length;
+const FN = { jac: jaccard, mh: morisitaHorn, bc: brayCurtis };
+
+// The matrices of the indices named in keys ('jac', 'mh', 'bc'), each the
+// same, to the last bit, as pairwise() of its function.
+//
+// Counts are never negative, so a taxon absent from either site adds exactly
+// 0 to a pair's shared presence, products and minima, and the pairs are
+// summed over the taxa they share only: taxon by taxon, each site of the
+// taxon meets the later sites of the same taxon. The work is the number of
+// pairs sharing a taxon, summed over the taxa, instead of pairs × taxa.
+// Each pair's sums still run in taxon order, and each index is formed from
+// the same figures, in the same order, as its function forms it. Vectors
+// holding a negative or non-finite value, or of unequal lengths, go through
+// the functions themselves.
+export function simMatrices(vectors, keys = ['jac', 'mh', 'bc']) {
+  const n = vectors.length;
+  const want = [...new Set(keys)];
+  const out = {};
+  for (const k of want) out[k] = emptyMatrix(n);
+  if (n < 2) return out;
+  const len = vectors[0].length;
+  const slow = () => Object.fromEntries(want.map((k) => [k, pairwise(vectors, FN[k])]));
+
+  // Per site: its total, its sum of squares, how many taxa it has.
+  const N = new Float64Array(n);
+  const Q = new Float64Array(n);
+  const P = new Int32Array(n);
+  // Per taxon: the sites holding it, in site order, with their counts.
+  const start = new Int32Array(len + 1);
+  for (let i = 0; i < n; i++) {
+    const v = vectors[i];
+    if (v.length !== len) return slow();
+    let sum = 0;
+    let sq = 0;
+    let nz = 0;
+    for (let t = 0; t < len; t++) {
+      const x = v[t];
+      if (typeof x !== 'number' || !(x >= 0) || x === Infinity) return slow();
+      if (x > 0) {
+        nz++;
+        start[t + 1]++;
+      }
+      sum += x;
+      sq += x * x;
+    }
+    N[i] = sum;
+    Q[i] = sq;
+    P[i] = nz;
+  }
+  for (let t = 0; t < len; t++) start[t + 1] += start[t];
+  const siteOf = new Int32Array(start[len]);
+  const valOf = new Float64Array(start[len]);
+  const next = start.slice(0, len);
+  for (let i = 0; i < n; i++) {
+    const v = vectors[i];
+    for (let t = 0; t < len; t++) {
+      const x = v[t];
+      if (x > 0) {
+        const p = next[t]++;
+        siteOf[p] = i;
+        valOf[p] = x;
+      }
+    }
+  }
+
+  const J = out.jac;
+  const H = out.mh;
+  const B = out.bc;
+  // Position of the site being walked within each taxon's list: every
+  // earlier site holding the taxon has been walked already.
+  const at = start.slice(0, len);
+  const sab = new Float64Array(n);
+  const mins = new Float64Array(n);
+  const shared = new Int32Array(n);
+  for (let i = 0; i < n - 1; i++) {
+    sab.fill(0);
+    mins.fill(0);
+    shared.fill(0);
+    const v = vectors[i];
+    for (let t = 0; t < len; t++) {
+      const x = v[t];
+      if (!(x > 0)) continue;
+      const end = start[t + 1];
+      for (let p = ++at[t]; p < end; p++) {
+        const j = siteOf[p];
+        const y = valOf[p];
+        sab[j] += x * y;
+        mins[j] += x < y ? x : y;
+        shared[j]++;
+      }
+    }
+    const Na = N[i];
+    const da = Q[i] / (Na * Na);
+    for (let j = i + 1; j < n; j++) {
+      const Nb = N[j];
+      if (J) {
+        const u = P[i] + P[j] - shared[j];
+        const s = u === 0 ? null : shared[j] / u;
+        J[i][j] = s;
+        J[j][i] = s;
+      }
+      if (H) {
+        const s = Na === 0 || Nb === 0 ? null : finite((2 * sab[j]) / ((da + Q[j] / (Nb * Nb)) * Na * Nb));
+        H[i][j] = s;
+        H[j][i] = s;
+      }
+      if (B) {
+        const t = Na + Nb;
+        const s = t === 0 ? null : finite((2 * mins[j]) / t);
+        B[i][j] = s;
+        B[j][i] = s;
+      }
+    }
+  }
+  return out;
+}
+
+// Pearson's r between the upper triangles (i < j) of two square matrices,
+// pairs taken row by row; null with fewer than 3 pairs or when either list
+// does not vary (checked on the values themselves, so that rounding in the
+// mean cannot turn a constant list into a tiny variance).
+function pearsonUpper(X, Y) {
+  const n = X.length;
+  const k = (n * (n - 1)) / 2;
   if (k < 3) return null;
+  const x0 = X[0][1];
+  const y0 = Y[0][1];
   let vx = false;
   let vy = false;
-  for (let i = 1; i < k; i++) {
-    if (x[i] !== x[0]) vx = true;
-    if (y[i] !== y[0]) vy = true;
-  }
-  if (!vx || !vy) return null;
   let sx = 0;
   let sy = 0;
-  for (let i = 0; i < k; i++) {
-    sx += x[i];
-    sy += y[i];
+  for (let i = 0; i < n; i++) {
+    const xr = X[i];
+    const yr = Y[i];
+    for (let j = i + 1; j < n; j++) {
+      const x = xr[j];
+      const y = yr[j];
+      if (x !== x0) vx = true;
+      if (y !== y0) vy = true;
+      sx += x;
+      sy += y;
+    }
   }
+  if (!vx || !vy) return null;
   const mx = sx / k;
   const my = sy / k;
   let sxy = 0;
   let sxx = 0;
   let syy = 0;
-  for (let i = 0; i < k; i++) {
-    const dx = x[i] - mx;
-    const dy = y[i] - my;
-    sxy += dx * dy;
-    sxx += dx * dx;
-    syy += dy * dy;
+  for (let i = 0; i < n; i++) {
+    const xr = X[i];
+    const yr = Y[i];
+    for (let j = i + 1; j < n; j++) {
+      const dx = xr[j] - mx;
+      const dy = yr[j] - my;
+      sxy += dx * dy;
+      sxx += dx * dx;
+      syy += dy * dy;
+    }
   }
   if (!(sxx > 0) || !(syy > 0)) return null;
   return sxy / Math.sqrt(sxx * syy);
@@ -122,7 +272,8 @@ const TIE = 1e-12;
 //   { left, right, members, h } with the earlier cluster on the left, its
 //   members left then right, and h the similarity at which it was joined.
 //   Null for an empty matrix.
-// - coph: the cophenetic similarity matrix (1 on the diagonal).
+// - coph: the cophenetic similarity matrix (1 on the diagonal), one
+//   Float64Array per row.
 // - r: Pearson's r between the matrix and the cophenetic similarities over
 //   the pairs i < j; null with fewer than three pairs or without variation.
 // At each step the most similar pair of clusters is joined; pairs are scanned
@@ -141,7 +292,7 @@ export function upgma(M) {
   }
   const coph = [];
   for (let i = 0; i < n; i++) {
-    const row = new Array(n).fill(0);
+    const row = new Float64Array(n);
     row[i] = 1;
     coph.push(row);
   }
@@ -161,11 +312,29 @@ export function upgma(M) {
   const order = [];
   for (let i = 0; i < n; i++) order.push(i);
 
+  // The scan below follows the rule pair by pair, but a row (a cluster
+  // against the clusters after it) whose largest similarity is not above
+  // best + TIE cannot change the outcome and is skipped. rowMax keeps that
+  // largest similarity per live slot; a join refreshes the rows it touched.
+  const rowMax = new Float64Array(n);
+  const refresh = (pos) => {
+    const row = W[order[pos]];
+    let m = -Infinity;
+    for (let q = pos + 1; q < order.length; q++) {
+      const s = row[order[q]];
+      if (s > m) m = s;
+    }
+    rowMax[order[pos]] = m;
+  };
+  for (let p = 0; p < n; p++) refresh(p);
+  const stale = [];
+
   while (order.length > 1) {
     let best = -Infinity;
     let bi = -1;
     let bj = -1;
-    for (let p = 0; p < order.length; p++) {
+    for (let p = 0; p < order.length - 1; p++) {
+      if (!(rowMax[order[p]] > best + TIE)) continue;
       const rowA = W[order[p]];
       for (let q = p + 1; q < order.length; q++) {
         const s = rowA[order[q]];
@@ -186,6 +355,17 @@ export function upgma(M) {
     }
     const na = sizes[A];
     const nb = sizes[B];
+    // Rows before B lose B; rows before A see A change. A row whose largest
+    // value may have been one of those is measured again after the join.
+    stale.length = 0;
+    for (let p = 0; p < bj; p++) {
+      const k = order[p];
+      if (k === A) continue;
+      const m = rowMax[k];
+      const newA = p < bi ? (W[A][k] * na + W[B][k] * nb) / (na + nb) : null;
+      if (W[k][B] >= m || (p < bi && W[k][A] >= m)) stale.push(p);
+      else if (newA !== null && newA > m) rowMax[k] = newA;
+    }
     for (const k of order) {
       if (k === A || k === B) continue;
       const s = (W[A][k] * na + W[B][k] * nb) / (na + nb);
@@ -197,17 +377,11 @@ export function upgma(M) {
     members[A] = joined;
     sizes[A] = na + nb;
     order.splice(bj, 1);
+    for (const p of stale) refresh(p);
+    refresh(bi);
   }
 
-  const xs = [];
-  const ys = [];
-  for (let i = 0; i < n; i++) {
-    for (let j = i + 1; j < n; j++) {
-      xs.push(S[i][j]);
-      ys.push(coph[i][j]);
-    }
-  }
-  return { root: nodes[order[0]], coph, r: pearsonPairs(xs, ys) };
+  return { root: nodes[order[0]], coph, r: pearsonUpper(S, coph) };
 }
 
 // The three indices, in the order the tab shows them: key (also the key of
