@@ -46,7 +46,7 @@ async function withBeta(lang, body, state = STATE, hash = '#beta') {
 }
 
 const mapValues = (page, key) =>
-  page.$$eval(`[data-map="${key}"] svg text.hm-val`, (t) => t.map((x) => x.textContent));
+  page.$$eval(`[data-map="${key}"] svg g.hm-vals text`, (t) => t.map((x) => x.textContent));
 const caption = (page) => page.$eval('#betaCap', (p) => p.textContent.replace(/\s+/g, ' ').trim());
 const copyOf = async (page, key) => {
   await page.click(`[data-copy="${key}"]`);
@@ -89,10 +89,14 @@ test('three heat maps, the dendrogram, the copies and the cluster toggle', async
     assert.equal((await copyOf(page, 'bc')).split('\n')[1], 'P1\t1,0000\t0,3000\t0,8696');
 
     // A cell's tooltip: index, the two sites, similarity with 3 decimals.
-    const hit = await page.$$('[data-map="bc"] rect.hit');
-    await hit[1].hover();
+    // Three sites in a wide card: 60 px cells from x 50, y 22; cell (0, 2)
+    // is centred at (200, 52).
+    await page.hover('[data-map="bc"] svg', { position: { x: 200, y: 52 } });
     await waitFor(() => page.$eval('#tip', (t) => !t.hidden));
     assert.equal(await page.$eval('#tip', (t) => t.innerText.replace(/\s+/g, ' ').trim()), 'Bray-Curtis P1 · Puente × P3 Similitud: 0,870');
+    // On the diagonal there is none.
+    await page.hover('[data-map="bc"] svg', { position: { x: 140, y: 112 } });
+    await waitFor(() => page.$eval('#tip', (t) => t.hidden));
 
     // The chosen index survives a redraw of the tab.
     await page.click('#tab-alfa');

@@ -86,8 +86,13 @@ test('codeTail and cut: short column labels and cut row labels', () => {
 
 // ---- heat map
 
-const rowsOf = (svg) => find(svg, 'text', 'hm-row').map((t) => t.text);
-const colsOf = (svg) => find(svg, 'text', 'hm-col').map((t) => t.text);
+// A map's parts: the groups that carry each look, and what they hold.
+const group = (svg, cls) => find(svg, 'g').find((g) => g.attrs.class === cls);
+const inGroup = (svg, cls) => group(svg, cls).children;
+const rowsOf = (svg) => inGroup(svg, 'hm-lab hm-rows').map((t) => t.text);
+const colsOf = (svg) => inGroup(svg, 'hm-lab hm-cols').map((t) => t.text);
+const colouredOf = (svg) => inGroup(svg, 'hm-cells').filter((r) => r.attrs.class === undefined);
+const valuesOf = (svg) => inGroup(svg, 'hm-vals');
 
 test('heatmap: cell size, drawing size and sideways scroll', () => {
   const cases = [
@@ -110,11 +115,12 @@ test('heatmap: cell size, drawing size and sideways scroll', () => {
     assert.equal(num(svg, 'width'), 50 + n * cell + 2, what + ' width');
     assert.equal(num(svg, 'height'), 22 + n * cell + 2, what + ' height');
     assert.equal(res.scroll, 50 + n * cell + 2 > W, what + ' scroll');
-    const rects = find(svg, 'rect', 'hm-cell');
+    const rects = colouredOf(svg);
     assert.equal(rects.length, n * (n - 1), what + ' coloured cells');
     assert.equal(num(rects[0], 'width'), cell - 2, what + ' square side');
     assert.equal(num(rects[0], 'rx'), 3, what + ' corners');
-    for (const t of find(svg, 'text', 'hm-val')) assert.equal(num(t, 'font-size'), size, what + ' type size');
+    assert.equal(valuesOf(svg).length, n * (n - 1), what + ' values');
+    assert.equal(num(group(svg, 'hm-vals'), 'font-size'), size, what + ' type size');
   }
 });
 
@@ -144,12 +150,13 @@ test('heatmap: numbered layout for a ten-character code', () => {
   assert.deepEqual(colsOf(svg), ['1', '2', '3']);
   // row labels: 12 characters fit in floor((92.4 - 8) / 6.6) = 12
   assert.deepEqual(rowsOf(svg), ['1 RIO-ALTO-3', '2 S2', '3 S3']);
-  const cols = find(svg, 'text', 'hm-col');
+  const cols = inGroup(svg, 'hm-lab hm-cols');
   close(num(cols[1], 'x'), 92.4 + 60 + 30, 'second column centre');
   assert.equal(num(cols[1], 'y'), 15);
-  const rows = find(svg, 'text', 'hm-row');
+  assert.equal(group(svg, 'hm-lab hm-cols').attrs['text-anchor'], 'middle');
+  const rows = inGroup(svg, 'hm-lab hm-rows');
   close(num(rows[0], 'x'), 86.4, 'row labels 6 px left of the grid');
-  assert.equal(rows[0].attrs['text-anchor'], 'end');
+  assert.equal(group(svg, 'hm-lab hm-rows').attrs['text-anchor'], 'end');
 });
 
 test('heatmap: labels of the code layout and cut row labels', () => {
@@ -180,7 +187,7 @@ test('heatmap: diagonal, undefined cells, values, inks and outlines', () => {
   // diagonal: neutral cells with a dash
   const diag = find(svg, 'rect', 'hm-diag');
   assert.equal(diag.length, 3);
-  assert.deepEqual(find(svg, 'text', 'hm-dash').map((t) => t.text), ['—', '—', '—']);
+  assert.deepEqual(inGroup(svg, 'hm-diagt').map((t) => t.text), ['—', '—', '—']);
   assert.equal(diag[0].attrs.fill, undefined);
   // undefined cells: neutral and empty, no colour and no number
   const empty = find(svg, 'rect', 'hm-null');
@@ -189,19 +196,24 @@ test('heatmap: diagonal, undefined cells, values, inks and outlines', () => {
   // cell (0,1) at x = 50 + 60 + 1, y = 22 + 1
   assert.deepEqual([num(empty[0], 'x'), num(empty[0], 'y')], [111, 23]);
   // coloured cells in row order: (0,2) 0.8, (1,2) 0.1, (2,0) 0.8, (2,1) 0.1
-  const cells = find(svg, 'rect', 'hm-cell');
+  const cells = colouredOf(svg);
   assert.deepEqual(cells.map((c) => c.attrs.fill), ['rgb(156,40,37)', 'rgb(247,208,204)', 'rgb(156,40,37)', 'rgb(247,208,204)']);
   // outlined only under 0.12
   assert.deepEqual(cells.map((c) => c.attrs.style ?? ''), ['', 'stroke:var(--line-strong)', '', 'stroke:var(--line-strong)']);
-  const vals = find(svg, 'text', 'hm-val');
+  const vals = valuesOf(svg);
   assert.deepEqual(vals.map((t) => t.text), ['0,80', '0,10', '0,80', '0,10']);
   assert.deepEqual(vals.map((t) => t.attrs.fill), [WHITE, DARK, WHITE, DARK]);
   // tooltips on every cell off the diagonal, the undefined ones with a dash
-  assert.equal(res.hits.length, 6);
-  assert.equal(find(svg, 'rect', 'hit').length, 6);
-  assert.equal(res.hits[0].html, '<b>Jaccard</b><br>A1 · Arroyo<br>× B2<br>Similitud: —');
-  assert.equal(res.hits[1].html, '<b>Jaccard</b><br>A1 · Arroyo<br>× C&lt;3 · Río &amp; lago<br>Similitud: 0,800');
-  assert.equal(res.hits[3].html, '<b>Jaccard</b><br>B2<br>× C&lt;3 · Río &amp; lago<br>Similitud: 0,100');
+  assert.equal(res.tip(0, 1), '<b>Jaccard</b><br>A1 · Arroyo<br>× B2<br>Similitud: —');
+  assert.equal(res.tip(0, 2), '<b>Jaccard</b><br>A1 · Arroyo<br>× C&lt;3 · Río &amp; lago<br>Similitud: 0,800');
+  assert.equal(res.tip(1, 2), '<b>Jaccard</b><br>B2<br>× C&lt;3 · Río &amp; lago<br>Similitud: 0,100');
+  // the cell under a point: 60 px cells from x 50 and y 22, squares 1 px in
+  assert.deepEqual(res.cellAt(111, 23), { i: 0, j: 1 });
+  assert.deepEqual(res.cellAt(169, 81), { i: 0, j: 1 });
+  assert.deepEqual(res.cellAt(171, 90), { i: 1, j: 2 });
+  for (const [x, y] of [[80, 50], [110.5, 50], [111, 22.5], [49, 50], [231, 50], [100, 203], [100, 10]]) {
+    assert.equal(res.cellAt(x, y), null, `nothing at ${x}, ${y}`);
+  }
   // the code with '<' is escaped in the labels
   assert.deepEqual(rowsOf(svg), ['A1', 'B2', 'C&lt;3']);
 });
@@ -210,7 +222,7 @@ test('outline threshold: values at 0.12 and above are not outlined', () => {
   const cases = [[0, true], [0.119, true], [0.12, false], [0.5, false]];
   for (const [v, outlined] of cases) {
     const svg = parseSvg(heatmapSvg({ W: 360, sites: sitesOf(['A', 'B']), M: unitMatrix(2, v), key: 'bc', name: 'Bray-Curtis', fmt }).svg);
-    const [cell] = find(svg, 'rect', 'hm-cell');
+    const [cell] = colouredOf(svg);
     assert.equal(cell.attrs.style === 'stroke:var(--line-strong)', outlined, `outline at ${v}`);
   }
 });
@@ -248,7 +260,7 @@ test('dendrogram: the three-site example joins at 0,8 then 0,3', () => {
   // joins: A–B at 0.8, x = 182 + 0.2·494 = 280.8, y = (25 + 55) / 2; then C at 0.3, x = 182 + 0.7·494
   const nodes = find(svg, 'circle', 'dg-node');
   assert.deepEqual(nodes.map((c) => [num(c, 'cx'), num(c, 'cy'), num(c, 'r')]), [[280.8, 40, 4], [527.8, 62.5, 4]]);
-  assert.deepEqual(find(svg, 'path', 'dg-link').map((p) => p.attrs.d), ['M182 25H280.8V55H182', 'M280.8 40H527.8V85H182']);
+  assert.deepEqual(find(svg, 'path', 'dg-line').map((p) => p.attrs.d), ['M182 25H280.8V55H182', 'M280.8 40H527.8V85H182']);
   assert.deepEqual(res.hits.map((h) => h.html), ['Similitud 0,800<br>A · B', 'Similitud 0,300<br>A · B · C']);
   // grid and ticks at 1, 0,8 … 0, 16 px under the rows; the axis title 6 px above the bottom
   const ticks = find(svg, 'text', 't-tick');

@@ -65,7 +65,7 @@ export function makeBeta(app) {
   function buildMaps(lay) {
     const maps = host.querySelector('#betaMaps');
     maps.className = 'beta-maps';
-    maps.style.gridTemplateColumns = `repeat(auto-fit, minmax(${lay.minW}px, 1fr))`;
+    maps.style.gridTemplateColumns = `repeat(auto-fit, minmax(min(100%, ${lay.minW}px), 1fr))`;
     maps.innerHTML = B.INDICES.map(
       (x) =>
         `<div class="card hm-card" data-idx="${x.key}"><div class="card-head"><div><h3 data-notr>${esc(x.name)}</h3>` +
@@ -87,9 +87,9 @@ export function makeBeta(app) {
     host.querySelector('#betaCap').textContent = '';
   }
 
-  function drawTree(c, width) {
+  function drawTree(c, width, known) {
     const x = B.indexOf(clIdx);
-    const M = B.simMatrix(c.vectors, x.f);
+    const M = known || B.simMatrix(c.vectors, x.f);
     const t = B.upgma(M);
     const el = host.querySelector('#betaDendro');
     dendrogram(el, c.sites, t.root, x.name, app, width ?? el.clientWidth);
@@ -121,13 +121,14 @@ export function makeBeta(app) {
     const mapEls = B.INDICES.map((x) => host.querySelector(`[data-map="${x.key}"]`));
     const widths = mapEls.map((el) => el.clientWidth);
     const dendroW = host.querySelector('#betaDendro').clientWidth;
+    const all = B.simMatrices(c.vectors);
     B.INDICES.forEach((x, k) => {
-      const M = B.simMatrix(c.vectors, x.f);
+      const M = all[x.key];
       const res = heatmap(mapEls[k], c.sites, M, x.key, x.name, app, widths[k]);
       const scale = host.querySelector(`[data-scale="${x.key}"]`);
       scale.innerHTML = scaleBarSvg({ key: x.key, caption: x.caption, fmt: app.fmt, W: Math.min(res.width, Math.max(240, widths[k] || 240)) });
     });
-    drawTree(c, dendroW);
+    drawTree(c, dendroW, all[clIdx]);
   }
 
   async function copyMatrix(key) {

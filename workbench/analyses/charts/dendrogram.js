@@ -68,7 +68,7 @@ export function dendrogramSvg({ W, sites, root, name, fmt }) {
     const b = place(node.right);
     const x = xOf(node.h);
     const y = (a.y + b.y) / 2;
-    links.push(el('path', { class: 'dg-link', d: `M${px(a.x)} ${px(a.y)}H${px(x)}V${px(b.y)}H${px(b.x)}` }));
+    links.push(el('path', { class: 'dg-line', d: `M${px(a.x)} ${px(a.y)}H${px(x)}V${px(b.y)}H${px(b.x)}` }));
     nodes.push({ x, y, h: node.h, members: node.members });
     return { x, y };
   };

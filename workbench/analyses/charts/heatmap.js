@@ -3,7 +3,6 @@
 // bar drawn under each map.
 import { siteLabel } from '../../frame/views.js';
 import { px, el, text, svgRoot, esc } from './svg.js';
-import { attachHover } from './hover.js';
 
 // One ramp per index: three stops (position, RGB), light for 0, dark for 1.
 export const RAMPS = {
@@ -73,13 +72,23 @@ export function cut(s, max) {
 
 const TOP = 22;
 
+// The drawing a host shows, for its pointer handler.
+const DRAWN = Symbol('heatmap');
+
 const valueSize = (cell) => (cell < 40 ? 9.5 : cell < 48 ? 10.5 : 11.5);
 
-// { W, sites, M, key, name, fmt } → { svg, hits, width, height, cell, scroll }.
-// sites: [{ code, name }]; M: the square matrix (null where undefined);
-// key: the ramp ('jac', 'mh', 'bc'); name: the index name for the tooltips;
-// fmt(v, d): the number formatter. width and height are those of the
-// drawing, which is never shrunk: scroll tells when it is wider than W.
+// { W, sites, M, key, name, fmt } → { svg, width, height, cell, scroll,
+// layout, cellAt, tip }. sites: [{ code, name }]; M: the square matrix (null
+// where undefined); key: the ramp ('jac', 'mh', 'bc'); name: the index name
+// for the tooltips; fmt(v, d): the number formatter. width and height are
+// those of the drawing, which is never shrunk: scroll tells when it is wider
+// than W. A map has thousands of cells, so it carries no hover areas:
+// cellAt(x, y) finds the cell { i, j } under a point of the drawing (null off
+// the cells and on the diagonal), and tip(i, j) gives its tooltip.
+//
+// Elements that share a look sit in one group that carries it (the label
+// classes, the type size, the anchoring), so each cell is a bare rectangle
+// and a bare text.
 export function heatmapSvg({ W, sites, M, key, name, fmt }) {
   const n = sites.length;
   const lay = heatLayout(sites);
@@ -87,70 +96,81 @@ export function heatmapSvg({ W, sites, M, key, name, fmt }) {
   const cell = Math.max(34, Math.min(60, Math.floor((W - lw - 2) / Math.max(1, n))));
   const width = lw + n * cell + 2;
   const height = TOP + n * cell + 2;
-  const out = [];
-
-  // Column labels above the grid.
-  const cols = sites.map((s, j) => {
-    const label = lay.numbered ? String(j + 1) : cell < 44 ? codeTail(s.code) : String(s.code ?? '');
-    return text({ class: 'hm-col', x: lw + j * cell + cell / 2, y: TOP - 7, 'text-anchor': 'middle' }, label);
-  });
-  // Row labels left of the grid.
-  const maxCh = Math.floor((lw - 8) / 6.6);
-  const rows = sites.map((s, i) => {
-    const label = lay.numbered ? `${i + 1} ${s.code ?? ''}` : String(s.code ?? '');
-    return text({ class: 'hm-row', x: lw - 6, y: TOP + i * cell + cell / 2 + 4, 'text-anchor': 'end' }, cut(label, maxCh));
-  });
-  out.push(cols.join(''), rows.join(''));
-
-  // Cells.
+  const side = cell - 2;
   const size = valueSize(cell);
-  const hits = [];
-  const cells = [];
+
+  // Column labels above the grid, row labels left of it.
+  const maxCh = Math.floor((lw - 8) / 6.6);
+  let cols = '';
+  let rows = '';
+  for (let j = 0; j < n; j++) {
+    const s = sites[j];
+    const label = lay.numbered ? String(j + 1) : cell < 44 ? codeTail(s.code) : String(s.code ?? '');
+    cols += text({ x: lw + j * cell + cell / 2, y: TOP - 7 }, label);
+    const rowLabel = lay.numbered ? `${j + 1} ${s.code ?? ''}` : String(s.code ?? '');
+    rows += text({ x: lw - 6, y: TOP + j * cell + cell / 2 + 4 }, cut(rowLabel, maxCh));
+  }
+
+  // Cells: the diagonal neutral with a dash, undefined cells neutral and
+  // empty, the others in their ramp colour with their value.
+  let diag = '';
+  let dashes = '';
+  let cells = '';
+  let vals = '';
+  const dy = side / 2 + size * 0.35;
   for (let i = 0; i < n; i++) {
+    const y = TOP + i * cell + 1;
+    const ys = px(y);
+    const ty = px(y + dy);
+    const row = M[i];
     for (let j = 0; j < n; j++) {
       const x = lw + j * cell + 1;
-      const y = TOP + i * cell + 1;
-      const box = { x, y, width: cell - 2, height: cell - 2, rx: 3 };
-      const cx = x + (cell - 2) / 2;
-      const ty = y + (cell - 2) / 2 + size * 0.35;
       if (i === j) {
-        cells.push(
-          el('rect', { class: 'hm-diag', ...box }),
-          text({ class: 'hm-dash', x: cx, y: ty, 'text-anchor': 'middle', 'font-size': size }, '—'),
-        );
+        diag += `<rect class="hm-diag" x="${px(x)}" y="${ys}" width="${side}" height="${side}" rx="3"/>`;
+        dashes += `<text x="${px(x + side / 2)}" y="${ty}">—</text>`;
         continue;
       }
-      const v = M[i][j];
-      const ok = typeof v === 'number' && Number.isFinite(v);
-      if (!ok) {
-        cells.push(el('rect', { class: 'hm-null', ...box }));
-      } else {
-        const rgb = scaleColor(v, key);
-        cells.push(
-          el('rect', { class: 'hm-cell', ...box, fill: rgbText(rgb), style: v < 0.12 ? 'stroke:var(--line-strong)' : null }),
-          text({ class: 'hm-val', x: cx, y: ty, 'text-anchor': 'middle', 'font-size': size, fill: inkOver(rgb) }, fmt(v, 2)),
-        );
+      const v = row[j];
+      if (typeof v !== 'number' || !Number.isFinite(v)) {
+        cells += `<rect class="hm-null" x="${px(x)}" y="${ys}" width="${side}" height="${side}" rx="3"/>`;
+        continue;
       }
-      hits.push({
-        x: x,
-        y: y,
-        w: cell - 2,
-        h: cell - 2,
-        i,
-        j,
-        html:
-          `<b>${esc(name)}</b>` +
-          `<br>${esc(siteLabel(sites[i]))}` +
-          `<br>× ${esc(siteLabel(sites[j]))}` +
-          `<br>Similitud: ${esc(ok ? fmt(v, 3) : '—')}`,
-      });
+      const rgb = scaleColor(v, key);
+      const outline = v < 0.12 ? ' style="stroke:var(--line-strong)"' : '';
+      cells += `<rect x="${px(x)}" y="${ys}" width="${side}" height="${side}" rx="3" fill="${rgbText(rgb)}"${outline}/>`;
+      vals += `<text x="${px(x + side / 2)}" y="${ty}" fill="${inkOver(rgb)}">${esc(fmt(v, 2))}</text>`;
     }
   }
-  out.push(cells.join(''));
-  out.push(hits.map((h, k) => el('rect', { class: 'hit', 'data-i': String(k), x: h.x, y: h.y, width: h.w, height: h.h })).join(''));
+  const body =
+    el('g', { class: 'hm-lab hm-cols', 'text-anchor': 'middle' }, cols) +
+    el('g', { class: 'hm-lab hm-rows', 'text-anchor': 'end' }, rows) +
+    el('g', { class: 'hm-diags' }, diag) +
+    el('g', { class: 'hm-diagt', 'text-anchor': 'middle' }, dashes) +
+    el('g', { class: 'hm-cells' }, cells) +
+    el('g', { class: 'hm-vals', 'text-anchor': 'middle', 'font-size': size }, vals);
+  const svg = svgRoot(width, height, `Matriz de ${name}`, body);
 
-  const svg = svgRoot(width, height, `Matriz de ${name}`, out.join(''));
-  return { svg, hits, width, height, cell, scroll: width > W, layout: lay };
+  const cellAt = (x, y) => {
+    const j = Math.floor((x - lw) / cell);
+    const i = Math.floor((y - TOP) / cell);
+    if (i < 0 || j < 0 || i >= n || j >= n || i === j) return null;
+    // The 1 px gap around each square belongs to no cell.
+    const ox = x - (lw + j * cell);
+    const oy = y - (TOP + i * cell);
+    if (ox < 1 || oy < 1 || ox > cell - 1 || oy > cell - 1) return null;
+    return { i, j };
+  };
+  const tip = (i, j) => {
+    const v = M[i][j];
+    const ok = typeof v === 'number' && Number.isFinite(v);
+    return (
+      `<b>${esc(name)}</b>` +
+      `<br>${esc(siteLabel(sites[i]))}` +
+      `<br>× ${esc(siteLabel(sites[j]))}` +
+      `<br>Similitud: ${esc(ok ? fmt(v, 3) : '—')}`
+    );
+  };
+  return { svg, width, height, cell, scroll: width > W, layout: lay, cellAt, tip };
 }
 
 // Ticks of the scale bar: value and decimals.
@@ -183,13 +203,27 @@ export function scaleBarSvg({ key, caption, fmt, W = 240 }) {
 }
 
 // Draws the map into its host at the host's width (measured beforehand when
-// given) and wires the tooltips; the host scrolls sideways when the drawing
-// is wider than it.
+// given) and shows the tooltip of the cell under the pointer; the host
+// scrolls sideways when the drawing is wider than it.
 export function heatmap(host, sites, M, key, name, app, width = host.clientWidth) {
   const W = Math.max(260, width || 360);
   const res = heatmapSvg({ W, sites, M, key, name, fmt: app.fmt });
   host.innerHTML = res.svg;
   host.style.overflowX = res.scroll ? 'auto' : '';
-  attachHover(host, res.hits, app);
+  const first = !(DRAWN in host);
+  host[DRAWN] = res;
+  if (first) {
+    host.addEventListener('pointermove', (ev) => {
+      const svg = host.querySelector('svg');
+      const cur = host[DRAWN];
+      if (!svg || !cur) return;
+      const box = svg.getBoundingClientRect();
+      const k = box.width > 0 ? cur.width / box.width : 1;
+      const at = cur.cellAt((ev.clientX - box.left) * k, (ev.clientY - box.top) * k);
+      if (at) app.showTip(cur.tip(at.i, at.j), ev);
+      else app.hideTip();
+    });
+    host.addEventListener('pointerleave', () => app.hideTip());
+  }
   return res;
 }

@@ -1,0 +1,44 @@
+// Drawing the whole beta tab (three heat maps with their scales, the
+// dendrogram and its caption) for 60 sites, in Debian's Chromium against the
+// real program, at a 1366 × 900 window.
+//
+//   node bench/beta_tab.mjs [runs] [sites]   (AQUOR_EXE defaults to build/release/aquor)
+import os from 'node:os';
+import { Home, Program, newPage, openWorkbench, closeBrowser } from '../tests/e2e/harness.js';
+
+const runs = Number(process.argv[2] || 9);
+const n = Number(process.argv[3] || 60);
+let seed = 5;
+const rnd = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+const sites = Array.from({ length: n }, (_, i) => ({ id: 's' + i, code: 'P' + (i + 1), name: `Estación ${i + 1}` }));
+const species = Array.from({ length: 200 }, (_, j) => {
+  const counts = {};
+  for (const s of sites) if (rnd() < 0.3) counts[s.id] = Math.ceil(rnd() * 200);
+  return { name: `Taxón ${j + 1}`, counts };
+});
+
+console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(2)}`);
+const home = new Home();
+home.writeState('zooplancton', { formato: 2, unit: 'individuos', example: false, sites, species });
+const program = await Program.start(home);
+const page = await newPage({ viewport: { width: 1366, height: 900 } });
+await openWorkbench(page, program.base, 'zooplancton', '#beta');
+const times = await page.evaluate(async (k) => {
+  const out = [];
+  const panel = document.getElementById('p-beta');
+  for (let i = 0; i < k + 1; i++) {
+    const t0 = performance.now();
+    window.aquor.beta.render(window.aquor, panel);
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    if (i > 0) out.push(performance.now() - t0);
+  }
+  return out.sort((a, b) => a - b);
+}, runs);
+const cells = await page.$$eval('#p-beta rect.hm-cell', (r) => r.length);
+console.log(
+  `beta tab for ${n} sites × 200 taxa (${cells} coloured cells): median ${times[Math.floor(times.length / 2)].toFixed(0)} ms ` +
+    `to the next frame (min ${times[0].toFixed(0)}, max ${times[times.length - 1].toFixed(0)}), ${runs} draws`,
+);
+await closeBrowser();
+await program.stop();
+home.remove();
