@@ -34,11 +34,29 @@ const times = await page.evaluate(async (k) => {
   }
   return out.sort((a, b) => a - b);
 }, runs);
-const cells = await page.$$eval('#p-beta rect.hm-cell', (r) => r.length);
+const drawn = await page.$$eval('#p-beta .hm-map svg', (s) => s.length);
 console.log(
-  `beta tab for ${n} sites × 200 taxa (${cells} coloured cells): median ${times[Math.floor(times.length / 2)].toFixed(0)} ms ` +
+  `beta tab for ${n} sites × 200 taxa (${drawn} of 3 maps in or near the window drawn): median ${times[Math.floor(times.length / 2)].toFixed(0)} ms ` +
     `to the next frame (min ${times[0].toFixed(0)}, max ${times[times.length - 1].toFixed(0)}), ${runs} draws`,
 );
+// The maps further down are drawn as they come near: scrolling to each.
+const later = await page.evaluate(async () => {
+  const out = [];
+  for (const key of ['mh', 'bc']) {
+    const host = document.querySelector(`[data-map="${key}"]`);
+    if (host.querySelector('svg')) {
+      out.push(`${key} already drawn`);
+      continue;
+    }
+    const t0 = performance.now();
+    host.scrollIntoView();
+    while (!host.querySelector('svg')) await new Promise((r) => requestAnimationFrame(r));
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    out.push(`${key} ${(performance.now() - t0).toFixed(0)} ms`);
+  }
+  return out.join(', ');
+});
+console.log(`scrolled to the maps below, each drawn and painted in: ${later}`);
 await closeBrowser();
 await program.stop();
 home.remove();

@@ -139,3 +139,42 @@ test('in English the captions are translated and the copy uses the decimal point
     assert.deepEqual(await page.evaluate(() => [...window.AQUOR_MISS].filter((m) => !/^P\d|^Puente$|^Vado$/.test(m))), []);
   });
 });
+
+test('with many sites the maps below the window are drawn when scrolled to, never out of date', async () => {
+  // 40 sites: each card is wider than the window, so the three stack and
+  // only the first is near the window. Site k has taxa k and k + 1 (of 41),
+  // one individual each: neighbours share one taxon of three.
+  const sites = Array.from({ length: 40 }, (_, k) => ({ id: 's' + k, code: 'S' + (k + 1), name: '' }));
+  const species = Array.from({ length: 41 }, (_, t) => {
+    const counts = {};
+    if (t < 40) counts['s' + t] = 1;
+    if (t > 0) counts['s' + (t - 1)] = 1;
+    return { name: 'Taxón ' + (t + 1), counts };
+  });
+  await withBeta('es', async (page) => {
+    await page.waitForSelector('[data-map="jac"] svg');
+    assert.equal(await page.$$eval('[data-map="bc"] svg', (s) => s.length), 0, 'the third map waits');
+    // Its copy needs no drawing.
+    assert.equal((await copyOf(page, 'bc')).split('\n')[1].split('\t').slice(0, 4).join(' '), 'S1 1,0000 0,5000 0,0000');
+
+    await page.$eval('[data-map="bc"]', (e) => e.scrollIntoView());
+    await page.waitForSelector('[data-map="bc"] svg');
+    assert.deepEqual((await mapValues(page, 'bc')).slice(0, 2), ['0,50', '0,00']);
+
+    // S2 takes the taxa of S1: back at the top the tab is drawn again for as
+    // many sites, the third map is out of view, so what it showed goes, and
+    // comes back up to date.
+    await page.evaluate(() => {
+      const sp = window.aquor.state.species;
+      delete sp[2].counts.s1;
+      sp[0].counts.s1 = 1;
+    });
+    await page.$eval('#tab-beta', (e) => e.scrollIntoView());
+    await page.click('#tab-alfa');
+    await page.click('#tab-beta');
+    assert.equal(await page.$$eval('[data-map="bc"] svg', (s) => s.length), 0);
+    await page.$eval('[data-map="bc"]', (e) => e.scrollIntoView());
+    await page.waitForSelector('[data-map="bc"] svg');
+    assert.deepEqual((await mapValues(page, 'bc')).slice(0, 2), ['1,00', '0,00']);
+  }, { formato: 2, unit: 'individuos', example: false, sites, species });
+});

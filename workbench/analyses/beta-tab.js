@@ -85,6 +85,9 @@ export function makeBeta(app) {
     }
     host.querySelector('#betaDendro').innerHTML = '';
     host.querySelector('#betaCap').textContent = '';
+    if (observer) observer.disconnect();
+    observer = null;
+    pending.clear();
   }
 
   function drawTree(c, width, known) {
@@ -99,11 +102,56 @@ export function makeBeta(app) {
     return t;
   }
 
+  // A map far below the window is drawn when it comes near: a drawing of
+  // 60 sites holds thousands of cells. The first map is always drawn at
+  // once; `near` follows the cards through an observer, and `pending` keeps
+  // what a card still has to draw.
+  const near = new Map();
+  const pending = new Map();
+  let observer = null;
+
+  function drawCard(key, job) {
+    const x = B.indexOf(key);
+    const mapEl = host.querySelector(`[data-map="${key}"]`);
+    const width = job.width ?? mapEl.clientWidth;
+    const res = heatmap(mapEl, job.sites, job.M, key, x.name, app, width);
+    const scale = host.querySelector(`[data-scale="${key}"]`);
+    scale.innerHTML = scaleBarSvg({ key, caption: x.caption, fmt: app.fmt, W: Math.min(res.width, Math.max(240, width || 240)) });
+  }
+
+  function watch() {
+    if (observer) observer.disconnect();
+    near.clear();
+    pending.clear();
+    if (typeof IntersectionObserver !== 'function') return;
+    observer = new IntersectionObserver(
+      (entries) => {
+        for (const e of entries) {
+          const key = e.target.dataset.idx;
+          near.set(key, e.isIntersecting);
+          const job = pending.get(key);
+          if (e.isIntersecting && job) {
+            pending.delete(key);
+            drawCard(key, job);
+          }
+        }
+      },
+      { rootMargin: '600px 0px' },
+    );
+    for (const card of host.querySelectorAll('.hm-card')) observer.observe(card);
+  }
+
   function render(appArg, panel) {
     if (host !== panel || !panel.querySelector('#betaMaps')) {
       host = panel;
       skeleton(panel);
     }
+    // Widths of a drawing already there are read first, while the layout is
+    // still clean.
+    const mapWidths = () => B.INDICES.map((x) => host.querySelector(`[data-map="${x.key}"]`)?.clientWidth || 0);
+    const dendroEl = host.querySelector('#betaDendro');
+    let widths = built && built !== 'empty' ? mapWidths() : null;
+    let dendroW = dendroEl.clientWidth;
     pressCluster();
     host.querySelector('#betaHead').innerHTML = headHtml();
     const c = compared();
@@ -116,17 +164,22 @@ export function makeBeta(app) {
     if (built !== key) {
       buildMaps(lay);
       built = key;
+      watch();
+      widths = mapWidths();
+      dendroW = dendroEl.clientWidth;
     }
-    // Widths are read together, before anything is drawn.
-    const mapEls = B.INDICES.map((x) => host.querySelector(`[data-map="${x.key}"]`));
-    const widths = mapEls.map((el) => el.clientWidth);
-    const dendroW = host.querySelector('#betaDendro').clientWidth;
     const all = B.simMatrices(c.vectors);
     B.INDICES.forEach((x, k) => {
-      const M = all[x.key];
-      const res = heatmap(mapEls[k], c.sites, M, x.key, x.name, app, widths[k]);
-      const scale = host.querySelector(`[data-scale="${x.key}"]`);
-      scale.innerHTML = scaleBarSvg({ key: x.key, caption: x.caption, fmt: app.fmt, W: Math.min(res.width, Math.max(240, widths[k] || 240)) });
+      const job = { sites: c.sites, M: all[x.key], width: widths[k] };
+      if (k === 0 || !observer || near.get(x.key)) {
+        pending.delete(x.key);
+        drawCard(x.key, job);
+      } else {
+        // What it showed is out of date; it is drawn again when it comes near.
+        pending.set(x.key, { ...job, width: undefined });
+        host.querySelector(`[data-map="${x.key}"]`).replaceChildren();
+        host.querySelector(`[data-scale="${x.key}"]`).replaceChildren();
+      }
     });
     drawTree(c, dendroW, all[clIdx]);
   }
