@@ -1,0 +1,299 @@
+// The physico-chemical sheet without its page: one value per site and
+// variable (pH, temperature, conductivity, oxygen, dissolved solids),
+// stored as the text the user entered. Reading those texts as numbers,
+// labels and units, writing cells, pasting blocks and whole tables, and
+// clearing. Nothing here touches the document.
+//
+// The record kept in state (created on first write):
+//   state.fq = {
+//     values: { siteId: { varId: 'trimmed text' } }  (absent when empty)
+//     units:  { varId: 'unit label' }                 (not in the list = first)
+//     corner: 'text of the top-left cell'
+//   }
+//
+// Arguments that recur:
+//   vars   the configured variables, GROUP.fq: [{ id, name, units, match? }]
+//   sites  the rows of the sheet, fqSites(activeSites), in table order
+//   lang   the interface language, 'es' | 'en' | 'pt'
+import { codeKey } from './table.js';
+import { isShown } from '../analyses/alpha.js';
+
+// ---- reading a value
+
+// Texts that mean "no data".
+const NO_DATA = new Set(['s/d', 'sd', 'nd', 'n/d', 'na', '-', '—']);
+// Censored values: below or above a limit.
+const CENSORED = /^[<>≤≥]/u;
+
+// The leading number of a text without blanks: a sign, then a number with
+// thousands groups that no further digit, point or comma follows, or
+// digits with an optional decimal part, or a decimal part alone.
+const LEAD_EN = /^[+-]?(?:[1-9]\d{0,2}(?:,\d{3})+(?:\.\d+)?(?![\d.,])|\d+(?:[.,]\d+)?|[.,]\d+)/;
+const LEAD = /^[+-]?(?:[1-9]\d{0,2}(?:\.\d{3})+(?:,\d+)?(?![\d.,])|\d+(?:[.,]\d+)?|[.,]\d+)/;
+// Whole numbers in thousands groups, the sign set aside.
+const GROUPED_EN = /^[1-9]\d{0,2}(?:,\d{3})+(?:\.\d+)?$/;
+const GROUPED = /^[1-9]\d{0,2}(?:\.\d{3})+(?:,\d+)?$/;
+
+// A stored text as a number, or null: blanks, censored values ("<0,01"),
+// "no data" marks and texts that do not begin with a number are null.
+// A unit written after the number is ignored; negatives are valid.
+export function fqNum(text, lang = 'es') {
+  const t = String(text ?? '').trim();
+  if (t === '' || CENSORED.test(t) || NO_DATA.has(t.toLowerCase())) return null;
+  const s = t.replace(/\s+/g, '').replace('−', '-');
+  const m = (lang === 'en' ? LEAD_EN : LEAD).exec(s);
+  if (!m) return null;
+  const sign = /^[+-]/.test(m[0]) ? m[0][0] : '';
+  let body = m[0].slice(sign.length);
+  if (lang === 'en' && GROUPED_EN.test(body)) body = body.replace(/,/g, '');
+  else if (GROUPED.test(body)) body = body.replace(/\./g, '');
+  const v = Number(sign + body.replace(',', '.'));
+  if (!Number.isFinite(v)) return null;
+  return v === 0 ? 0 : v;
+}
+
+// Whether a non-empty text is no number (shown in italics in the sheet).
+export const isCensored = (text, lang = 'es') => String(text ?? '').trim() !== '' && fqNum(text, lang) === null;
+
+// ---- keys, units, labels
+
+// The member of an analysis row that carries the variable's number.
+export const fqKey = (v) => 'fq:' + v.id;
+
+const unitsOf = (v) => (Array.isArray(v.units) && v.units.length > 0 ? v.units : ['']);
+
+// The chosen unit: the stored label when the variable offers it, else the
+// variable's first unit.
+export function fqUnit(state, v) {
+  const units = unitsOf(v);
+  const stored = state && state.fq && state.fq.units ? state.fq.units[v.id] : undefined;
+  return units.includes(stored) ? stored : units[0];
+}
+
+// "Conductividad (mS/cm)", or the name alone for a variable without a unit.
+export function fqLabel(v, state) {
+  const unit = fqUnit(state, v);
+  return unit ? `${v.name} (${unit})` : v.name;
+}
+
+// The configured names joined by ", ".
+export const fqNames = (vars) => (vars || []).map((v) => v.name).join(', ');
+
+// ---- reading the sheet
+
+// The stored text of a site's variable, or ''.
+export function fqText(state, siteId, varId) {
+  const site = state && state.fq && state.fq.values ? state.fq.values[siteId] : undefined;
+  const t = site ? site[varId] : undefined;
+  return t === undefined || t === null ? '' : String(t);
+}
+
+// Puts the site's number of every variable (or null) into an analysis row.
+export function fqAddToRow(row, site, state, vars, lang = 'es') {
+  for (const v of vars) row[fqKey(v)] = fqNum(fqText(state, site.id, v.id), lang);
+  return row;
+}
+
+// The variables, in configuration order, with a number in at least 3 rows.
+export function fqWithData(rows, vars) {
+  return vars.filter((v) => rows.filter((r) => Number.isFinite(r[fqKey(v)])).length >= 3);
+}
+
+// The rows of the sheet: the sites of the analysis with a code or a name.
+export const fqSites = (activeSites) => activeSites.filter(isShown);
+
+// ---- writing
+
+// The record in state, created when absent or incomplete.
+function fqOf(state) {
+  if (!state.fq || typeof state.fq !== 'object') state.fq = { values: {}, units: {} };
+  if (!state.fq.values || typeof state.fq.values !== 'object') state.fq.values = {};
+  if (!state.fq.units || typeof state.fq.units !== 'object') state.fq.units = {};
+  return state.fq;
+}
+
+// Writes the cell at grid row r, column c (row 0 the header, column 0 the
+// site labels; row r is sites[r - 1], column c is vars[c - 1]), in place:
+// the trimmed text, an empty one removing the value (and the site's record
+// when it empties). Gives false, writing nothing, when the cell holds no
+// value (header, label column, beyond the last site or variable).
+export function setFqCell(state, sites, vars, r, c, text) {
+  if (!Number.isInteger(r) || !Number.isInteger(c) || r < 1 || c < 1 || r > sites.length || c > vars.length) return false;
+  const { values } = fqOf(state);
+  const siteId = sites[r - 1].id;
+  const varId = vars[c - 1].id;
+  const t = String(text ?? '').trim();
+  if (t !== '') {
+    if (!values[siteId] || typeof values[siteId] !== 'object') values[siteId] = {};
+    values[siteId][varId] = t;
+  } else if (values[siteId]) {
+    delete values[siteId][varId];
+    if (Object.keys(values[siteId]).length === 0) delete values[siteId];
+  }
+  return true;
+}
+
+// ---- recognising headers
+
+// A word ends where no letter (of any script) follows.
+const END = '(?!\\p{L})';
+const BUILT_IN = {
+  ph: new RegExp('^\\s*ph' + END, 'iu'),
+  temp: /temp|t\s*°|°\s*c/iu,
+  cond: new RegExp('cond|^\\s*(?:c\\.?e\\.?|e\\.?c\\.?)' + END, 'iu'),
+  od: new RegExp('^\\s*(?:o\\.?d\\.?|o2|do)' + END + '|oxígen|oxigen|oxigên|oxygen', 'iu'),
+  tds: new RegExp('tds|sólidos|solidos|solids|^\\s*std' + END, 'iu'),
+};
+
+const escapeRe = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+function ownPattern(match) {
+  if (match instanceof RegExp) return new RegExp(match.source, match.flags.includes('i') ? match.flags : match.flags + 'i');
+  try {
+    return new RegExp(match, 'iu');
+  } catch {
+    return new RegExp(match, 'i');
+  }
+}
+
+// The header pattern of a variable: its own `match`, else the built-in one
+// of its id, else its name at the start of the header.
+function patternOf(v) {
+  if (v.match) return ownPattern(v.match);
+  if (BUILT_IN[v.id]) return BUILT_IN[v.id];
+  const name = String(v.name ?? '').trim();
+  return name === '' ? null : new RegExp('^\\s*' + escapeRe(name), 'iu');
+}
+
+// The first variable, in configuration order, whose pattern matches the
+// header, or null.
+function varOfHeader(patterns, header) {
+  const h = String(header ?? '');
+  const hit = patterns.find((p) => p.re && p.re.test(h));
+  return hit ? hit.v : null;
+}
+
+// The unit a header names for a variable, or undefined when it names none
+// (or one the variable does not offer).
+function headerUnit(v, header) {
+  const units = unitsOf(v);
+  const offered = (u) => (u !== undefined && units.includes(u) ? u : undefined);
+  const h = String(header ?? '');
+  if (v.id === 'cond') {
+    if (/[µμu]s/iu.test(h)) return offered('µS/cm');
+    if (/ms/i.test(h)) return offered('mS/cm');
+  } else if (v.id === 'tds') {
+    if (/(?<!m)g\s*\/\s*l/i.test(h)) return offered('g/L');
+    if (/mg/i.test(h)) return offered('mg/L');
+  } else if (v.id === 'od') {
+    if (h.includes('%')) return units.find((u) => u.includes('%'));
+    if (/mg/i.test(h)) return offered('mg/L');
+  }
+  return undefined;
+}
+
+// ---- pasting
+
+// Carriage returns and final line breaks removed, lines split at line
+// breaks and cells at tabs.
+const splitLines = (text) => String(text ?? '').replace(/\r/g, '').replace(/\n+$/, '').split('\n').map((l) => l.split('\t'));
+
+// A paste at grid cell (r, c), in place (the caller keeps a snapshot for
+// undo). At the top-left cell a text of two or more lines with some line of
+// two or more cells replaces the whole sheet; anything else is written cell
+// by cell. opts: { sites, vars (default G.fq), G, lang }.
+// Gives { message }, with unchanged: true when nothing was written.
+export function fqPaste(state, text, r, c, { sites = [], vars, G, lang = 'es' } = {}) {
+  const vs = vars || (G && G.fq) || [];
+  const lines = splitLines(text);
+  const whole = r === 0 && c === 0 && lines.length >= 2 && lines.some((l) => l.length >= 2);
+  return whole ? pasteTable(state, lines, sites, vs) : pasteBlock(state, lines, r, c, sites, vs);
+}
+
+// Every cell of the block to (r + i, c + j); cells outside the values count
+// but change nothing.
+function pasteBlock(state, lines, r, c, sites, vars) {
+  let n = 0;
+  lines.forEach((line, i) =>
+    line.forEach((cell, j) => {
+      setFqCell(state, sites, vars, r + i, c + j, cell);
+      n++;
+    }),
+  );
+  return { message: n === 1 ? 'Se pegó 1 valor' : `Se pegaron ${n} valores` };
+}
+
+// The whole sheet from a table: a header row naming variables, then one
+// line per site (its code or name first).
+function pasteTable(state, lines, sites, vars) {
+  const patterns = vars.map((v) => ({ v, re: patternOf(v) }));
+  const h = lines.findIndex((line) => line.slice(1).some((cell) => varOfHeader(patterns, cell)));
+  if (h < 0) {
+    return { message: `No se reconocen las columnas: la primera fila tiene que traer ${fqNames(vars)}`, unchanged: true };
+  }
+
+  const head = lines[h];
+  const cols = []; // [{ v, col }] in header order
+  const ignored = [];
+  for (let j = 1; j < head.length; j++) {
+    const v = varOfHeader(patterns, head[j]);
+    if (v && !cols.some((x) => x.v === v)) cols.push({ v, col: j });
+    else if (head[j].trim() !== '') ignored.push(head[j].trim());
+  }
+
+  const fq = fqOf(state);
+  for (const { v, col } of cols) {
+    const unit = headerUnit(v, head[col]);
+    if (unit !== undefined) fq.units[v.id] = unit;
+  }
+  const values = {};
+  fq.values = values;
+  fq.corner = head[0].trim();
+
+  // A pasted site name is looked up among the codes first, then the names.
+  const byCode = new Map();
+  const byName = new Map();
+  for (const s of sites) {
+    const kc = codeKey(s.code);
+    const kn = codeKey(s.name);
+    if (kc !== '' && !byCode.has(kc)) byCode.set(kc, s);
+    if (kn !== '' && !byName.has(kn)) byName.set(kn, s);
+  }
+  const missing = [];
+  const missingKeys = new Set();
+  for (const line of lines.slice(h + 1)) {
+    const label = line[0].trim();
+    if (label === '') continue;
+    const k = codeKey(label);
+    const site = byCode.get(k) || byName.get(k);
+    if (!site) {
+      if (!missingKeys.has(k)) missing.push(label);
+      missingKeys.add(k);
+      continue;
+    }
+    for (const { v, col } of cols) {
+      const t = String(line[col] ?? '').trim();
+      if (t === '') continue;
+      if (!values[site.id]) values[site.id] = {};
+      values[site.id][v.id] = t;
+    }
+  }
+
+  // A site named on two lines keeps one value per variable: the count is of
+  // the values the sheet now holds.
+  const n = Object.values(values).reduce((a, m) => a + Object.keys(m).length, 0);
+  let message = `Fisicoquímicos cargados: ${n} valores de ${cols.length} variables`;
+  if (missing.length) message += ' · sitios que no están en la tabla: ' + missing.join(', ');
+  if (ignored.length) message += ' · columnas ignoradas: ' + ignored.join(', ');
+  return { message };
+}
+
+// ---- clearing
+
+// Empties the sheet in place, keeping the chosen units (the corner goes).
+// `vars` is taken for symmetry with the other writers; every value goes.
+export function fqClear(state, vars) {
+  const units = state.fq && state.fq.units && typeof state.fq.units === 'object' ? { ...state.fq.units } : {};
+  state.fq = { values: {}, units };
+  return { message: 'Se vaciaron los fisicoquímicos' };
+}
