@@ -8,9 +8,11 @@ import { sheetFeature } from './entry/sheet.js';
 import { referencesFeature } from './indices/references.js';
 import { alfaFeature } from './analyses/alfa-tab.js';
 import { betaFeature } from './analyses/beta-tab.js';
+import { pcaFeature } from './analyses/pca-tab.js';
+import { fqFeature } from './entry/fq-sheet.js';
 
 const GROUP = __GROUP__;
-const features = [sheetFeature, alfaFeature, betaFeature];
+const features = [sheetFeature, fqFeature, alfaFeature, betaFeature, pcaFeature];
 if (GROUP.fito === true) features.push(referencesFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,

@@ -68,7 +68,7 @@ export function createApp(G, features = [], opts = {}) {
   const ctx = { G, D, state: example(G), view: D.initialView };
   const views = makeViews(ctx);
   const newId = makeIdGen();
-  const stale = { alfa: true, beta: true };
+  const stale = { alfa: true, beta: true, pca: true };
   let appInfo = null;
 
   const app = {
@@ -109,6 +109,7 @@ export function createApp(G, features = [], opts = {}) {
   app.touch = () => {
     stale.alfa = true;
     stale.beta = true;
+    stale.pca = true;
     saver.save();
   };
 

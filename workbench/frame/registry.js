@@ -15,6 +15,7 @@ export function makeRegistry() {
     sheet: [],         // the data sheet's hooks: { beforeDraw, afterDraw, attrLook, attrTyped,
                        //   attrPasted, attrLeft, nameTyped } (each optional)
     afterTableLoad: [], // run after a whole table was pasted or loaded
+    alfaAfterTable: [], // (app, holder) → void: a card drawn under the alpha tab's table
   };
   r.register = (feature) => {
     for (const [k, v] of Object.entries(feature)) {

@@ -1,11 +1,19 @@
-// Hover over a chart written into its host: each `hit` rectangle shows the
-// crosshair at its band's centre and the tooltip of its record. The host
-// listens once, for all its rectangles (a heat map has thousands), and reads
-// the records of its latest drawing.
+// Hover over a chart written into its host: each `hit` area (a rectangle
+// over a band, or a circle around a point) shows the crosshair at its
+// record's centre, when the chart has one, and the tooltip of its record.
+// The host listens once, for all its areas, and reads the records of its
+// latest drawing.
 
 const HITS = Symbol('hits');
 
-// hits: the records the drawing gave, indexed by the rectangles' data-i.
+// The hover area under the pointer, if any.
+const hitArea = (target) => {
+  if (!target || typeof target.closest !== 'function') return null;
+  return target.closest('rect.hit') || target.closest('circle.hit');
+};
+
+// hits: the records the drawing gave ({ x, y, w, h, html }: the area's
+// bounding box and the tooltip), indexed by the areas' data-i.
 export function attachHover(host, hits, app) {
   const first = !(HITS in host);
   host[HITS] = hits;
@@ -16,8 +24,8 @@ export function attachHover(host, hits, app) {
     app.hideTip();
   };
   host.addEventListener('pointermove', (ev) => {
-    const rect = ev.target && typeof ev.target.closest === 'function' ? ev.target.closest('rect.hit') : null;
-    const hit = rect && host[HITS][Number(rect.getAttribute('data-i'))];
+    const area = hitArea(ev.target);
+    const hit = area && host[HITS][Number(area.getAttribute('data-i'))];
     if (!hit) {
       hide();
       return;

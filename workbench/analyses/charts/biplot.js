@@ -1,0 +1,255 @@
+// Drawings of the PCA: the distance biplot of the first two components
+// (sites as points, variables as arrows) and the bars of the variance each
+// component explains.
+import { siteLabel } from '../../frame/views.js';
+import { niceAxis, stepDec } from './axes.js';
+import { placeLabels } from './labels.js';
+import { px, el, text, line, svgRoot, roundedBar, esc } from './svg.js';
+import { attachHover } from './hover.js';
+
+const BM = { left: 58, right: 22, top: 16, bottom: 50 };
+const HEAD = 9;
+const LABEL_GAP = 12;
+const VAR_CHAR_W = 7.5;
+const VAR_LABEL_H = 14;
+const SHIFTS = [0, 15, -15, 30, -30];
+const HOVER_R = 13;
+
+const finite = (v) => v !== null && v !== undefined && v !== '' && Number.isFinite(Number(v));
+const overlaps = (a, b) => Math.min(a.x1, b.x1) - Math.max(a.x0, b.x0) > 0 && Math.min(a.y1, b.y1) - Math.max(a.y0, b.y0) > 0;
+
+// Scores and loadings on the first two components; a PCA with a single
+// component puts everything at 0 on the second.
+export function firstTwo(res) {
+  const [c1, c2] = res.comps;
+  return {
+    c1,
+    c2: c2 || null,
+    scores: res.used.map((_, r) => [c1.scores[r], c2 ? c2.scores[r] : 0]),
+    loadings: res.vars.map((_, i) => [c1.loadings[i], c2 ? c2.loadings[i] : 0]),
+  };
+}
+
+// Box of a variable label written at (x, y) (the label's anchor point, the
+// text centred on y) with the given anchor.
+function varBox(x, y, w, anchor) {
+  const x0 = anchor === 'start' ? x : anchor === 'end' ? x - w : x - w / 2;
+  return { x0, y0: y - VAR_LABEL_H / 2, x1: x0 + w, y1: y + VAR_LABEL_H / 2 };
+}
+
+// (W, res, fmt) → { svg, hits, width, height, k, u, origin, arrows }.
+// res: the PCA result (see pcaCompute in ../stats.js); fmt(v, d): the number
+// formatter. k is the factor from loadings to the arrows' data length, u the
+// pixels per data unit on both axes, origin the pixel position of (0, 0),
+// arrows per variable { tip: [x, y], len, label } in pixels (label null when
+// the arrow is too short to draw).
+export function biplotSvg(W, res, fmt) {
+  const H = Math.round(Math.max(340, Math.min(540, 0.8 * W)));
+  const left = BM.left;
+  const right = W - BM.right;
+  const top = BM.top;
+  const base = H - BM.bottom;
+  const pw = right - left;
+  const ph = base - top;
+  const { c1, c2, scores, loadings } = firstTwo(res);
+
+  // Arrows reach 90 % of the farthest site.
+  const far = Math.max(1e-9, ...scores.map(([a, b]) => Math.hypot(a, b)));
+  const longest = Math.max(1e-9, ...loadings.map(([a, b]) => Math.hypot(a, b)));
+  const k = (0.9 * far) / longest;
+  const tips = loadings.map(([a, b]) => [k * a, k * b]);
+
+  // One scale for both axes, the box of sites, tips and origin centred.
+  const every = [[0, 0], ...scores, ...tips];
+  const xs = every.map((p) => p[0]);
+  const ys = every.map((p) => p[1]);
+  const [x0, x1, y0, y1] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
+  const u = Math.min(pw / (x1 - x0 > 0 ? 1.2 * (x1 - x0) : 1), ph / (y1 - y0 > 0 ? 1.2 * (y1 - y0) : 1));
+  const mx = (x0 + x1) / 2;
+  const my = (y0 + y1) / 2;
+  const xOf = (v) => left + pw / 2 + (v - mx) * u;
+  const yOf = (v) => top + ph / 2 - (v - my) * u;
+  const out = [];
+
+  // Grid and ticks at the multiples of one step that fall inside the plot.
+  const step = niceAxis(0, Math.max(pw / u, ph / u), 8).step;
+  const dT = stepDec(step);
+  const multiples = (lo, hi) => {
+    const m = [];
+    for (let j = Math.ceil(lo / step - 1e-9); j <= Math.floor(hi / step + 1e-9); j++) m.push(j * step);
+    return m;
+  };
+  const tickText = (v) => fmt(Math.abs(v) < 1e-9 ? 0 : v, dT);
+  const gx = multiples(mx - pw / (2 * u), mx + pw / (2 * u));
+  const gy = multiples(my - ph / (2 * u), my + ph / (2 * u));
+  const grid = [...gx.map((v) => line(null, xOf(v), top, xOf(v), base)), ...gy.map((v) => line(null, left, yOf(v), right, yOf(v)))];
+  out.push(el('g', { class: 'g-grid' }, grid.join('')));
+  out.push(line('g-base', left, top, left, base), line('g-base', left, base, right, base));
+  const ox = xOf(0);
+  const oy = yOf(0);
+  out.push(line('zero', ox, top, ox, base), line('zero', left, oy, right, oy));
+  out.push(
+    gx.map((v) => text({ class: 't-tick', x: xOf(v), y: base + 17, 'text-anchor': 'middle' }, tickText(v))).join('') +
+      gy.map((v) => text({ class: 't-tick', x: left - 8, y: yOf(v) + 4, 'text-anchor': 'end' }, tickText(v))).join(''),
+  );
+  const cy = top + ph / 2;
+  const title = (j, pct) => `CP ${j} · ${fmt(pct, 1)} % de la varianza`;
+  out.push(
+    text({ class: 't-ax', x: left + pw / 2, y: base + 38, 'text-anchor': 'middle' }, title(1, c1.pct)),
+    text({ class: 't-ax', x: 15, y: cy, 'text-anchor': 'middle', transform: `rotate(-90 15 ${px(cy)})` }, title(2, c2 ? c2.pct : 0)),
+  );
+
+  // Sites.
+  const pts = scores.map(([a, b], r) => ({ r, x: xOf(a), y: yOf(b) }));
+  out.push(pts.map((p) => el('circle', { class: 'mk1', cx: p.x, cy: p.y, r: 5.5 })).join(''));
+
+  // Arrows, each labelled beyond its tip; a label that would overlap an
+  // earlier one moves sideways.
+  const shapes = [];
+  const labelBoxes = [];
+  const labelTexts = [];
+  const arrows = res.vars.map((v, i) => {
+    const tx = xOf(tips[i][0]);
+    const ty = yOf(tips[i][1]);
+    const len = Math.hypot(tx - ox, ty - oy);
+    if (len < 2) return { tip: [tx, ty], len, label: null };
+    const ux = (tx - ox) / len;
+    const uy = (ty - oy) / len;
+    if (len > HEAD) shapes.push(line('arw', ox, oy, tx - HEAD * ux, ty - HEAD * uy));
+    const bx = tx - HEAD * ux;
+    const by = ty - HEAD * uy;
+    const hw = HEAD / 2;
+    shapes.push(
+      el('path', {
+        class: 'arw-h',
+        d: `M${px(tx)} ${px(ty)}L${px(bx - hw * uy)} ${px(by + hw * ux)}L${px(bx + hw * uy)} ${px(by - hw * ux)}Z`,
+      }),
+    );
+    const sym = String(v.sym ?? '');
+    const w = VAR_CHAR_W * [...sym].length + 4;
+    const anchor = ux > 0.35 ? 'start' : ux < -0.35 ? 'end' : 'middle';
+    const lx = tx + LABEL_GAP * ux;
+    const ly = ty + LABEL_GAP * uy;
+    let spot = null;
+    for (const s of SHIFTS) {
+      const x = lx - s * uy;
+      const y = ly + s * ux;
+      const box = varBox(x, y, w, anchor);
+      if (!labelBoxes.some((b) => overlaps(b, box))) {
+        spot = { x, y, box };
+        break;
+      }
+    }
+    if (!spot) spot = { x: lx, y: ly, box: varBox(lx, ly, w, anchor) };
+    labelBoxes.push(spot.box);
+    labelTexts.push(text({ class: 't-var', x: spot.x, y: spot.y + 4, 'text-anchor': anchor }, sym));
+    return { tip: [tx, ty], len, label: { x: spot.x, y: spot.y, anchor, box: spot.box } };
+  });
+  out.push(shapes.join(''), labelTexts.join(''));
+
+  // Site codes, clear of the variable labels.
+  const codes = res.used.map((row) => String(row.s?.code ?? ''));
+  const placed = placeLabels(
+    pts.map((p, j) => ({ x: p.x, y: p.y, text: codes[j] })),
+    { x0: left + 2, y0: 0, x1: W - 2, y1: base - 2 },
+    labelBoxes,
+  );
+  out.push(placed.map((l, j) => text({ class: 't-pt', x: l.x, y: l.y, 'text-anchor': l.anchor }, codes[j])).join(''));
+
+  // Hover: a circle around each site.
+  const value = (x, d) => (finite(x) ? fmt(Number(x), d) : '—');
+  const hits = pts.map((p) => {
+    const row = res.used[p.r];
+    const [a, b] = scores[p.r];
+    const vals = res.vars.map((v) => `${v.sym} ${value(row[v.k], v.d)}`).join(' · ');
+    return {
+      x: p.x - HOVER_R,
+      y: p.y - HOVER_R,
+      w: 2 * HOVER_R,
+      h: 2 * HOVER_R,
+      html: `<b>${esc(siteLabel(row.s || {}))}</b><br>CP 1: ${esc(fmt(a, 2))}<br>CP 2: ${esc(fmt(b, 2))}<br>${esc(vals)}`,
+    };
+  });
+  out.push(pts.map((p, j) => el('circle', { class: 'hit', 'data-i': String(j), cx: p.x, cy: p.y, r: HOVER_R })).join(''));
+
+  const svg = svgRoot(W, H, 'Biplot del PCA: sitios y variables en CP 1 y CP 2', out.join(''));
+  return { svg, hits, width: W, height: H, k, u, origin: [ox, oy], arrows };
+}
+
+const VM = { left: 42, right: 10, top: 22, bottom: 30 };
+const VH = 200;
+
+// (W, res, fmt) → { svg, hits, width, height }: one bar per component, its
+// percentage of the variance on a 0–100 % axis.
+export function varianceSvg(W, res, fmt) {
+  const left = VM.left;
+  const right = W - VM.right;
+  const top = VM.top;
+  const base = VH - VM.bottom;
+  const pw = right - left;
+  const ph = base - top;
+  const yOf = (v) => base - (v / 100) * ph;
+  const m = res.comps.length;
+  const band = m > 0 ? pw / m : pw;
+  const bw = Math.min(54, 0.62 * band);
+  const out = [];
+
+  const grid = [25, 50, 75, 100].map((v) => line(null, left, yOf(v), right, yOf(v)));
+  out.push(el('g', { class: 'g-grid' }, grid.join('')), line('g-base', left, base, right, base));
+  const ticks = [0, 25, 50, 75, 100].map((v) => text({ class: 't-tick', x: left - 6, y: yOf(v) + 4, 'text-anchor': 'end' }, `${v} %`));
+  out.push(ticks.join(''));
+
+  const hits = [];
+  res.comps.forEach((c, j) => {
+    const cx = left + band * (j + 0.5);
+    const y = yOf(c.pct);
+    const path = roundedBar(cx - bw / 2, bw, base, y);
+    if (path) out.push(el('path', { class: 'bar1', d: path }));
+    out.push(
+      text({ class: 't-bar', x: cx, y: Math.min(y, base) - 5, 'text-anchor': 'middle' }, `${fmt(c.pct, 1)} %`),
+      text({ class: 't-x', x: cx, y: base + 16, 'text-anchor': 'middle' }, `CP ${j + 1}`),
+    );
+    hits.push({
+      x: left + band * j,
+      y: top - 6,
+      w: band,
+      h: ph + 6,
+      html:
+        `<b>CP ${j + 1}</b><br>Autovalor: ${esc(fmt(c.lam, 3))}` +
+        `<br>Varianza: ${esc(fmt(c.pct, 1))} %<br>Acumulada: ${esc(fmt(c.cum, 1))} %`,
+    });
+  });
+  out.push(hits.map((h, j) => el('rect', { class: 'hit', 'data-i': String(j), x: h.x, y: h.y, width: h.w, height: h.h })).join(''));
+
+  const svg = svgRoot(W, VH, 'Varianza explicada por cada componente', out.join(''));
+  return { svg, hits, width: W, height: VH };
+}
+
+// Draws the biplot into its host at the host's width (measured beforehand
+// when given) and wires the hover; a PCA that failed shows its reason.
+export function biplot(host, res, app, width = host.clientWidth) {
+  if (res.error) {
+    host.innerHTML = `<p class="empty">${esc(res.error)}</p>`;
+    attachHover(host, [], app);
+    return null;
+  }
+  const W = Math.max(300, width || 600);
+  const out = biplotSvg(W, res, app.fmt);
+  host.innerHTML = out.svg;
+  attachHover(host, out.hits, app);
+  return out;
+}
+
+// Draws the variance bars into their host likewise; empty when the PCA failed.
+export function variance(host, res, app, width = host.clientWidth) {
+  if (res.error) {
+    host.innerHTML = '';
+    attachHover(host, [], app);
+    return null;
+  }
+  const W = Math.max(240, width || 380);
+  const out = varianceSvg(W, res, app.fmt);
+  host.innerHTML = out.svg;
+  attachHover(host, out.hits, app);
+  return out;
+}

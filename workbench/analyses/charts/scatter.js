@@ -1,0 +1,186 @@
+// Scatter plot of two site variables with the least-squares line, its 95 %
+// confidence band and Pearson's r: one point per site that has both values.
+import { siteLabel } from '../../frame/views.js';
+import { regression, equation, fmtP } from '../stats.js';
+import { niceAxisFit, stepDec } from './axes.js';
+import { placeLabels } from './labels.js';
+import { px, el, text, line, svgRoot, esc } from './svg.js';
+import { attachHover } from './hover.js';
+
+const M = { left: 58, right: 18, top: 14 };
+// Width of a character of the foot texts, for deciding whether they share a line.
+const FOOT_CHAR_W = 6.9;
+// Points of the band's edges, from the smallest to the largest x.
+const BAND_STEPS = 48;
+const HOVER_R = 13;
+const MINUS = '−';
+
+// A site has a point when both its values are finite numbers, as in regression.
+const finite = (v) => typeof v === 'number' && Number.isFinite(v);
+const chars = (s) => [...String(s)].length;
+
+// Padding around a data range: 6 % of it, or 10 % of the largest value when
+// the range is empty, or 1 when that is 0 too.
+const pad = (lo, hi) => (hi - lo) * 0.06 || Math.abs(hi) * 0.1 || 1;
+
+// Nice axis over lo..hi with its padding; values that are all ≥ 0 keep the
+// axis from going below 0.
+function paddedAxis(lo, hi) {
+  const p = pad(lo, hi);
+  return niceAxisFit(lo >= 0 ? Math.max(0, lo - p) : lo - p, hi + p);
+}
+
+// The texts under the plot: the equation (or the reason there is no line)
+// and r with its p and n, split so that r can be written in bold.
+export function footTexts(reg, xa, ya, fmt) {
+  const eq = equation(reg, xa.sym, ya.sym, fmt);
+  const r = reg.ok
+    ? { before: 'r de Pearson = ', value: fmt(reg.r, 2), after: `   ·   p ${fmtP(reg.p, fmt)}   ·   n = ${reg.n}` }
+    : { before: 'r de Pearson ', value: '—', after: `   ·   n = ${reg.n}` };
+  return { eq, r, rText: r.before + r.value + r.after };
+}
+
+// (W, sites, X, Y, xa, ya, reg, fmt) → { svg, hits, width, height, stacked }.
+// sites: [{ code, name }]; X, Y: values per site (null when missing); xa, ya:
+// { label, sym, d } of the two variables; reg: the regression of Y on X (see
+// regression in ../stats.js); fmt(v, d): the number formatter. stacked tells
+// whether the equation and r sit on lines of their own.
+export function scatterSvg(W, sites, X, Y, xa, ya, reg, fmt) {
+  const foot = footTexts(reg, xa, ya, fmt);
+  const stacked = FOOT_CHAR_W * (chars(foot.eq) + chars(foot.rText)) + 90 > W;
+  const H = Math.round(Math.max(300, Math.min(390, 0.64 * W))) + (stacked ? 18 : 0);
+  const left = M.left;
+  const right = W - M.right;
+  const top = M.top;
+  const base = H - (stacked ? 104 : 86);
+  const pw = right - left;
+  const ph = base - top;
+
+  const pts = [];
+  sites.forEach((s, i) => {
+    if (finite(X[i]) && finite(Y[i])) pts.push({ i, s, x: X[i], y: Y[i] });
+  });
+
+  // Data range; the band, when there is a line, widens the y range.
+  const xs = pts.map((p) => p.x);
+  const ys = pts.map((p) => p.y);
+  const xMin = xs.length ? Math.min(...xs) : 0;
+  const xMax = xs.length ? Math.max(...xs) : 0;
+  let yMin = ys.length ? Math.min(...ys) : 0;
+  let yMax = ys.length ? Math.max(...ys) : 0;
+  const band = [];
+  if (reg.ok) {
+    for (let k = 0; k <= BAND_STEPS; k++) {
+      const x = xMin + ((xMax - xMin) * k) / BAND_STEPS;
+      const fit = reg.b0 + reg.b1 * x;
+      const h = reg.ci(x);
+      band.push({ x, hi: fit + h, lo: fit - h });
+      yMin = Math.min(yMin, fit - h);
+      yMax = Math.max(yMax, fit + h);
+    }
+  }
+  const ax = paddedAxis(xMin, xMax);
+  const ay = paddedAxis(yMin, yMax);
+  const xOf = (v) => left + ((v - ax.lo) / (ax.hi - ax.lo)) * pw;
+  const yOf = (v) => base - ((v - ay.lo) / (ay.hi - ay.lo)) * ph;
+  const out = [];
+
+  // Grid above and right of the base lines, ticks, axis titles.
+  const grid = [];
+  for (let k = 1; k <= ax.n; k++) {
+    const x = left + (k / ax.n) * pw;
+    grid.push(line(null, x, top, x, base));
+  }
+  for (let k = 1; k <= ay.n; k++) {
+    const y = base - (k / ay.n) * ph;
+    grid.push(line(null, left, y, right, y));
+  }
+  out.push(el('g', { class: 'g-grid' }, grid.join('')));
+  out.push(line('g-base', left, top, left, base), line('g-base', left, base, right, base));
+  const ticks = [];
+  const dx = stepDec(ax.step);
+  const dy = stepDec(ay.step);
+  for (let k = 0; k <= ay.n; k++) {
+    const y = base - (k / ay.n) * ph;
+    ticks.push(text({ class: 't-tick', x: left - 8, y: y + 4, 'text-anchor': 'end' }, fmt(ay.lo + k * ay.step, dy)));
+  }
+  for (let k = 0; k <= ax.n; k++) {
+    const x = left + (k / ax.n) * pw;
+    ticks.push(text({ class: 't-tick', x, y: base + 17, 'text-anchor': 'middle' }, fmt(ax.lo + k * ax.step, dx)));
+  }
+  out.push(ticks.join(''));
+  const cy = top + ph / 2;
+  out.push(
+    text({ class: 't-ax', x: left + pw / 2, y: base + 38, 'text-anchor': 'middle' }, xa.label),
+    text({ class: 't-ax', x: 15, y: cy, 'text-anchor': 'middle', transform: `rotate(-90 15 ${px(cy)})` }, ya.label),
+  );
+
+  // The band as one closed shape (upper edge out, lower edge back), then the line.
+  if (reg.ok) {
+    const upper = band.map((b) => `${px(xOf(b.x))} ${px(yOf(b.hi))}`);
+    const lower = band.map((b) => `${px(xOf(b.x))} ${px(yOf(b.lo))}`).reverse();
+    out.push(el('path', { class: 'band', d: `M${upper.join('L')}L${lower.join('L')}Z` }));
+    out.push(line('fit', xOf(xMin), yOf(reg.b0 + reg.b1 * xMin), xOf(xMax), yOf(reg.b0 + reg.b1 * xMax)));
+  }
+
+  // Points and their codes.
+  const at = pts.map((p) => ({ ...p, cx: xOf(p.x), cy: yOf(p.y) }));
+  out.push(at.map((p) => el('circle', { class: 'mk1', cx: p.cx, cy: p.cy, r: 5.5 })).join(''));
+  const labels = placeLabels(
+    at.map((p) => ({ x: p.cx, y: p.cy, text: String(p.s.code ?? '') })),
+    { x0: left + 2, y0: 0, x1: W - 2, y1: base - 2 },
+  );
+  out.push(
+    labels
+      .map((l, k) => text({ class: 't-pt', x: l.x, y: l.y, 'text-anchor': l.anchor }, String(at[k].s.code ?? '')))
+      .join(''),
+  );
+
+  // Foot: separator, the equation at the left, r at the right.
+  const sepY = H - (stacked ? 54 : 32);
+  out.push(line('g-sep', left, sepY, right, sepY));
+  out.push(text({ class: 't-foot', x: left, y: H - (stacked ? 34 : 12), 'xml:space': 'preserve' }, foot.eq));
+  out.push(
+    el(
+      'text',
+      { class: 't-r', x: right, y: H - 12, 'text-anchor': 'end', 'xml:space': 'preserve' },
+      esc(foot.r.before) + el('tspan', { class: 't-rv' }, esc(foot.r.value)) + esc(foot.r.after),
+    ),
+  );
+
+  // Hover: a circle around each point.
+  const hits = at.map((p) => {
+    let html =
+      `<b>${esc(siteLabel(p.s))}</b>` +
+      `<br>${esc(xa.label)}: ${esc(fmt(p.x, xa.d))}` +
+      `<br>${esc(ya.label)}: ${esc(fmt(p.y, 3))}`;
+    if (reg.ok) {
+      const res = p.y - (reg.b0 + reg.b1 * p.x);
+      const abs = fmt(Math.abs(res), 3);
+      // A residual that rounds to zero is written with '+', never as −0.
+      const sign = res < 0 && Math.round(Math.abs(res) * 1000) > 0 ? MINUS : '+';
+      html += `<br>Residuo: ${sign}${esc(abs)}`;
+    }
+    return { x: p.cx - HOVER_R, y: p.cy - HOVER_R, w: 2 * HOVER_R, h: 2 * HOVER_R, html };
+  });
+  out.push(at.map((p, k) => el('circle', { class: 'hit', 'data-i': String(k), cx: p.cx, cy: p.cy, r: HOVER_R })).join(''));
+
+  const svg = svgRoot(W, H, `${ya.label} frente a ${xa.label}`, out.join(''));
+  return { svg, hits, width: W, height: H, stacked };
+}
+
+// Draws the plot into its host at the host's width (measured beforehand
+// when given) and wires the hover; a host without any site having both
+// values gets a short message instead.
+export function drawScatter(host, sites, X, Y, xa, ya, app, width = host.clientWidth) {
+  const W = Math.max(300, width || 560);
+  if (!sites.some((_, i) => finite(X[i]) && finite(Y[i]))) {
+    host.innerHTML = '<p class="empty">No hay sitios con valores.</p>';
+    attachHover(host, [], app);
+    return null;
+  }
+  const res = scatterSvg(W, sites, X, Y, xa, ya, regression(X, Y), app.fmt);
+  host.innerHTML = res.svg;
+  attachHover(host, res.hits, app);
+  return res;
+}

@@ -1,0 +1,189 @@
+// The physico-chemical card of the alpha tab: a small sheet of one value per
+// site and variable, with unit selectors, keyboard movement, pasting (a block
+// of cells, or a whole table at the top-left cell) and "Vaciar" with undo.
+// Values are kept as typed; the analyses read them through fqNum.
+import * as Q from './fq.js';
+
+const NOTE = 'No es un número (por ejemplo, bajo el límite de detección): no entra en las correlaciones';
+const SUBTITLE =
+  'Un valor por sitio. Los sitios son los de la tabla de la pestaña 1. Se usan en la pestaña 4 para correlacionarlos con la comunidad.';
+
+export function makeFq(app) {
+  const { esc, G } = app;
+  const vars = G.fq || [];
+  let host = null;
+
+  const sites = () => Q.fqSites(app.views.activeSites());
+  const foot = () =>
+    `Para pegar una tabla, haz clic en la celda de arriba a la izquierda y usa Ctrl+V: primera columna, los sitios; primera fila, las variables (${Q.fqNames(vars)}, en cualquier orden). Un valor como «<0,01» (bajo el límite de detección) se guarda tal cual, pero no entra en las correlaciones.`;
+
+  function changed() {
+    app.stale.pca = true;
+    app.touch();
+  }
+
+  function unitHtml(v) {
+    const units = v.units || [];
+    const cur = Q.fqUnit(app.state, v);
+    if (units.length >= 2) {
+      return (
+        `<select class="fq-unit" data-v="${esc(v.id)}" aria-label="${esc(`Unidad de ${v.name}`)}">` +
+        units.map((u) => `<option value="${esc(u)}"${u === cur ? ' selected' : ''} data-notr>${esc(u)}</option>`).join('') +
+        '</select>'
+      );
+    }
+    return units.length === 1 && units[0] ? `<span class="fq-u" data-notr>${esc(units[0])}</span>` : '';
+  }
+
+  function cellHtml(site, v, r, c) {
+    const t = Q.fqText(app.state, site.id, v.id);
+    const odd = Q.isCensored(t, app.lang);
+    return (
+      `<td><input class="fq-in${odd ? ' censored' : ''}" data-r="${r}" data-c="${c}" value="${esc(t)}" placeholder="—"` +
+      ` aria-label="${esc(`${v.name} de ${site.code || site.name}`)}"${odd ? ` title="${esc(NOTE)}"` : ''}></td>`
+    );
+  }
+
+  function gridHtml(list) {
+    if (list.length === 0) {
+      return `<p class="empty">Primero carga la tabla de ${esc(G.taxPl || 'taxones')} en la pestaña 1: los sitios salen de ahí.</p>`;
+    }
+    const fq = app.state.fq || {};
+    const head =
+      `<tr><th class="corner"><input class="fq-in fq-corner" data-r="0" data-c="0" value="${esc(fq.corner || '')}" placeholder="Sitio"` +
+      ` title="Haz clic aquí y pega tu tabla de fisicoquímicos (Ctrl+V)" aria-label="Sitio"></th>` +
+      vars.map((v) => `<th class="fq-var"><span class="fq-name">${esc(v.name)}</span> ${unitHtml(v)}</th>`).join('') +
+      '</tr>';
+    const body = list
+      .map((s, i) => {
+        const label = s.name ? `${s.code} · ${s.name}` : s.code || s.name;
+        return (
+          `<tr><th class="rowhead" title="Los sitios salen de la tabla de la pestaña 1"><span data-notr>${esc(label)}</span></th>` +
+          vars.map((v, j) => cellHtml(s, v, i + 1, j + 1)).join('') +
+          '</tr>'
+        );
+      })
+      .join('');
+    return `<div class="table-wrap"><table class="data fq-grid" id="fq-grid"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
+  }
+
+  // Draws the card into its holder (the alpha tab gives it one on each
+  // drawing).
+  function render(holder) {
+    host = holder;
+    const title = G.fqLabel || 'Variables fisicoquímicas';
+    holder.innerHTML =
+      `<div class="card fq-card" id="fq-card"><div class="card-head"><h2>${esc(title)} <span class="chip">opcional</span></h2>` +
+      '<div class="actions"><button type="button" class="btn btn-small" id="fqClear">Vaciar</button></div></div>' +
+      `<p class="intro">${esc(SUBTITLE)}</p>` +
+      `<div id="fq-sheet">${gridHtml(sites())}</div>` +
+      `<p class="hint">${esc(foot())}</p></div>`;
+    wire();
+  }
+
+  const redraw = () => {
+    if (host && host.isConnected) render(host);
+  };
+
+  const inputs = () => [...host.querySelectorAll('input.fq-in')];
+  const at = (r, c) => host.querySelector(`input.fq-in[data-r="${r}"][data-c="${c}"]`);
+
+  function look(input) {
+    const odd = Q.isCensored(input.value, app.lang);
+    input.classList.toggle('censored', odd);
+    if (odd) input.title = NOTE;
+    else input.removeAttribute('title');
+  }
+
+  function paste(input, text) {
+    const snap = JSON.stringify(app.state);
+    const r = Number(input.dataset.r);
+    const c = Number(input.dataset.c);
+    const res = Q.fqPaste(app.state, text, r, c, { sites: sites(), vars, G, lang: app.lang });
+    if (res.unchanged) {
+      app.toast(res.message);
+      return;
+    }
+    changed();
+    redraw();
+    app.toast(res.message, () => {
+      app.state = JSON.parse(snap);
+      changed();
+      redraw();
+    });
+  }
+
+  function move(input, dr, dc) {
+    const to = at(Number(input.dataset.r) + dr, Number(input.dataset.c) + dc);
+    if (!to) return false;
+    to.focus();
+    to.select();
+    return true;
+  }
+
+  function wire() {
+    host.querySelector('#fqClear').onclick = () => {
+      const snap = JSON.stringify(app.state);
+      const res = Q.fqClear(app.state, vars);
+      changed();
+      redraw();
+      app.toast(res.message, () => {
+        app.state = JSON.parse(snap);
+        changed();
+        redraw();
+      });
+    };
+    for (const sel of host.querySelectorAll('select.fq-unit')) {
+      sel.addEventListener('change', () => {
+        const st = app.state;
+        st.fq = st.fq || { values: {}, units: {} };
+        st.fq.units = st.fq.units || {};
+        st.fq.units[sel.dataset.v] = sel.value;
+        changed();
+      });
+    }
+    const list = sites();
+    for (const input of inputs()) {
+      input.addEventListener('input', () => {
+        const r = Number(input.dataset.r);
+        const c = Number(input.dataset.c);
+        const st = app.state;
+        if (r === 0 && c === 0) {
+          st.fq = st.fq || { values: {}, units: {} };
+          const t = input.value.trim();
+          if (t) st.fq.corner = t;
+          else delete st.fq.corner;
+        } else {
+          Q.setFqCell(st, list, vars, r, c, input.value);
+          look(input);
+        }
+        changed();
+      });
+      input.addEventListener('keydown', (ev) => {
+        const len = input.value.length;
+        let done = false;
+        if ((ev.key === 'Enter' && ev.shiftKey) || ev.key === 'ArrowUp') done = move(input, -1, 0);
+        else if (ev.key === 'Enter' || ev.key === 'ArrowDown') done = move(input, 1, 0);
+        else if (ev.key === 'ArrowRight' && input.selectionStart === len && input.selectionEnd === len) done = move(input, 0, 1);
+        else if (ev.key === 'ArrowLeft' && input.selectionStart === 0 && input.selectionEnd === 0) done = move(input, 0, -1);
+        else return;
+        if (done || ev.key === 'Enter') ev.preventDefault();
+      });
+      input.addEventListener('paste', (ev) => {
+        const text = ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
+        const one = text.replace(/\r?\n$/, '');
+        if (!one.includes('\t') && !one.includes('\n')) return;
+        ev.preventDefault();
+        paste(input, text);
+      });
+    }
+  }
+
+  return { render, paste: (text, r, c) => paste(at(r, c), text) };
+}
+
+export const fqFeature = {
+  boot: [(app) => { app.fq = makeFq(app); }],
+  alfaAfterTable: [(app, holder) => { if ((app.G.fq || []).length) app.fq.render(holder); }],
+  rowAdditions: [(row, site, app) => Q.fqAddToRow(row, site, app.state, app.G.fq || [], app.lang)],
+};
