@@ -34,10 +34,10 @@ const TABLE = [
   'Lago X\t7\t15\t0,1\t80\t90\t',
 ].join('\n');
 
-async function withPca(body, state = STATE, hash = '#alfa') {
+async function withPca(body, state = STATE, hash = '#alfa', lang = 'es') {
   const home = new Home();
   home.writeState('zooplancton', state);
-  home.write('idioma.txt', 'es\n');
+  home.write('idioma.txt', lang + '\n');
   const program = await Program.start(home);
   const page = await newPage();
   try {
@@ -117,4 +117,25 @@ test('the correlation tab: "<0,01" out of the numbers, a matrix cell picks its p
     // The choice is kept for the tab's session.
     assert.equal(await page.evaluate(() => sessionStorage.getItem('aquor-zooplancton-v1-pca')), 'J,H');
   });
+});
+
+test('in English: the paste message, the matrix, the PCA note and its tables are translated', async () => {
+  await withPca(async (page, home) => {
+    await page.waitForSelector('#fq-grid');
+    await paste(page, '#fq-grid input.fq-corner', TABLE.replace('7,1\t', '7.1\t'));
+    assert.equal(
+      await page.textContent('#toastMsg'),
+      'Physico-chemistry loaded: 25 values of 5 variables · sites not in the table: Lago X · columns ignored: Color',
+    );
+    await page.click('#tab-pca');
+    await page.waitForSelector('#fqc-matrix');
+    // TDS leaves P2 out of a PCA that takes it.
+    await page.locator('#pcaVars input[value="fq:tds"]').check();
+    await waitFor(async () => (await page.textContent('#pca-warn')).startsWith('Left out'), { what: 'the note' });
+    assert.match(await page.textContent('#pca-warn'), /^Left out: P2; they lack a value in the chosen variables \(for instance, an empty physico-chemical value or one below the detection limit\)/);
+    assert.match(await page.textContent('#pcaSub'), /^4 sites · 5 standardised variables · PC 1 and PC 2 explain \d+\.\d % of the variance$/);
+    const misses = await page.evaluate(() => [...window.AQUOR_MISS]);
+    const data = new Set([...SITES, 'Puente viejo', 'P3 · Puente viejo', 'Lago X', 'Color', 'Daphnia', 'Bosmina', 'Cyclops', 'Keratella']);
+    assert.deepEqual(misses.filter((m) => !data.has(m)), []);
+  }, { ...STATE }, '#alfa', 'en');
 });

@@ -130,7 +130,10 @@ test('scatter: the equation at the left, r in bold at the right, or the reason a
     assert.deepEqual(textsOf(res.svg, 't-foot'), [c.eq], c.what + ': equation');
     assert.deepEqual(textsOf(res.svg, 't-r'), [c.r], c.what + ': r text');
     const [rt] = find(svg, 'text', 't-r');
-    assert.deepEqual(rt.children.map((n) => [n.name, n.attrs.class, n.text]), [['tspan', 't-rv', c.bold]], c.what + ': r in bold');
+    assert.deepEqual(rt.children.map((n) => [n.name, n.attrs.class, n.text]).slice(0, 1), [['tspan', 't-rv', c.bold]], c.what + ': r in bold');
+    // What follows "r de Pearson" is symbols and numbers: the translation leaves it alone.
+    assert.ok(rt.children.every((n) => n.attrs['data-notr'] === ''), c.what + ': r and what follows it not translated');
+    assert.equal(find(svg, 'text', 't-foot')[0].attrs['data-notr'], c.reg.ok ? '' : undefined, c.what + ': equation not translated, a reason translated');
     // The blanks around the middle dots are kept.
     assert.equal(rt.attrs['xml:space'], 'preserve', c.what);
     // No fit: no band and no line.

@@ -40,7 +40,7 @@ export function makeFq(app) {
     const odd = Q.isCensored(t, app.lang);
     return (
       `<td><input class="fq-in${odd ? ' censored' : ''}" data-r="${r}" data-c="${c}" value="${esc(t)}" placeholder="—"` +
-      ` aria-label="${esc(`${v.name} de ${site.code || site.name}`)}"${odd ? ` title="${esc(NOTE)}"` : ''}></td>`
+      ` aria-label="${esc(`${v.name} · ${site.code || site.name}`)}"${odd ? ` title="${esc(NOTE)}"` : ''}></td>`
     );
   }
 

@@ -142,7 +142,7 @@ export function biplotSvg(W, res, fmt) {
     }
     if (!spot) spot = { x: lx, y: ly, box: varBox(lx, ly, w, anchor) };
     labelBoxes.push(spot.box);
-    labelTexts.push(text({ class: 't-var', x: spot.x, y: spot.y + 4, 'text-anchor': anchor }, sym));
+    labelTexts.push(text({ class: 't-var', x: spot.x, y: spot.y + 4, 'text-anchor': anchor, 'data-notr': '' }, sym));
     return { tip: [tx, ty], len, label: { x: spot.x, y: spot.y, anchor, box: spot.box } };
   });
   out.push(shapes.join(''), labelTexts.join(''));

@@ -139,12 +139,13 @@ export function scatterSvg(W, sites, X, Y, xa, ya, reg, fmt) {
   // Foot: separator, the equation at the left, r at the right.
   const sepY = H - (stacked ? 54 : 32);
   out.push(line('g-sep', left, sepY, right, sepY));
-  out.push(text({ class: 't-foot', x: left, y: H - (stacked ? 34 : 12), 'xml:space': 'preserve' }, foot.eq));
+  // The equation is symbols and numbers; a reason instead of it is a text.
+  out.push(text({ class: 't-foot', x: left, y: H - (stacked ? 34 : 12), 'xml:space': 'preserve', 'data-notr': reg.ok ? '' : null }, foot.eq));
   out.push(
     el(
       'text',
       { class: 't-r', x: right, y: H - 12, 'text-anchor': 'end', 'xml:space': 'preserve' },
-      esc(foot.r.before) + el('tspan', { class: 't-rv' }, esc(foot.r.value)) + esc(foot.r.after),
+      esc(foot.r.before) + el('tspan', { class: 't-rv', 'data-notr': '' }, esc(foot.r.value)) + el('tspan', { 'data-notr': '' }, esc(foot.r.after)),
     ),
   );
 
