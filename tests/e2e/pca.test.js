@@ -77,6 +77,22 @@ test('a physico-chemical table pasted at the corner: values as typed, units from
     await page.click('#toastActions button');
     assert.equal(await fq(page), null);
     assert.equal(await page.inputValue('#fq-grid input.fq-corner'), '');
+
+    // Typing and moving: Enter goes down, Up comes back, Right at the end of
+    // the text goes one cell right.
+    const at = (r, c) => `#fq-grid input.fq-in[data-r="${r}"][data-c="${c}"]`;
+    const focused = () => page.evaluate(() => [document.activeElement.dataset.r, document.activeElement.dataset.c].join(','));
+    await page.click(at(1, 1));
+    await page.keyboard.type('7,5');
+    await page.keyboard.press('Enter');
+    assert.equal(await focused(), '2,1');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await focused(), '1,1');
+    await page.keyboard.press('ArrowRight'); // the whole text was selected: the caret goes to its end
+    assert.equal(await focused(), '1,1');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await focused(), '1,2');
+    assert.deepEqual((await fq(page)).values, { s0: { ph: '7,5' } });
   });
 });
 
