@@ -91,8 +91,16 @@ const group = (svg, cls) => find(svg, 'g').find((g) => g.attrs.class === cls);
 const inGroup = (svg, cls) => group(svg, cls).children;
 const rowsOf = (svg) => inGroup(svg, 'hm-lab hm-rows').map((t) => t.text);
 const colsOf = (svg) => inGroup(svg, 'hm-lab hm-cols').map((t) => t.text);
-const colouredOf = (svg) => inGroup(svg, 'hm-cells').filter((r) => r.attrs.class === undefined);
-const valuesOf = (svg) => inGroup(svg, 'hm-vals');
+// Squares and values sit in one group per row, placed at the row's height:
+// these give them back in row order with that height as their y.
+const placed = (svg, cls) =>
+  inGroup(svg, cls).flatMap((row) => {
+    const y = Number(/^translate\(0 ([-\d.]+)\)$/.exec(row.attrs.transform)[1]);
+    return row.children.map((c) => ({ ...c, attrs: { ...c.attrs, y: String(y) } }));
+  });
+const squaresOf = (svg) => placed(svg, 'hm-cells');
+const colouredOf = (svg) => squaresOf(svg).filter((r) => r.attrs.class === undefined);
+const valuesOf = (svg) => placed(svg, 'hm-vals');
 
 test('heatmap: cell size, drawing size and sideways scroll', () => {
   const cases = [
@@ -190,19 +198,24 @@ test('heatmap: diagonal, undefined cells, values, inks and outlines', () => {
   assert.deepEqual(inGroup(svg, 'hm-diagt').map((t) => t.text), ['—', '—', '—']);
   assert.equal(diag[0].attrs.fill, undefined);
   // undefined cells: neutral and empty, no colour and no number
-  const empty = find(svg, 'rect', 'hm-null');
+  const empty = squaresOf(svg).filter((r) => r.attrs.class === 'hm-null');
   assert.equal(empty.length, 2);
   for (const e of empty) assert.equal(e.attrs.fill, undefined);
   // cell (0,1) at x = 50 + 60 + 1, y = 22 + 1
   assert.deepEqual([num(empty[0], 'x'), num(empty[0], 'y')], [111, 23]);
   // coloured cells in row order: (0,2) 0.8, (1,2) 0.1, (2,0) 0.8, (2,1) 0.1
   const cells = colouredOf(svg);
-  assert.deepEqual(cells.map((c) => c.attrs.fill), ['rgb(156,40,37)', 'rgb(247,208,204)', 'rgb(156,40,37)', 'rgb(247,208,204)']);
+  // (156, 40, 37) and (247, 208, 204)
+  assert.deepEqual(cells.map((c) => c.attrs.fill), ['#9c2825', '#f7d0cc', '#9c2825', '#f7d0cc']);
+  // squares and values of a row at the row's height: row 2 starts at 22 + 2·60 + 1
+  assert.deepEqual(cells.map((c) => num(c, 'y')), [23, 83, 143, 143]);
   // outlined only under 0.12
   assert.deepEqual(cells.map((c) => c.attrs.style ?? ''), ['', 'stroke:var(--line-strong)', '', 'stroke:var(--line-strong)']);
   const vals = valuesOf(svg);
   assert.deepEqual(vals.map((t) => t.text), ['0,80', '0,10', '0,80', '0,10']);
   assert.deepEqual(vals.map((t) => t.attrs.fill), [WHITE, DARK, WHITE, DARK]);
+  assert.deepEqual(vals.map((t) => num(t, 'y')), [23 + 29 + 11.5 * 0.35, 83 + 29 + 11.5 * 0.35, 143 + 29 + 11.5 * 0.35, 143 + 29 + 11.5 * 0.35].map((v) => Math.round(v * 10) / 10));
+
   // tooltips on every cell off the diagonal, the undefined ones with a dash
   assert.equal(res.tip(0, 1), '<b>Jaccard</b><br>A1 · Arroyo<br>× B2<br>Similitud: —');
   assert.equal(res.tip(0, 2), '<b>Jaccard</b><br>A1 · Arroyo<br>× C&lt;3 · Río &amp; lago<br>Similitud: 0,800');

@@ -41,6 +41,8 @@ export const inkOver = (rgb) => (lum(rgb) > 0.3 ? INK_DARK : INK_LIGHT);
 
 export const rgbText = (rgb) => `rgb(${rgb[0]},${rgb[1]},${rgb[2]})`;
 
+export const hexText = (rgb) => '#' + rgb.map((c) => c.toString(16).padStart(2, '0')).join('');
+
 const codeLen = (s) => [...String(s.code ?? '')].length;
 
 // Layout shared by the three maps of a set of sites: L, the longest code;
@@ -112,7 +114,9 @@ export function heatmapSvg({ W, sites, M, key, name, fmt }) {
   }
 
   // Cells: the diagonal neutral with a dash, undefined cells neutral and
-  // empty, the others in their ramp colour with their value.
+  // empty, the others in their ramp colour with their value. Each row of
+  // squares and each row of values is a group placed at its height, so a
+  // cell writes only its x.
   let diag = '';
   let dashes = '';
   let cells = '';
@@ -120,26 +124,28 @@ export function heatmapSvg({ W, sites, M, key, name, fmt }) {
   const dy = side / 2 + size * 0.35;
   for (let i = 0; i < n; i++) {
     const y = TOP + i * cell + 1;
-    const ys = px(y);
-    const ty = px(y + dy);
     const row = M[i];
+    let squares = '';
+    let values = '';
     for (let j = 0; j < n; j++) {
       const x = lw + j * cell + 1;
       if (i === j) {
-        diag += `<rect class="hm-diag" x="${px(x)}" y="${ys}" width="${side}" height="${side}" rx="3"/>`;
-        dashes += `<text x="${px(x + side / 2)}" y="${ty}">—</text>`;
+        diag += `<rect class="hm-diag" x="${px(x)}" y="${px(y)}" width="${side}" height="${side}" rx="3"/>`;
+        dashes += `<text x="${px(x + side / 2)}" y="${px(y + dy)}">—</text>`;
         continue;
       }
       const v = row[j];
       if (typeof v !== 'number' || !Number.isFinite(v)) {
-        cells += `<rect class="hm-null" x="${px(x)}" y="${ys}" width="${side}" height="${side}" rx="3"/>`;
+        squares += `<rect class="hm-null" x="${px(x)}" width="${side}" height="${side}" rx="3"/>`;
         continue;
       }
       const rgb = scaleColor(v, key);
       const outline = v < 0.12 ? ' style="stroke:var(--line-strong)"' : '';
-      cells += `<rect x="${px(x)}" y="${ys}" width="${side}" height="${side}" rx="3" fill="${rgbText(rgb)}"${outline}/>`;
-      vals += `<text x="${px(x + side / 2)}" y="${ty}" fill="${inkOver(rgb)}">${esc(fmt(v, 2))}</text>`;
+      squares += `<rect x="${px(x)}" width="${side}" height="${side}" rx="3" fill="${hexText(rgb)}"${outline}/>`;
+      values += `<text x="${px(x + side / 2)}" fill="${inkOver(rgb)}">${esc(fmt(v, 2))}</text>`;
     }
+    cells += `<g transform="translate(0 ${px(y)})">${squares}</g>`;
+    vals += `<g transform="translate(0 ${px(y + dy)})">${values}</g>`;
   }
   const body =
     el('g', { class: 'hm-lab hm-cols', 'text-anchor': 'middle' }, cols) +
