@@ -3,8 +3,7 @@
 // real program, at a 1366 × 900 window.
 //
 //   node bench/beta_tab.mjs [runs] [sites]   (AQUOR_EXE defaults to build/release/aquor)
-import os from 'node:os';
-import { Home, Program, newPage, openWorkbench, closeBrowser } from '../tests/e2e/harness.js';
+import { machine, openTab, timeRenders, summary } from './tab-timing.mjs';
 
 const runs = Number(process.argv[2] || 9);
 const n = Number(process.argv[3] || 60);
@@ -17,27 +16,12 @@ const species = Array.from({ length: 200 }, (_, j) => {
   return { name: `Taxón ${j + 1}`, counts };
 });
 
-console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(2)}`);
-const home = new Home();
-home.writeState('zooplancton', { formato: 2, unit: 'individuos', example: false, sites, species });
-const program = await Program.start(home);
-const page = await newPage({ viewport: { width: 1366, height: 900 } });
-await openWorkbench(page, program.base, 'zooplancton', '#beta');
-const times = await page.evaluate(async (k) => {
-  const out = [];
-  const panel = document.getElementById('p-beta');
-  for (let i = 0; i < k + 1; i++) {
-    const t0 = performance.now();
-    window.aquor.beta.render(window.aquor, panel);
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    if (i > 0) out.push(performance.now() - t0);
-  }
-  return out.sort((a, b) => a - b);
-}, runs);
+console.log(machine());
+const { page, close } = await openTab('zooplancton', { formato: 2, unit: 'individuos', example: false, sites, species }, '#beta');
+const times = await timeRenders(page, 'beta', 'p-beta', runs);
 const drawn = await page.$$eval('#p-beta .hm-map svg', (s) => s.length);
 console.log(
-  `beta tab for ${n} sites × 200 taxa (${drawn} of 3 maps in or near the window drawn): median ${times[Math.floor(times.length / 2)].toFixed(0)} ms ` +
-    `to the next frame (min ${times[0].toFixed(0)}, max ${times[times.length - 1].toFixed(0)}), ${runs} draws`,
+  `beta tab for ${n} sites × 200 taxa (${drawn} of 3 maps in or near the window drawn): ${summary(times)}`,
 );
 // The maps further down are drawn as they come near: scrolling to each.
 const later = await page.evaluate(async () => {
@@ -57,6 +41,4 @@ const later = await page.evaluate(async () => {
   return out.join(', ');
 });
 console.log(`scrolled to the maps below, each drawn and painted in: ${later}`);
-await closeBrowser();
-await program.stop();
-home.remove();
+await close();

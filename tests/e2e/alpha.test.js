@@ -3,7 +3,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor, paste } from './harness.js';
+import { withWorkbench, closeBrowser, waitFor, paste } from './harness.js';
 
 after(closeBrowser);
 
@@ -15,22 +15,8 @@ const STATE = {
   species: [{ name: 'Baetis sp.', counts: { a: 1, b: 5, c: 1 } }, { name: 'Elmidae', counts: { a: 1 } }],
 };
 
-async function withAlpha(id, lang, body, state = STATE) {
-  const home = new Home();
-  home.writeState(id, state);
-  home.write('idioma.txt', lang + '\n');
-  const program = await Program.start(home);
-  const page = await newPage({ permissions: ['clipboard-read', 'clipboard-write'] });
-  try {
-    await openWorkbench(page, program.base, id, '#alfa');
-    await body(page, home);
-    assert.deepEqual(page.errors, []);
-  } finally {
-    await page.context().close();
-    await program.stop();
-    home.remove();
-  }
-}
+const withAlpha = (id, lang, body, state = STATE) =>
+  withWorkbench({ id, state, lang, hash: '#alfa', pageOptions: { permissions: ['clipboard-read', 'clipboard-write'] } }, body);
 
 const tableRows = (page) =>
   page.$$eval('#alfa-table tbody tr', (rows) =>

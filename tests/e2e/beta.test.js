@@ -4,7 +4,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor, cell } from './harness.js';
+import { withWorkbench, closeBrowser, waitFor, cell } from './harness.js';
 
 after(closeBrowser);
 
@@ -28,22 +28,11 @@ const STATE = {
   ],
 };
 
-async function withBeta(lang, body, state = STATE, hash = '#beta') {
-  const home = new Home();
-  home.writeState('zooplancton', state);
-  home.write('idioma.txt', lang + '\n');
-  const program = await Program.start(home);
-  const page = await newPage({ permissions: ['clipboard-read', 'clipboard-write'] });
-  try {
-    await openWorkbench(page, program.base, 'zooplancton', hash);
-    await body(page, home);
-    assert.deepEqual(page.errors, []);
-  } finally {
-    await page.context().close();
-    await program.stop();
-    home.remove();
-  }
-}
+const withBeta = (lang, body, state = STATE) =>
+  withWorkbench(
+    { id: 'zooplancton', state, lang, hash: '#beta', pageOptions: { permissions: ['clipboard-read', 'clipboard-write'] } },
+    body,
+  );
 
 const mapValues = (page, key) =>
   page.$$eval(`[data-map="${key}"] svg g.hm-vals text`, (t) => t.map((x) => x.textContent));

@@ -1,6 +1,7 @@
 // Runs the real program with a home folder of its own and drives Debian's
 // Chromium against it. The program finds no browser on PATH, so it opens no
 // window and keeps itself alive on the pings of the pages.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -147,6 +148,27 @@ export async function withProgram(body, prepare = () => {}) {
   try {
     await body(program, home);
   } finally {
+    await program.stop();
+    home.remove();
+  }
+}
+
+// Runs `body(page, home)` on a workbench opened over a fresh program: the
+// data folder holds `state` for the group `id` (when given) and the
+// language `lang` (when given); `pageOptions` go to the browser context.
+// The page must raise no error.
+export async function withWorkbench({ id, state = null, lang = null, hash = '', pageOptions = {} }, body) {
+  const home = new Home();
+  if (state) home.writeState(id, state);
+  if (lang) home.write('idioma.txt', lang + '\n');
+  const program = await Program.start(home);
+  const page = await newPage(pageOptions);
+  try {
+    await openWorkbench(page, program.base, id, hash);
+    await body(page, home);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.context().close();
     await program.stop();
     home.remove();
   }

@@ -5,7 +5,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor, paste } from './harness.js';
+import { withWorkbench, closeBrowser, waitFor, paste } from './harness.js';
 
 after(closeBrowser);
 
@@ -34,22 +34,7 @@ const TABLE = [
   'Lago X\t7\t15\t0,1\t80\t90\t',
 ].join('\n');
 
-async function withPca(body, state = STATE, hash = '#alfa', lang = 'es') {
-  const home = new Home();
-  home.writeState('zooplancton', state);
-  home.write('idioma.txt', lang + '\n');
-  const program = await Program.start(home);
-  const page = await newPage();
-  try {
-    await openWorkbench(page, program.base, 'zooplancton', hash);
-    await body(page, home);
-    assert.deepEqual(page.errors, []);
-  } finally {
-    await page.context().close();
-    await program.stop();
-    home.remove();
-  }
-}
+const withPca = (body, state = STATE, lang = 'es') => withWorkbench({ id: 'zooplancton', state, lang, hash: '#alfa' }, body);
 
 const fq = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.aquor.state.fq ?? null)));
 
@@ -153,5 +138,5 @@ test('in English: the paste message, the matrix, the PCA note and its tables are
     const misses = await page.evaluate(() => [...window.AQUOR_MISS]);
     const data = new Set([...SITES, 'Puente viejo', 'P3 · Puente viejo', 'Lago X', 'Color', 'Daphnia', 'Bosmina', 'Cyclops', 'Keratella']);
     assert.deepEqual(misses.filter((m) => !data.has(m)), []);
-  }, { ...STATE }, '#alfa', 'en');
+  }, STATE, 'en');
 });

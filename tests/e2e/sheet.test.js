@@ -3,25 +3,11 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor, paste, cell } from './harness.js';
+import { withWorkbench, closeBrowser, waitFor, paste, cell } from './harness.js';
 
 after(closeBrowser);
 
-async function withWorkbench(id, state, body) {
-  const home = new Home();
-  if (state) home.writeState(id, state);
-  const program = await Program.start(home);
-  const page = await newPage();
-  try {
-    await openWorkbench(page, program.base, id);
-    await body(page, home);
-    assert.deepEqual(page.errors, []);
-  } finally {
-    await page.context().close();
-    await program.stop();
-    home.remove();
-  }
-}
+const withSheet = (id, state, body) => withWorkbench({ id, state }, body);
 
 
 // Waits until the data file on disk satisfies `pred`, and gives it.
@@ -49,7 +35,7 @@ const COPIED = [
 
 test('a table pasted at A1 is stored exactly, and undo brings back the old one', async () => {
   const before = { formato: 2, unit: 'individuos', example: false, sites: [{ id: 'old', code: 'X', name: '', estado: 'relevado' }], species: [{ name: 'Viejo', counts: { old: 1 } }] };
-  await withWorkbench('zooplancton', before, async (page, home) => {
+  await withSheet('zooplancton', before, async (page, home) => {
     await paste(page, cell(0, 0), COPIED);
     assert.equal(await toast(page),
       'Tabla pegada: 3 taxones y 3 sitios · 1 nombres repetidos sumados · 1 celda no numérica tomada como 0 · no se tomó la columna «Total» (no son sitios)');
@@ -82,7 +68,7 @@ test('a table that cannot be recognised changes nothing and says why', async () 
     ['Taxón\tTotal\tRiqueza\nNavicula\t3\t1\n', 'La primera fila no tiene sitios: desde la segunda columna tiene que haber un código o nombre por sitio.'],
     ['Taxón\tP1\tP2\nTotal\t1\t2\n', 'Debajo de la fila de sitios no hay filas con taxones: el nombre va en la primera columna.'],
   ];
-  await withWorkbench('fitobentos', before, async (page, home) => {
+  await withSheet('fitobentos', before, async (page, home) => {
     const stored = JSON.stringify(home.readState('fitobentos'));
     for (const [text, message] of cases) {
       await paste(page, cell(0, 0), text);
@@ -95,7 +81,7 @@ test('a table that cannot be recognised changes nothing and says why', async () 
 });
 
 test('typing: ghost row and column grow the table, blanks do not, keys move', async () => {
-  await withWorkbench('macro', null, async (page, home) => {
+  await withSheet('macro', null, async (page, home) => {
     await page.fill(cell(0, 1), 'P1');          // the ghost column's header
     await page.fill(cell(1, 0), 'Baetis sp.');   // the ghost row's name
     await page.fill(cell(1, 1), '5');
@@ -134,7 +120,7 @@ test('removing a column keeps the other sites and their per-site values; undo re
     species: [{ name: 'Baetis sp.', counts: { a: 1, b: 2 } }],
     fq: { a: { ph: '7,2' }, b: { ph: '6,8' } },
   };
-  await withWorkbench('macro', state, async (page, home) => {
+  await withSheet('macro', state, async (page, home) => {
     await page.hover('#sheet thead th.site:nth-of-type(3)');
     await page.click('#sheet button[data-col="1"]', { force: true });
     assert.equal(await toast(page), 'Se quitó la columna P1');
@@ -157,7 +143,7 @@ test('clearing the table drops the physico-chemical values or keeps them, by wor
     sites: [{ id: 'a', code: 'P1', name: '', ...extra }], species: [{ name: 'x', counts: { a: 1 } }],
     fq: { a: { ph: '7' } }, taxref: { x: { match: 'exacta' } },
   });
-  await withWorkbench('zooplancton', { ...base({}), unit: 'ind_l' }, async (page, home) => {
+  await withSheet('zooplancton', { ...base({}), unit: 'ind_l' }, async (page, home) => {
     await page.click('#btnClear');
     assert.equal(await toast(page), 'Se vació la tabla, con todas sus medidas');
     const s = await saved(home, 'zooplancton', (x) => x.sites.length === 0, 'cleared');
@@ -165,7 +151,7 @@ test('clearing the table drops the physico-chemical values or keeps them, by wor
     await page.click('#btnClear');
     assert.equal(await toast(page), 'La tabla ya está vacía');
   });
-  await withWorkbench('fitoplancton', base({ estados: { fitoplancton: 'relevado' } }), async (page, home) => {
+  await withSheet('fitoplancton', base({ estados: { fitoplancton: 'relevado' } }), async (page, home) => {
     await page.click('#btnClear');
     assert.equal(await toast(page), 'Se vació la tabla de fitoplancton');
     const s = await saved(home, 'fitoplancton', (x) => x.sites.length === 0, 'cleared');
@@ -180,7 +166,7 @@ test('a new table that repeats the site codes keeps the sites and what hangs on 
     species: [{ name: 'Baetis sp.', familia: 'Baetidae', counts: { a: 1 } }],
     fq: { a: { ph: '7' }, b: { ph: '8' } },
   };
-  await withWorkbench('macro', state, async (page, home) => {
+  await withSheet('macro', state, async (page, home) => {
     await paste(page, cell(0, 0), 'Taxón\tp1\tP3\nBaetis sp.\t4\t5\nElmidae\t\t2\n');
     const s = await saved(home, 'macro', (x) => x.species.length === 2, 'the new table');
     assert.deepEqual(s.sites.map((x) => x.id).slice(0, 1), ['a']);
@@ -193,7 +179,7 @@ test('a new table that repeats the site codes keeps the sites and what hangs on 
 
 test('a block pasted over cells, and over the attribute column', async () => {
   const state = { formato: 2, unit: 'conteo', example: false, sites: [{ id: 'a', code: 'P1', name: '', estados: { fitoplancton: 'relevado' } }], species: [{ name: 'Microcystis', clase: 'fitoplancton', counts: {} }, { name: 'Navicula', clase: 'fitoplancton', counts: {} }] };
-  await withWorkbench('fitoplancton', state, async (page, home) => {
+  await withSheet('fitoplancton', state, async (page, home) => {
     await paste(page, cell(1, 1), '3\t4\n5\t6\n');
     assert.equal(await toast(page), 'Se pegaron 4 celdas');
     const s = await saved(home, 'fitoplancton', (x) => x.sites.length === 2, 'the block');
@@ -211,7 +197,7 @@ test('typing a value refreshes the totals without a redraw, as a full count woul
     sites: [{ id: 'a', code: 'P1', name: '' }, { id: 'b', code: 'P2', name: '' }, { id: 'c', code: 'P3', name: '' }],
     species: [{ name: 'Baetis sp.', counts: { a: 1, b: 2 } }, { name: 'Elmidae', counts: { c: 4 } }, { name: 'Hydra', counts: {} }],
   };
-  await withWorkbench('zooplancton', state, async (page) => {
+  await withSheet('zooplancton', state, async (page) => {
     const shown = () => page.$$eval('#sheet td[data-tot], #sheet td[data-f]', (tds) => tds.map((td) => td.textContent));
     const table = await page.$('#sheet');
     // A row becomes present, a value grows, a row stops being present, a decimal.

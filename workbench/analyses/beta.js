@@ -355,20 +355,19 @@ export function upgma(M) {
     }
     const na = sizes[A];
     const nb = sizes[B];
-    // Rows before B lose B; rows before A see A change. A row whose largest
-    // value may have been one of those is measured again after the join.
+    // The joined cluster's similarity to every other one. Rows before B lose
+    // B and rows before A see A change: a row whose largest value may have
+    // been one of those is measured again after the join.
     stale.length = 0;
-    for (let p = 0; p < bj; p++) {
+    for (let p = 0; p < order.length; p++) {
       const k = order[p];
-      if (k === A) continue;
-      const m = rowMax[k];
-      const newA = p < bi ? (W[A][k] * na + W[B][k] * nb) / (na + nb) : null;
-      if (W[k][B] >= m || (p < bi && W[k][A] >= m)) stale.push(p);
-      else if (newA !== null && newA > m) rowMax[k] = newA;
-    }
-    for (const k of order) {
       if (k === A || k === B) continue;
       const s = (W[A][k] * na + W[B][k] * nb) / (na + nb);
+      if (p < bj) {
+        const m = rowMax[k];
+        if (W[k][B] >= m || (p < bi && W[k][A] >= m)) stale.push(p);
+        else if (p < bi && s > m) rowMax[k] = s;
+      }
       W[A][k] = s;
       W[k][A] = s;
     }

@@ -128,10 +128,8 @@ export function makePca(app) {
     let last = null;
     [['pcaS', 'S', { label: 'Riqueza (S)', sym: 'S', d: 0 }], ['pcaN', 'N', { label: nLabel(), sym: 'N', d: 0 }]].forEach(
       ([id, k, xa], i) => {
-        const X = col(rows, k);
-        drawScatter(host.querySelector('#' + id), sites, X, Y, xa, y, app, widths[i]);
-        const reg = regression(X, Y);
-        if (reg.ok) last = reg;
+        const drawn = drawScatter(host.querySelector('#' + id), sites, col(rows, k), Y, xa, y, app, widths[i]);
+        if (drawn && drawn.reg.ok) last = drawn.reg;
       },
     );
     let foot = 'La r de Pearson mide cuánto se alinean los sitios sobre la recta: cerca de 1 o −1, mucho; cerca de 0, nada. ';
@@ -192,12 +190,10 @@ export function makePca(app) {
     const f = fqDefs().find((d) => d.k === fqSel);
     const b = bioVars().find((v) => v.k === bioSel);
     if (!f || !b) return;
-    const X = col(rows, f.k);
-    const Y = col(rows, b.k);
-    drawScatter(plot, sitesOf(rows), X, Y, f, b, app, width);
-    const reg = regression(X, Y);
+    const drawn = drawScatter(plot, sitesOf(rows), col(rows, f.k), col(rows, b.k), f, b, app, width);
+    const reg = drawn ? drawn.reg : null;
     host.querySelector('#fqcFoot').textContent =
-      (reg.ok ? `Con ${reg.n} sitios, |r| tiene que superar ${app.fmt(reg.rCrit, 2)} para que p < ${app.fmt(0.05, 2)}. ` : '') + FQC_FOOT;
+      (reg && reg.ok ? `Con ${reg.n} sitios, |r| tiene que superar ${app.fmt(reg.rCrit, 2)} para que p < ${app.fmt(0.05, 2)}. ` : '') + FQC_FOOT;
   }
 
   // ---- PCA

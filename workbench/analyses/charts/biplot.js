@@ -5,7 +5,7 @@ import { siteLabel } from '../../frame/views.js';
 import { niceAxis, stepDec } from './axes.js';
 import { placeLabels } from './labels.js';
 import { px, el, text, line, svgRoot, roundedBar, esc } from './svg.js';
-import { attachHover } from './hover.js';
+import { drawInto } from './hover.js';
 
 const BM = { left: 58, right: 22, top: 16, bottom: 50 };
 const HEAD = 9;
@@ -229,27 +229,15 @@ export function varianceSvg(W, res, fmt) {
 // when given) and wires the hover; a PCA that failed shows its reason.
 export function biplot(host, res, app, width = host.clientWidth) {
   if (res.error) {
-    host.innerHTML = `<p class="empty">${esc(res.error)}</p>`;
-    attachHover(host, [], app);
-    return null;
+    return drawInto(host, `<p class="empty">${esc(res.error)}</p>`, app);
   }
-  const W = Math.max(300, width || 600);
-  const out = biplotSvg(W, res, app.fmt);
-  host.innerHTML = out.svg;
-  attachHover(host, out.hits, app);
-  return out;
+  return drawInto(host, biplotSvg(Math.max(300, width || 600), res, app.fmt), app);
 }
 
 // Draws the variance bars into their host likewise; empty when the PCA failed.
 export function variance(host, res, app, width = host.clientWidth) {
   if (res.error) {
-    host.innerHTML = '';
-    attachHover(host, [], app);
-    return null;
+    return drawInto(host, '', app);
   }
-  const W = Math.max(240, width || 380);
-  const out = varianceSvg(W, res, app.fmt);
-  host.innerHTML = out.svg;
-  attachHover(host, out.hits, app);
-  return out;
+  return drawInto(host, varianceSvg(Math.max(240, width || 380), res, app.fmt), app);
 }

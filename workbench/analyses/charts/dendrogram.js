@@ -2,7 +2,7 @@
 // listed top to bottom with their code and name, similarity running from 1
 // at the left edge of the plot to 0 at the right edge.
 import { px, el, text, line, svgRoot, esc } from './svg.js';
-import { attachHover } from './hover.js';
+import { drawInto } from './hover.js';
 
 const ROW = 30;
 const M = { right: 24, top: 10, bottom: 44 };
@@ -95,8 +95,5 @@ export function dendrogramSvg({ W, sites, root, name, fmt }) {
 // beforehand when given) and wires the node tooltips.
 export function dendrogram(host, sites, root, name, app, width = host.clientWidth) {
   const W = Math.max(300, width || 700);
-  const res = dendrogramSvg({ W, sites, root, name, fmt: app.fmt });
-  host.innerHTML = res.svg;
-  attachHover(host, res.hits, app);
-  return res;
+  return drawInto(host, dendrogramSvg({ W, sites, root, name, fmt: app.fmt }), app);
 }

@@ -12,6 +12,15 @@ const hitArea = (target) => {
   return target.closest('rect.hit') || target.closest('circle.hit');
 };
 
+// Writes a drawing ({ svg, hits }) into its host and wires its hover. A text
+// in place of the drawing (a message, or '' to clear) leaves no hover areas.
+export function drawInto(host, drawing, app) {
+  const ok = typeof drawing !== 'string';
+  host.innerHTML = ok ? drawing.svg : drawing;
+  attachHover(host, ok ? drawing.hits : [], app);
+  return ok ? drawing : null;
+}
+
 // hits: the records the drawing gave ({ x, y, w, h, html }: the area's
 // bounding box and the tooltip), indexed by the areas' data-i.
 export function attachHover(host, hits, app) {

@@ -4,7 +4,7 @@
 import { siteLabel } from '../../frame/views.js';
 import { niceAxis, stepDec, siteAxis } from './axes.js';
 import { px, el, text, line, svgRoot, siteCodes, esc } from './svg.js';
-import { attachHover } from './hover.js';
+import { drawInto } from './hover.js';
 
 const H = 290;
 const M = { left: 46, right: 50, top: 34, bottom: 40 };
@@ -119,8 +119,5 @@ export function lineChartSvg({ W, sites, A, B, a, b, invertB = false, fmt }) {
 // does not force a new layout before the next is measured.
 export function lineChart(host, sites, seriesA, seriesB, A, B, invertB, app, width = host.clientWidth) {
   const W = Math.max(280, width || 520);
-  const res = lineChartSvg({ W, sites, A, B, a: seriesA, b: seriesB, invertB, fmt: app.fmt });
-  host.innerHTML = res.svg;
-  attachHover(host, res.hits, app);
-  return res;
+  return drawInto(host, lineChartSvg({ W, sites, A, B, a: seriesA, b: seriesB, invertB, fmt: app.fmt }), app);
 }

@@ -5,7 +5,7 @@ import { regression, equation, fmtP } from '../stats.js';
 import { niceAxisFit, stepDec } from './axes.js';
 import { placeLabels } from './labels.js';
 import { px, el, text, line, svgRoot, esc } from './svg.js';
-import { attachHover } from './hover.js';
+import { drawInto } from './hover.js';
 
 const M = { left: 58, right: 18, top: 14 };
 // Width of a character of the foot texts, for deciding whether they share a line.
@@ -172,16 +172,13 @@ export function scatterSvg(W, sites, X, Y, xa, ya, reg, fmt) {
 
 // Draws the plot into its host at the host's width (measured beforehand
 // when given) and wires the hover; a host without any site having both
-// values gets a short message instead.
+// values gets a short message instead. Gives the drawing with its
+// regression (`reg`), or null for the message.
 export function drawScatter(host, sites, X, Y, xa, ya, app, width = host.clientWidth) {
   const W = Math.max(300, width || 560);
   if (!sites.some((_, i) => finite(X[i]) && finite(Y[i]))) {
-    host.innerHTML = '<p class="empty">No hay sitios con valores.</p>';
-    attachHover(host, [], app);
-    return null;
+    return drawInto(host, '<p class="empty">No hay sitios con valores.</p>', app);
   }
-  const res = scatterSvg(W, sites, X, Y, xa, ya, regression(X, Y), app.fmt);
-  host.innerHTML = res.svg;
-  attachHover(host, res.hits, app);
-  return res;
+  const reg = regression(X, Y);
+  return drawInto(host, { ...scatterSvg(W, sites, X, Y, xa, ya, reg, app.fmt), reg }, app);
 }
