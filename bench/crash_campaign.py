@@ -80,19 +80,22 @@ def main():
     print(f"states of {len(bodies[0])} and {len(bodies[1])} bytes")
 
     # The stored (indented) form of each state, and how long a save takes.
-    run = Run(home, port)
+    # Every save of the campaign is the first of its run, which also backs up
+    # the file, so each one is timed in a run of its own.
     stored = []
     took = []
     for body in bodies + bodies:
+        run = Run(home, port)
         t0 = time.perf_counter()
         assert run.put(body) == 200
         took.append(time.perf_counter() - t0)
         stored.append(digest(data))
-    run.stop()
+        run.stop()
     known = {stored[0]: 0, stored[1]: 1}
     assert stored[2] == stored[0] and stored[3] == stored[1], "a save is not reproducible"
     save_time = sorted(took)[len(took) // 2]
-    print(f"a save takes {save_time:.2f} s (median of {len(took)}); kills fall in [0, {1.2 * save_time:.2f}] s")
+    print(f"a first save of a run takes {save_time:.2f} s (median of {len(took)}); "
+          f"kills fall in [0, {1.2 * save_time:.2f}] s")
 
     counts = {"old": 0, "new": 0, "corrupt": 0, "backup corrupt": 0, "backup missing": 0,
               "temporary before start": 0, "temporary after start": 0, "saves finished": 0}

@@ -86,12 +86,11 @@ int main(int argc, char** argv) {
 
   std::printf("input: %.1f MB compact, %.1f MB indented; median of %d runs\n", mb, mb_ind, runs);
   std::printf("validate          %8.0f MB/s\n", mb / v);
-  std::printf("indent            %8.0f MB/s  (fresh output; %.0f MB/s reusing the output string)\n",
-              mb / i_fresh, mb / i_reuse);
-  std::printf("compact           %8.0f MB/s  (fresh output; %.0f MB/s reusing the output string)\n",
-              mb / c_fresh, mb / c_reuse);
-  std::printf("validate+indent   %8.0f MB/s  (one validate then one indent, fresh output)\n",
-              mb / (v + i_fresh));
+  std::printf("indent            %8.0f MB/s  (fresh output; %.0f MB/s reusing the output string)\n", mb / i_fresh,
+              mb / i_reuse);
+  std::printf("compact           %8.0f MB/s  (fresh output; %.0f MB/s reusing the output string)\n", mb / c_fresh,
+              mb / c_reuse);
+  std::printf("validate+indent   %8.0f MB/s  (one validate then one indent, fresh output)\n", mb / (v + i_fresh));
   std::printf("validate indented %8.0f MB/s  (of indented input)\n", mb_ind / v_ind);
   std::printf("compact indented  %8.0f MB/s  (of indented input)\n", mb_ind / c_ind);
   std::printf("RESULT indent_mb_s=%.1f\n", mb / i_fresh);

@@ -121,14 +121,17 @@ def main():
 
 
 def info_ms(port):
+    """Milliseconds to an /api/info answer; None when none came within 30 s."""
     t0 = time.perf_counter()
-    c = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-    c.request("GET", "/api/info")
-    r = c.getresponse()
-    r.read()
-    c.close()
-    assert r.status == 200, r.status
-    return (time.perf_counter() - t0) * 1000
+    try:
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+        c.request("GET", "/api/info")
+        r = c.getresponse()
+        r.read()
+        c.close()
+    except OSError:
+        return None
+    return (time.perf_counter() - t0) * 1000 if r.status == 200 else None
 
 
 def busy_connections(port):
@@ -150,12 +153,21 @@ def busy_connections(port):
                     s.send(b"x")
                 except OSError:
                     pass
-    t = threading.Thread(target=trickle)
-    t.start()
+    trickler = threading.Thread(target=trickle)
+    trickler.start()
     time.sleep(0.5)
-    times = [info_ms(port) for _ in range(20)]
-    print(f"/api/info with 200 idle and 64 slow-header connections open: median {statistics.median(times):.2f} ms, "
-          f"max {max(times):.2f} ms (20 requests)")
+    times = []
+    for _ in range(20):
+        t = info_ms(port)
+        if t is None:
+            break
+        times.append(t)
+    if len(times) < 20:
+        print(f"/api/info with 200 idle and 64 slow-header connections open: request {len(times) + 1} "
+              f"got no answer within 30 s")
+    else:
+        print(f"/api/info with 200 idle and 64 slow-header connections open: median {statistics.median(times):.2f} ms, "
+              f"max {max(times):.2f} ms (20 requests)")
     # The slow heads are cut at 10 s from their first byte.
     t0 = time.perf_counter()
     slow[0].settimeout(30)
@@ -172,7 +184,7 @@ def busy_connections(port):
     print(f"a slow head was answered {first} "
           f"{(time.perf_counter() - t0) + 0.5:.1f} s after it began")
     stop.set()
-    t.join()
+    trickler.join()
     for s in idle + slow:
         s.close()
 
@@ -199,6 +211,9 @@ def concurrent_saves(proc, port):
         r.read()
         c.close()
         assert r.status == 200, r.status
+    if rss_kb(proc.pid) < 0:
+        print("eight concurrent saves: the program is no longer running")
+        return
     w = threading.Thread(target=watch)
     w.start()
     threads = [threading.Thread(target=save, args=(i,)) for i in range(8)]

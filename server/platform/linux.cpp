@@ -149,17 +149,15 @@ std::string windowProfileDir(const Env& env) {
 
 std::vector<std::string> browserCandidates(const Env& env) {
   std::vector<std::string> out;
-  for (const char* name : {"chromium", "google-chrome", "google-chrome-stable", "microsoft-edge",
-                           "microsoft-edge-stable"}) {
+  for (const char* name :
+       {"chromium", "google-chrome", "google-chrome-stable", "microsoft-edge", "microsoft-edge-stable"}) {
     std::string path = findOnPath(env, name);
     if (!path.empty() && std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
   }
   return out;
 }
 
-Result<Child> start(const std::string& exe, const std::vector<std::string>& args) {
-  return spawnQuiet(exe, args);
-}
+Result<Child> start(const std::string& exe, const std::vector<std::string>& args) { return spawnQuiet(exe, args); }
 
 void waitExit(Child child) {
   int status = 0;
@@ -415,16 +413,13 @@ void endOf(const sockaddr_storage& a, std::string& ip, int& port) {
 
 }  // namespace
 
-void connectionEnds(long long sock, std::string& remoteIp, int& remotePort, std::string& localIp,
-                    int& localPort) {
+void connectionEnds(long long sock, std::string& remoteIp, int& remotePort, std::string& localIp, int& localPort) {
   sockaddr_storage a{};
   socklen_t len = sizeof a;
-  if (::getpeername(static_cast<int>(sock), reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    endOf(a, remoteIp, remotePort);
+  if (::getpeername(static_cast<int>(sock), reinterpret_cast<sockaddr*>(&a), &len) == 0) endOf(a, remoteIp, remotePort);
   a = {};
   len = sizeof a;
-  if (::getsockname(static_cast<int>(sock), reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    endOf(a, localIp, localPort);
+  if (::getsockname(static_cast<int>(sock), reinterpret_cast<sockaddr*>(&a), &len) == 0) endOf(a, localIp, localPort);
 }
 
 Status makeDirs(const std::string& path) {

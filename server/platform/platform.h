@@ -153,8 +153,7 @@ void endSending(long long sock);
 // Ends both directions and closes the socket.
 void closeConnection(long long sock);
 // The address and port of each end of a connection.
-void connectionEnds(long long sock, std::string& remoteIp, int& remotePort, std::string& localIp,
-                    int& localPort);
+void connectionEnds(long long sock, std::string& remoteIp, int& remotePort, std::string& localIp, int& localPort);
 
 // Creates a folder with its missing parents (rwxr-xr-x).
 Status makeDirs(const std::string& path);

@@ -35,8 +35,8 @@ void makeFolder(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> windowArgs(const std::string& url, const std::string& profileDir) {
-  return {"--app=" + url,         "--user-data-dir=" + profileDir, "--no-first-run",
-          "--no-default-browser-check", "--disable-sync",          "--window-size=1366,900"};
+  return {"--app=" + url,   "--user-data-dir=" + profileDir, "--no-first-run", "--no-default-browser-check",
+          "--disable-sync", "--window-size=1366,900"};
 }
 
 std::optional<WindowClosed> openWindow(const WindowLauncher& w, const std::string& url, Log& log) {

@@ -54,10 +54,10 @@ struct WindowLauncher {
   std::vector<std::string> browsers;  // full paths, in the order tried
   std::string profileDir;
   std::function<Result<long>(const std::string& exe, const std::vector<std::string>& args)>
-      start;                                // gives a process id
-  std::function<void(long)> waitExit;       // blocks until that process has exited
+      start;                                            // gives a process id
+  std::function<void(long)> waitExit;                   // blocks until that process has exited
   std::function<void(const std::string&)> openDefault;  // the default browser
-  std::chrono::milliseconds settle{5000};   // how long a window's process must live
+  std::chrono::milliseconds settle{5000};               // how long a window's process must live
 };
 
 // Starts the first browser that starts, in application mode; gives the closed

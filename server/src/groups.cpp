@@ -78,8 +78,7 @@ void taxon(Context& ctx, Group&, Req& req, httplib::Response& res) {
   if (!trusted(req.http())) return errorAnswer(res, 403, "origen no permitido");
   std::string reino = req.param("reino");
   static const char* kingdoms[] = {"Animalia", "Bacteria", "Chromista", "Fungi", "Plantae", "Protozoa"};
-  if (std::none_of(std::begin(kingdoms), std::end(kingdoms), [&](const char* k) { return reino == k; }))
-    reino.clear();
+  if (std::none_of(std::begin(kingdoms), std::end(kingdoms), [&](const char* k) { return reino == k; })) reino.clear();
   TaxResp r = taxonLookup(ctx.gbif, req.param("nombre"), req.param("genero"), req.param("especie"), reino);
   res.status = 200;
   res.set_content(r.toJson() + "\n", "application/json; charset=utf-8");

@@ -19,6 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // How often a wait looks whether the server is stopping.
 constexpr int kSliceMs = 100;
+// What one receive asks for when the library wants less.
+constexpr std::size_t kReadAhead = 64 * 1024;
 
 bool sameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -61,22 +63,32 @@ class Connection final : public httplib::Stream {
   }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (pos_ < buf_.size()) {
-      std::size_t n = std::min(size, buf_.size() - pos_);
-      std::memcpy(ptr, buf_.data() + pos_, n);
-      pos_ += n;
-      if (pos_ == buf_.size()) {
-        buf_.clear();
-        pos_ = 0;
+    if (pos_ == buf_.size()) {
+      // The library reads a body a few KiB at a time: one receive of up to
+      // 64 KiB serves many of its reads.
+      buf_.clear();
+      pos_ = 0;
+      const bool direct = size >= kReadAhead;
+      buf_.resize(direct ? 0 : kReadAhead);
+      for (;;) {
+        long long n =
+            direct ? platform::receiveNow(sock_, ptr, size) : platform::receiveNow(sock_, buf_.data(), kReadAhead);
+        if (n >= 0) {
+          if (direct) return static_cast<ssize_t>(n);
+          buf_.resize(static_cast<std::size_t>(n));
+          if (n == 0) return 0;
+          break;
+        }
+        if (n == -1 || !platform::waitReadable(sock_, static_cast<int>(limits_.readTime.count()))) {
+          buf_.clear();
+          return -1;
+        }
       }
-      return static_cast<ssize_t>(n);
     }
-    for (;;) {
-      long long n = platform::receiveNow(sock_, ptr, size);
-      if (n >= 0) return static_cast<ssize_t>(n);
-      if (n == -1) return -1;
-      if (!platform::waitReadable(sock_, static_cast<int>(limits_.readTime.count()))) return -1;
-    }
+    std::size_t n = std::min(size, buf_.size() - pos_);
+    std::memcpy(ptr, buf_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<ssize_t>(n);
   }
 
   ssize_t write(const char* ptr, size_t size) override {
@@ -296,8 +308,7 @@ std::optional<HeadProblem> headProblem(std::string_view head, const HttpLimits& 
       continue;
     }
     if (line.empty()) break;
-    if (line.size() > limits.lineBytes)
-      return HeadProblem{431, "una línea del encabezado es demasiado larga"};
+    if (line.size() > limits.lineBytes) return HeadProblem{431, "una línea del encabezado es demasiado larga"};
     auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     std::string_view name = line.substr(0, colon);

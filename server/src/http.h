@@ -18,13 +18,13 @@ class Server;
 namespace aquor {
 
 struct HttpLimits {
-  std::chrono::milliseconds headTime{10000};  // the whole request head, from its first byte
-  std::size_t headBytes = 64 * 1024;          // the whole request head
-  std::size_t lineBytes = 8 * 1024;           // the request line, and each header line
-  std::chrono::milliseconds idleTime{10000};  // a kept-alive connection waiting for its next request
-  std::chrono::milliseconds readTime{10000};  // each wait for more of a body
+  std::chrono::milliseconds headTime{10000};   // the whole request head, from its first byte
+  std::size_t headBytes = 64 * 1024;           // the whole request head
+  std::size_t lineBytes = 8 * 1024;            // the request line, and each header line
+  std::chrono::milliseconds idleTime{10000};   // a kept-alive connection waiting for its next request
+  std::chrono::milliseconds readTime{10000};   // each wait for more of a body
   std::chrono::milliseconds writeTime{60000};  // each wait to send more of an answer
-  int maxConnections = 1024;                  // connections served at once; more wait to be accepted
+  int maxConnections = 1024;                   // connections served at once; more wait to be accepted
   int requestsPerConnection = 100;
 };
 

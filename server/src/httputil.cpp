@@ -37,14 +37,21 @@ std::string cleanPath(std::string_view p) {
 
 const char* contentType(std::string_view path) {
   static const std::pair<const char*, const char*> types[] = {
-      {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},   {".js", "text/javascript; charset=utf-8"},
+      {".html", "text/html; charset=utf-8"},
+      {".htm", "text/html; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
       {".mjs", "text/javascript; charset=utf-8"},
-      {".json", "application/json"},         {".txt", "text/plain; charset=utf-8"},
-      {".png", "image/png"},                 {".svg", "image/svg+xml"},
-      {".ico", "image/x-icon"},              {".woff2", "font/woff2"},
-      {".woff", "font/woff"},                {".ttf", "font/ttf"},
-      {".otf", "font/otf"},                  {".xml", "text/xml; charset=utf-8"},
+      {".json", "application/json"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".png", "image/png"},
+      {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".ttf", "font/ttf"},
+      {".otf", "font/otf"},
+      {".xml", "text/xml; charset=utf-8"},
   };
   for (auto [ext, type] : types) {
     std::string_view e(ext);
@@ -97,19 +104,17 @@ std::string htmlSafe(std::string_view s) {
   return out;
 }
 
-
 // ---- guards
 
 bool localHost(std::string_view host) {
   std::string_view h = host;
   if (!host.empty() && host[0] == '[') {
     auto close = host.find(']');
-    if (close != std::string_view::npos &&
-        (close + 1 == host.size() ? false : host[close + 1] == ':') &&
+    if (close != std::string_view::npos && (close + 1 == host.size() ? false : host[close + 1] == ':') &&
         host.find(':', close + 2) == std::string_view::npos)
       h = host.substr(1, close - 1);
-  } else if (auto colon = host.find(':'); colon != std::string_view::npos &&
-                                          host.find(':', colon + 1) == std::string_view::npos) {
+  } else if (auto colon = host.find(':');
+             colon != std::string_view::npos && host.find(':', colon + 1) == std::string_view::npos) {
     h = host.substr(0, colon);
   }
   return h == "127.0.0.1" || h == "localhost";
@@ -118,47 +123,43 @@ bool localHost(std::string_view host) {
 bool trusted(const httplib::Request& req) {
   if (req.get_header_value("X-Aquor") != "1") return false;
   std::string origin = req.get_header_value("Origin");
-  return origin.empty() || origin.rfind("http://127.0.0.1:", 0) == 0 ||
-         origin.rfind("http://localhost:", 0) == 0;
+  return origin.empty() || origin.rfind("http://127.0.0.1:", 0) == 0 || origin.rfind("http://localhost:", 0) == 0;
 }
 
 // ---- requests
 
-std::string Req::param(const char* key) const {
-  return r_.has_param(key) ? r_.get_param_value(key) : std::string();
+std::string Req::param(const char* key) const { return r_.has_param(key) ? r_.get_param_value(key) : std::string(); }
+
+Result<std::string> Req::body(std::size_t limit, bool* over) {
+  std::string out;
+  bool overflow = false;
+  bool ok = true;
+  if (reader_) {
+    consumed_ = true;
+    // Room for the whole body at once when its length is announced.
+    out.reserve(std::min(limit, announcedLength()));
+    ok = (*reader_)([&](const char* data, std::size_t len) {
+      std::size_t room = limit - out.size();
+      if (len > room) overflow = true;
+      out.append(data, std::min(len, room));
+      return true;
+    });
+  } else {
+    overflow = r_.body.size() > limit;
+    out.assign(r_.body, 0, std::min(limit, r_.body.size()));
+  }
+  if (over) *over = overflow;
+  if (!ok) return fail(ErrorKind::io, "no se pudo leer el cuerpo de la solicitud");
+  return out;
 }
 
-std::optional<std::string> Req::body(std::size_t limit, bool* over) {
-    std::string out;
-    bool overflow = false;
-    bool ok = true;
-    if (reader_) {
-      consumed_ = true;
-      // Room for the whole body at once when its length is announced.
-      out.reserve(std::min(limit, announcedLength()));
-      ok = (*reader_)([&](const char* data, std::size_t len) {
-        std::size_t room = limit - out.size();
-        if (len > room) overflow = true;
-        out.append(data, std::min(len, room));
-        return true;
-      });
-    } else {
-      overflow = r_.body.size() > limit;
-      out.assign(r_.body, 0, std::min(limit, r_.body.size()));
-    }
-    if (over) *over = overflow;
-    if (!ok) return std::nullopt;
-    return out;
-  }
-
 void Req::drain() {
-  if (reader_ && !consumed_ && !lengthMissing()) body(0);
+  if (reader_ && !consumed_ && !lengthMissing()) (void)body(0);  // what is read is dropped
 }
 
 std::size_t Req::announcedLength() const {
   std::string length = r_.get_header_value("Content-Length");
-  if (length.empty() || length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos)
-    return 0;
+  if (length.empty() || length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos) return 0;
   return static_cast<std::size_t>(std::stoull(length));
 }
 
@@ -177,18 +178,41 @@ TextMembers decodeTextMembers(std::string_view body, std::vector<std::string> na
     explicit Sax(TextMembers& o) : out(o) {}
     void scalar(std::optional<std::string> text) {
       if (depth == 1 && wanted >= 0) {
-        if (text) out.values[wanted] = std::move(text);
-        else out.wrongType = true;
+        if (text)
+          out.values[wanted] = std::move(text);
+        else
+          out.wrongType = true;
       }
       wanted = -1;
     }
-    bool null() override { if (depth == 1) wanted = -1; return true; }
-    bool boolean(bool) override { scalar(std::nullopt); return true; }
-    bool number_integer(number_integer_t) override { scalar(std::nullopt); return true; }
-    bool number_unsigned(number_unsigned_t) override { scalar(std::nullopt); return true; }
-    bool number_float(number_float_t, const string_t&) override { scalar(std::nullopt); return true; }
-    bool string(string_t& s) override { scalar(s); return true; }
-    bool binary(binary_t&) override { scalar(std::nullopt); return true; }
+    bool null() override {
+      if (depth == 1) wanted = -1;
+      return true;
+    }
+    bool boolean(bool) override {
+      scalar(std::nullopt);
+      return true;
+    }
+    bool number_integer(number_integer_t) override {
+      scalar(std::nullopt);
+      return true;
+    }
+    bool number_unsigned(number_unsigned_t) override {
+      scalar(std::nullopt);
+      return true;
+    }
+    bool number_float(number_float_t, const string_t&) override {
+      scalar(std::nullopt);
+      return true;
+    }
+    bool string(string_t& s) override {
+      scalar(s);
+      return true;
+    }
+    bool binary(binary_t&) override {
+      scalar(std::nullopt);
+      return true;
+    }
     bool start_object(std::size_t) override {
       if (depth == 0) isObject = true;
       if (depth == 1 && wanted >= 0) out.wrongType = true;
@@ -196,30 +220,33 @@ TextMembers decodeTextMembers(std::string_view body, std::vector<std::string> na
       ++depth;
       return true;
     }
-    bool end_object() override { --depth; return true; }
+    bool end_object() override {
+      --depth;
+      return true;
+    }
     bool start_array(std::size_t) override {
       if (depth == 1 && wanted >= 0) out.wrongType = true;
       wanted = -1;
       ++depth;
       return true;
     }
-    bool end_array() override { --depth; return true; }
+    bool end_array() override {
+      --depth;
+      return true;
+    }
     bool key(string_t& k) override {
       wanted = -1;
       if (depth != 1) return true;
       for (std::size_t i = 0; i < out.names.size(); ++i) {
         const std::string& n = out.names[i];
-        if (n.size() == k.size() &&
-            std::equal(n.begin(), n.end(), k.begin(), [](char a, char b) {
+        if (n.size() == k.size() && std::equal(n.begin(), n.end(), k.begin(), [](char a, char b) {
               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
             }))
           wanted = static_cast<int>(i);
       }
       return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-      return false;
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
   };
   TextMembers out;
   out.names = std::move(names);
@@ -255,8 +282,7 @@ void writeJSON(httplib::Response& res, const Json& value) {
 
 void okAnswer(httplib::Response& res) { writeJSON(res, Json{{"ok", true}}); }
 
-void redirect(httplib::Response& res, const httplib::Request& req, int status,
-              const std::string& path) {
+void redirect(httplib::Response& res, const httplib::Request& req, int status, const std::string& path) {
   std::string location = escapePath(path);
   auto q = req.target.find('?');
   if (q != std::string::npos) location += req.target.substr(q);
@@ -267,9 +293,12 @@ void redirect(httplib::Response& res, const httplib::Request& req, int status,
     std::string href = location;
     std::string escaped;
     for (char c : href) {
-      if (c == '"') escaped += "&#34;";
-      else if (c == '&') escaped += "&amp;";
-      else escaped += c;
+      if (c == '"')
+        escaped += "&#34;";
+      else if (c == '&')
+        escaped += "&amp;";
+      else
+        escaped += c;
     }
     res.set_content("<a href=\"" + escaped + "\">" + text + "</a>.\n\n", "text/html; charset=utf-8");
   }

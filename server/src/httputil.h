@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace aquor {
 
 using Json = nlohmann::json;
@@ -52,9 +54,9 @@ class Req {
   std::string param(const char* key) const;
 
   // The body, cut at `limit` bytes; `over` tells whether more was sent. The
-  // rest is still read (and dropped) so the connection stays usable. Nothing
-  // when the body could not be read.
-  std::optional<std::string> body(std::size_t limit, bool* over = nullptr);
+  // rest is still read (and dropped) so the connection stays usable. An error
+  // (kind `io`) when the body could not be read.
+  Result<std::string> body(std::size_t limit, bool* over = nullptr);
   // Reads the rest of an announced body; one without a length is never read
   // (the library would wait for the peer to close).
   void drain();
@@ -77,8 +79,8 @@ class Req {
 struct TextMembers {
   std::vector<std::string> names;
   std::vector<std::optional<std::string>> values;  // nullopt: absent
-  bool wrongType = false;                           // a wanted member was not a text
-  bool ok = false;                                  // the first value decoded whole, and is an object
+  bool wrongType = false;                          // a wanted member was not a text
+  bool ok = false;                                 // the first value decoded whole, and is an object
 };
 TextMembers decodeTextMembers(std::string_view body, std::vector<std::string> names);
 

@@ -223,9 +223,9 @@ inline unsigned string_special_mask(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // Signed compare: bytes >= 0x80 are negative, so "< 0x20" catches both
   // control bytes and the bytes of any multi-byte sequence.
-  const __m128i m = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-      _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+  const __m128i m =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                   _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
   return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
 #endif
@@ -267,9 +267,14 @@ AQUOR_NOINLINE const char* scan_string_slow(const char* p, const char* end, Fail
         return nullptr;
       }
       switch (p[1]) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-          p += 2;
-          continue;
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': p += 2; continue;
         case 'u': {
           const int cp = read_hex4(p + 2, end);
           if (cp < 0) {
@@ -302,9 +307,7 @@ AQUOR_NOINLINE const char* scan_string_slow(const char* p, const char* end, Fail
           p += 6;
           continue;
         }
-        default:
-          f = {p, msg::kEscape};
-          return nullptr;
+        default: f = {p, msg::kEscape}; return nullptr;
       }
     }
     if (c < 0x20) {
@@ -337,8 +340,8 @@ inline const char* skip_digits(const char* p, const char* end) {
 #ifdef AQUOR_JSON_SSE2
   while (AQUOR_LIKELY(end - p >= 16)) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
     const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu;
     if (other) return p + first_bit(other);
     p += 16;
@@ -386,8 +389,7 @@ inline const char* scan_number(const char* p, const char* end, Fail& f) {
   return p;
 }
 
-inline const char* scan_literal(const char* p, const char* end, const char* word, std::size_t n,
-                                Fail& f) {
+inline const char* scan_literal(const char* p, const char* end, const char* word, std::size_t n, Fail& f) {
   const std::size_t avail = static_cast<std::size_t>(end - p);
   for (std::size_t i = 0; i < n; ++i) {
     if (i >= avail) {
@@ -540,14 +542,11 @@ bool scan(std::string_view in, std::string* out, Error* err, const Writer* write
   // Compact output is never longer than the input; indented output of a
   // typical compact data file is about twice as long. `valid` writes nothing.
   std::string unused;
-  const std::size_t estimate = M == Mode::kIndent    ? 2 * in.size() + 4096
-                               : M == Mode::kCompact ? in.size()
-                                                     : 0;
+  const std::size_t estimate = M == Mode::kIndent ? 2 * in.size() + 4096 : M == Mode::kCompact ? in.size() : 0;
   // Deep nesting makes indentation grow with the square of the depth: a
   // hostile text of a few kilobytes could ask for gigabytes. Real data stay
   // far below this bound (a compact state indents to about twice its size).
-  const std::size_t limit = M == Mode::kIndent ? kMaxIndentGrowth * in.size() + (std::size_t{1} << 20)
-                                               : in.size() + 16;
+  const std::size_t limit = M == Mode::kIndent ? kMaxIndentGrowth * in.size() + (std::size_t{1} << 20) : in.size() + 16;
   Sink sink(out ? *out : unused, in, estimate, limit, writer);
 
   const char* run = begin;  // start of the input bytes not yet copied
@@ -577,8 +576,8 @@ bool scan(std::string_view in, std::string* out, Error* err, const Writer* write
   bool in_object = false;
   const char* q;
 
-  if (end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xEF &&
-      static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF) {
+  if (end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
+      static_cast<unsigned char>(p[2]) == 0xBF) {
     f = {p, msg::kBom};
     goto fail;
   }
@@ -622,8 +621,17 @@ value:
       if (obj) goto key;
       goto value;
     }
-    case '-': case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
       p = scan_number(p, end, f);
       if (!p) goto fail;
       goto after_value;
@@ -639,9 +647,7 @@ value:
       p = scan_literal(p, end, "null", 4, f);
       if (!p) goto fail;
       goto after_value;
-    default:
-      f = {p, msg::kValue};
-      goto fail;
+    default: f = {p, msg::kValue}; goto fail;
   }
 
 key:
@@ -715,9 +721,9 @@ after_value:
 
 fail:
   if (err) {
-    err->cause = f.what == msg::kWrite                             ? Error::Cause::output
+    err->cause = f.what == msg::kWrite                                ? Error::Cause::output
                  : (f.what == msg::kTooLong || f.what == msg::kDepth) ? Error::Cause::nesting
-                                                                    : Error::Cause::syntax;
+                                                                      : Error::Cause::syntax;
     err->offset = static_cast<std::size_t>(f.at - begin);
     err->message = "JSON inválido en el byte " + std::to_string(err->offset) + ": " + f.what;
   }
@@ -728,17 +734,13 @@ fail:
 
 bool valid(std::string_view in, Error* err) { return scan<Mode::kValidate>(in, nullptr, err); }
 
-bool indent(std::string_view in, std::string& out, Error* err) {
-  return scan<Mode::kIndent>(in, &out, err);
-}
+bool indent(std::string_view in, std::string& out, Error* err) { return scan<Mode::kIndent>(in, &out, err); }
 
 bool indentTo(std::string_view in, const Writer& write, Error* err) {
   std::string unused;
   return scan<Mode::kIndent>(in, &unused, err, &write);
 }
 
-bool compact(std::string_view in, std::string& out, Error* err) {
-  return scan<Mode::kCompact>(in, &out, err);
-}
+bool compact(std::string_view in, std::string& out, Error* err) { return scan<Mode::kCompact>(in, &out, err); }
 
 }  // namespace aquor::json

@@ -26,8 +26,8 @@ struct Error {
   // levels, or indentation that would grow too long), or the writer.
   enum class Cause { syntax, nesting, output };
   Cause cause = Cause::syntax;
-  std::size_t offset = 0;   // byte offset of the first offending byte
-  std::string message;      // short Spanish description, for logs and answers
+  std::size_t offset = 0;  // byte offset of the first offending byte
+  std::string message;     // short Spanish description, for logs and answers
 };
 
 // True when `in` is exactly one JSON value, with optional white space around it.

@@ -34,8 +34,6 @@ int main() {
   s.openWindow = [&window](const std::string& url, Log& log) { return openWindow(window, url, log); };
   s.openFolder = [&env](const std::string& folder) { platform::openFolder(env, folder); };
   s.openFile = [&env](const std::string& file) { platform::openWithDesktop(env, file); };
-  s.showFatal = [&env](const std::string& message) {
-    platform::showFatal(env, kDisplayName, message);
-  };
+  s.showFatal = [&env](const std::string& message) { platform::showFatal(env, kDisplayName, message); };
   return run(s);
 }

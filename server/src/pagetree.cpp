@@ -26,9 +26,9 @@ std::string folderPrefix(std::string_view dir) {
 PageTree::PageTree(std::vector<TreeFile> files) : files_(std::move(files)) {
   std::stable_sort(files_.begin(), files_.end(), byPath);
   // A path given twice keeps its first entry.
-  files_.erase(std::unique(files_.begin(), files_.end(),
-                           [](const TreeFile& a, const TreeFile& b) { return a.path == b.path; }),
-               files_.end());
+  files_.erase(
+      std::unique(files_.begin(), files_.end(), [](const TreeFile& a, const TreeFile& b) { return a.path == b.path; }),
+      files_.end());
 }
 
 std::optional<std::string_view> PageTree::file(std::string_view path) const {

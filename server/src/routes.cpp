@@ -126,8 +126,7 @@ void pagina(const Context& ctx, httplib::Response& res, std::string_view page) {
   std::string lang = idioma(ctx.dataDir);
   if (!lang.empty()) {
     auto at = body.find("<head>");
-    if (at != std::string::npos)
-      body.insert(at + 6, "\n<script>window.AQUOR_LANG0=\"" + lang + "\";</script>");
+    if (at != std::string::npos) body.insert(at + 6, "\n<script>window.AQUOR_LANG0=\"" + lang + "\";</script>");
   }
   res.status = 200;
   res.set_content(std::move(body), "text/html; charset=utf-8");
@@ -220,8 +219,7 @@ void Server::start(std::function<void(const std::string&)> onError) {
   thread_ = std::thread([this, onError = std::move(onError)] {
     if (!http_->listen_after_bind() && !stopping_ && onError) onError("la escucha terminó con un error");
   });
-  for (int i = 0; i < 2000 && !http_->is_running(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 2000 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void Server::stop() {

@@ -22,7 +22,7 @@
 namespace httplib {
 class Server;
 struct Request;
-}
+}  // namespace httplib
 
 namespace aquor {
 
@@ -75,8 +75,8 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  bool bind(int port);        // false when the port cannot be had
-  int bindAny();              // a port chosen by the system, or -1
+  bool bind(int port);  // false when the port cannot be had
+  int bindAny();        // a port chosen by the system, or -1
   int port() const { return port_; }
   // Serves on a thread of its own; `onError` is called when serving ends
   // abnormally.

@@ -30,13 +30,11 @@ struct GroupInfo {
 };
 
 inline constexpr std::array<GroupInfo, 5> kGroups{{
-    {"macro", "Macroinvertebrados", "aquor-macroinvertebrados", "Macroinvertebrados",
-     "datos-macroinvertebrados.json", "Aquor Macroinvertebrados"},
-    {"fitoplancton", "Fitoplancton", "aquor-fitoplancton", "Fitoplancton",
-     "datos-fitoplancton.json", ""},
+    {"macro", "Macroinvertebrados", "aquor-macroinvertebrados", "Macroinvertebrados", "datos-macroinvertebrados.json",
+     "Aquor Macroinvertebrados"},
+    {"fitoplancton", "Fitoplancton", "aquor-fitoplancton", "Fitoplancton", "datos-fitoplancton.json", ""},
     {"fitobentos", "Fitobentos", "aquor-fitobentos", "Fitobentos", "datos-fitobentos.json", ""},
-    {"zooplancton", "Zooplancton", "aquor-zooplancton", "Zooplancton", "datos-zooplancton.json",
-     "Aquor Zooplancton"},
+    {"zooplancton", "Zooplancton", "aquor-zooplancton", "Zooplancton", "datos-zooplancton.json", "Aquor Zooplancton"},
     {"peces", "Peces", "aquor-ictiologico", "Peces", "datos-ictiologia.json", "Aquor Ictiologico"},
 }};
 

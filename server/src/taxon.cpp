@@ -23,10 +23,7 @@ const std::string kUserAgent = std::string("Aquor/") + kVersion + " (monitoreo a
 constexpr const char* kMatchPath = "/v1/species/match";
 constexpr const char* kCaBundle = "/etc/ssl/certs/ca-certificates.crt";
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
-         c == '\v';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -41,9 +38,8 @@ std::string formEncode(std::string_view s) {
   std::string out;
   out.reserve(s.size() * 3);
   for (unsigned char c : s) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
-        c == '~') {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
       out += static_cast<char>(c);
     } else if (c == ' ') {
       out += '+';
@@ -57,8 +53,7 @@ std::string formEncode(std::string_view s) {
 }
 
 // Keys are written in alphabetical order: kingdom, name, rank.
-std::string matchQuery(std::string_view name, bool genus,
-                       std::string_view kingdom) {
+std::string matchQuery(std::string_view name, bool genus, std::string_view kingdom) {
   std::string q;
   if (!kingdom.empty()) q += "kingdom=" + formEncode(kingdom) + "&";
   q += "name=" + formEncode(name);
@@ -144,8 +139,7 @@ const char* transportCause(httplib::Error e) {
     case E::ExceedRedirectCount: return "demasiadas redirecciones";
     case E::Canceled: return "solicitud cancelada";
     case E::SSLConnection: return "falló la conexión segura";
-    case E::SSLLoadingCerts:
-      return "no se pudieron cargar los certificados de confianza";
+    case E::SSLLoadingCerts: return "no se pudieron cargar los certificados de confianza";
     case E::SSLServerVerification: return "certificado del servidor no válido";
     case E::Compression: return "respuesta comprimida ilegible";
     default: return "error desconocido";
@@ -169,8 +163,7 @@ std::string limitText(std::chrono::milliseconds t) {
 // close_notify afterwards and must not meet a broken pipe.
 class Watchdog {
  public:
-  explicit Watchdog(std::chrono::steady_clock::time_point deadline)
-      : deadline_(deadline), thread_([this] { run(); }) {}
+  explicit Watchdog(std::chrono::steady_clock::time_point deadline) : deadline_(deadline), thread_([this] { run(); }) {}
 
   ~Watchdog() {
     {
@@ -272,15 +265,12 @@ std::string TaxResp::toJson() const {
     j["error"] = true;
     j["mensaje"] = mensaje;
   }
-  return htmlSafe(
-      j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return htmlSafe(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-Result<GbifMatch> gbifQuery(const GbifSettings& s, std::string_view name, bool genus,
-                            std::string_view kingdom) {
+Result<GbifMatch> gbifQuery(const GbifSettings& s, std::string_view name, bool genus, std::string_view kingdom) {
   auto failure = [](std::string text) { return fail(ErrorKind::io, std::move(text)); };
-  const std::string target =
-      std::string(kMatchPath) + "?" + matchQuery(name, genus, kingdom);
+  const std::string target = std::string(kMatchPath) + "?" + matchQuery(name, genus, kingdom);
   const std::string request = "GET " + s.base + target;
   const auto start = std::chrono::steady_clock::now();
 
@@ -301,8 +291,7 @@ Result<GbifMatch> gbifQuery(const GbifSettings& s, std::string_view name, bool g
     // Without a path the library falls back to OpenSSL's default locations;
     // naming the system bundle keeps the trust store explicit.
     std::error_code ec;
-    if (std::filesystem::is_regular_file(kCaBundle, ec))
-      cli.set_ca_cert_path(kCaBundle);
+    if (std::filesystem::is_regular_file(kCaBundle, ec)) cli.set_ca_cert_path(kCaBundle);
 
     Watchdog dog(start + s.timeout);
     cli.set_socket_options([&dog](socket_t sock) { dog.watch(sock); });
@@ -315,8 +304,7 @@ Result<GbifMatch> gbifQuery(const GbifSettings& s, std::string_view name, bool g
 
   if (!res) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (timedOut || elapsed >= s.timeout ||
-        res.error() == httplib::Error::ConnectionTimeout)
+    if (timedOut || elapsed >= s.timeout || res.error() == httplib::Error::ConnectionTimeout)
       return failure(request + ": tiempo de espera agotado (" + limitText(s.timeout) + ")");
     return failure(request + ": " + transportCause(res.error()));
   }
@@ -343,8 +331,7 @@ Result<GbifMatch> gbifQuery(const GbifSettings& s, std::string_view name, bool g
   return match;
 }
 
-TaxResp taxonLookup(const GbifSettings& s, std::string_view nombre,
-                    std::string_view genero, std::string_view especie,
+TaxResp taxonLookup(const GbifSettings& s, std::string_view nombre, std::string_view genero, std::string_view especie,
                     std::string_view reino) {
   const std::string_view name = trim(nombre);
   if (name.empty()) return errorAnswer("consulta vacía");
@@ -372,8 +359,7 @@ TaxResp taxonLookup(const GbifSettings& s, std::string_view nombre,
     genusName = name.substr(0, end);
   }
 
-  static constexpr std::string_view kKingdoms[] = {"Chromista", "Plantae",
-                                                   "Bacteria", "Protozoa"};
+  static constexpr std::string_view kKingdoms[] = {"Chromista", "Plantae", "Bacteria", "Protozoa"};
   std::vector<std::string_view> kingdoms;
   if (!reino.empty())
     kingdoms.push_back(reino);

@@ -19,17 +19,15 @@ struct GbifSettings {
 
 // The members read from one species-match answer; a missing member reads as "".
 struct GbifMatch {
-  std::string matchType, canonicalName, scientificName, status, kingdom, phylum,
-      klass, order, family, genus;
+  std::string matchType, canonicalName, scientificName, status, kingdom, phylum, klass, order, family, genus;
   bool counts() const { return matchType == "EXACT" || matchType == "FUZZY"; }
 };
 
 // The record the taxon endpoint answers, serialised in declaration order.
 struct TaxResp {
-  std::string nombre, fuente, match, aceptado, autor, estado, reino, division,
-      clase, orden, familia, genero;
-  bool error = false;    // serialised (as true) only in an error answer
-  std::string mensaje;   // serialised only in an error answer
+  std::string nombre, fuente, match, aceptado, autor, estado, reino, division, clase, orden, familia, genero;
+  bool error = false;   // serialised (as true) only in an error answer
+  std::string mensaje;  // serialised only in an error answer
   // Compact JSON in declaration order with <, > and & escaped, no line feed.
   std::string toJson() const;
 };
@@ -41,8 +39,7 @@ Result<GbifMatch> gbifQuery(const GbifSettings& s, std::string_view name, bool g
 
 // Species step, then genus step over the kingdom list. `reino` must already be
 // one of the accepted kingdoms or empty.
-TaxResp taxonLookup(const GbifSettings& s, std::string_view nombre,
-                    std::string_view genero, std::string_view especie,
+TaxResp taxonLookup(const GbifSettings& s, std::string_view nombre, std::string_view genero, std::string_view especie,
                     std::string_view reino);
 
 }  // namespace aquor

@@ -83,9 +83,9 @@ TEST(Run, WatchdogEndsAfterMoreThanThreeMinutesWithoutPings) {
   for (auto d : p.time.sleeps) EXPECT_EQ(d, std::chrono::seconds(30));
   std::string log = p.logText();
   const std::string version = std::regex_replace(std::string(kVersion), std::regex(R"(\.)"), R"(\.)");
-  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d Aquor Veroduziri )" + version +
-                                                R"( en http://127\.0\.0\.1:\d+/ · datos: )" + p.docs.str() +
-                                                "/Aquor Vizizozori\n")))
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d Aquor Veroduziri )" + version +
+                      R"( en http://127\.0\.0\.1:\d+/ · datos: )" + p.docs.str() + "/Aquor Vizizozori\n")))
       << log;
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d Aquor se cerró\n$)"))) << log;
   for (const auto& g : kGroups) EXPECT_TRUE(fs::is_directory(p.docs.path() / "Aquor Vizizozori" / g.sub)) << g.sub;
@@ -162,8 +162,7 @@ TEST(Run, FatalWhenTheDataFolderCannotBeMade) {
     return std::nullopt;
   };
   EXPECT_EQ(run(p.s), 1);
-  EXPECT_EQ(shown.rfind("No se pudo crear la carpeta de datos:\n" + p.s.documentsDir + "/Aquor Vizizozori\n\n", 0),
-            0u)
+  EXPECT_EQ(shown.rfind("No se pudo crear la carpeta de datos:\n" + p.s.documentsDir + "/Aquor Vizizozori\n\n", 0), 0u)
       << shown;
 }
 
@@ -216,12 +215,11 @@ TEST(OpenWindow, FirstBrowserThatStartsAndStaysIsFollowed) {
   auto signal = openWindow(w, "http://127.0.0.1:5/", log);
   ASSERT_TRUE(signal);
   EXPECT_EQ(signal->wait_for(0ms), std::future_status::timeout);
-  EXPECT_EQ(sys.started,
-            (std::vector<std::string>{
-                "/usr/bin/edge --app=http://127.0.0.1:5/ --user-data-dir=/perfil --no-first-run "
-                "--no-default-browser-check --disable-sync --window-size=1366,900",
-                "/usr/bin/chromium --app=http://127.0.0.1:5/ --user-data-dir=/perfil --no-first-run "
-                "--no-default-browser-check --disable-sync --window-size=1366,900"}));
+  EXPECT_EQ(sys.started, (std::vector<std::string>{
+                             "/usr/bin/edge --app=http://127.0.0.1:5/ --user-data-dir=/perfil --no-first-run "
+                             "--no-default-browser-check --disable-sync --window-size=1366,900",
+                             "/usr/bin/chromium --app=http://127.0.0.1:5/ --user-data-dir=/perfil --no-first-run "
+                             "--no-default-browser-check --disable-sync --window-size=1366,900"}));
   sys.exit(2);
   EXPECT_EQ(signal->wait_for(2s), std::future_status::ready);
   log.closeFile();

@@ -170,8 +170,8 @@ TEST(ConnectionBody, MissingLengthRunsNothing) {
   EXPECT_FALSE(fs::exists(f.groupFile("macro")));
   EXPECT_FALSE(fs::exists(f.dataDir + "/idioma.txt"));
   // An announced empty body is a body like any other.
-  std::string ok = rawRequest(
-      f.port, "POST /api/abrir-carpeta HTTP/1.1\r\n" + host + "X-Aquor: 1\r\nContent-Length: 0\r\n\r\n");
+  std::string ok =
+      rawRequest(f.port, "POST /api/abrir-carpeta HTTP/1.1\r\n" + host + "X-Aquor: 1\r\nContent-Length: 0\r\n\r\n");
   EXPECT_EQ(ok.rfind("HTTP/1.1 200 ", 0), 0u) << ok;
   EXPECT_EQ(f.openedNow(), std::vector<std::string>{"carpeta " + f.dataDir});
 }
@@ -219,8 +219,7 @@ TEST(ConnectionBody, MultipartBodiesGetTheNormalAnswer) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200) << res->body;
   std::string stored = slurp(f.groupDir("macro") + "/libro.xlsx");
-  EXPECT_NE(stored.find("Content-Disposition: form-data; name=\"archivo\"; filename=\"datos.json\""),
-            std::string::npos)
+  EXPECT_NE(stored.find("Content-Disposition: form-data; name=\"archivo\"; filename=\"datos.json\""), std::string::npos)
       << stored;
   EXPECT_NE(stored.find("{\"a\":1}"), std::string::npos);
 }

@@ -29,10 +29,9 @@ TEST(GroupRouting, PathsBelowTheGroup) {
     std::string path;
     int status;
   } cases[] = {
-      {"/g/macro/", 200},           {"/g/MACRO/", 404},          {"/g/nada/", 404},
-      {"/g/", 404},                 {"/g/macro/api/", 404},      {"/g/macro/api", 404},
-      {"/g/macro/otra", 404},       {"/g/macro/api/datos/", 404}, {"/g/macro/api/nada", 404},
-      {"/g/fitobentos/", 404},  // a group whose page is missing from the tree
+      {"/g/macro/", 200},         {"/g/MACRO/", 404},      {"/g/nada/", 404},      {"/g/", 404},
+      {"/g/macro/api/", 404},     {"/g/macro/api", 404},   {"/g/macro/otra", 404}, {"/g/macro/api/datos/", 404},
+      {"/g/macro/api/nada", 404}, {"/g/fitobentos/", 404},  // a group whose page is missing from the tree
   };
   for (const auto& c : cases) {
     auto res = cli.Get(c.path);
@@ -86,8 +85,7 @@ TEST(GroupData, SaveIndentsKeepsTextsAndBacksUpOncePerRun) {
   EXPECT_EQ(slurp(file), "[\n  2\n]");
   EXPECT_EQ(slurp(backup), "{\"previo\": 1}");
   // No temporary file is left behind.
-  for (auto& e : fs::directory_iterator(f.groupDir("macro")))
-    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+  for (auto& e : fs::directory_iterator(f.groupDir("macro"))) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
 TEST(GroupData, NoBackupWhenTheRunStartedWithoutData) {
@@ -203,8 +201,8 @@ TEST(GroupData, SavesOverAnotherWindowsSaveAreRefused) {
   const std::string loadedByB = revisionOf(cli.Get("/g/macro/api/datos"));
   EXPECT_EQ(loadedByB, revisionOf(a2));
   expectAnswer(put("{\"ventana\":\"B\"}", loadedByB), 200, kJson, kOk, "B after reloading");
-  expectAnswer(put("{\"ventana\":\"A\",\"n\":3}", revisionOf(a2)), 409, kText,
-               "los datos cambiaron en otra ventana\n", "A is stale now");
+  expectAnswer(put("{\"ventana\":\"A\",\"n\":3}", revisionOf(a2)), 409, kText, "los datos cambiaron en otra ventana\n",
+               "A is stale now");
   EXPECT_EQ(slurp(file), "{\n  \"ventana\": \"B\"\n}");
 
   // Without the header a save is taken as it always was.
@@ -266,8 +264,7 @@ TEST(GroupData, BackupIsReplacedWholeAndLinksAreLeftAlone) {
   const std::string zooBackup = f.groupDir("zooplancton") + "/datos-zooplancton.respaldo.json";
   fs::create_symlink(target, zooBackup);
   spit(f.groupFile("zooplancton"), "{\"antes\": 1}");
-  expectAnswer(cli.Put("/g/zooplancton/api/datos", kTrusted, "{\"despues\":1}", "application/json"), 200, kJson,
-               kOk);
+  expectAnswer(cli.Put("/g/zooplancton/api/datos", kTrusted, "{\"despues\":1}", "application/json"), 200, kJson, kOk);
   EXPECT_EQ(slurp(f.groupFile("zooplancton")), "{\n  \"despues\": 1\n}");
   EXPECT_TRUE(fs::is_symlink(zooBackup));
   EXPECT_EQ(fs::read_symlink(zooBackup), target);
@@ -282,8 +279,8 @@ TEST(GroupData, BackupIsReplacedWholeAndLinksAreLeftAlone) {
     for (const char* hex : {"0", "1", "a"})
       fs::create_symlink(target, phyto + "." + hex + "-" + std::to_string(n) + ".tmp");
   for (int i = 0; i < 5; ++i)
-    expectAnswer(cli.Put("/g/fitoplancton/api/datos", kTrusted, "[" + std::to_string(i) + "]", "application/json"),
-                 200, kJson, kOk);
+    expectAnswer(cli.Put("/g/fitoplancton/api/datos", kTrusted, "[" + std::to_string(i) + "]", "application/json"), 200,
+                 kJson, kOk);
   EXPECT_EQ(slurp(target), "no tocar");
 }
 
@@ -390,8 +387,7 @@ TEST(GroupReference, StoreReadAndDelete) {
                "referencia inválida\n");
 
   const std::string dic = "{\n  \"b\": 1.50, \"a\": [1e3, \"<x&y>\"]\n}\n";
-  expectAnswer(cli.Put("/g/fitoplancton/api/referencia?tipo=dic", kTrusted, dic, "application/json"), 200, kJson,
-               kOk);
+  expectAnswer(cli.Put("/g/fitoplancton/api/referencia?tipo=dic", kTrusted, dic, "application/json"), 200, kJson, kOk);
   EXPECT_EQ(slurp(f.dataDir + "/referencia-omnidia.json"), dic);  // stored unchanged
   spit(f.dataDir + "/referencia-ibd.json", "{roto");
   expectAnswer(cli.Get("/g/macro/api/referencia", kTrusted), 200, kJson,
@@ -425,7 +421,7 @@ TEST(GroupDesktop, OpenFolderAndExportedWorkbook) {
       {R"({"nombre":"Informe.xlsx","modo":"carpeta"})", "carpeta " + dir},
       {R"({"nombre":"Informe.xlsx"})", "carpeta " + dir},
       {R"({"modo":"abrir","nombre":"a.xlsx","x":)", "archivo " + dir + "/a.xlsx"},  // cut: what was read counts
-      {R"({"nombre":".xlsx","modo":"abrir"})", "archivo " + dir + "/xlsx.xlsx"},  // nothing before the ending
+      {R"({"nombre":".xlsx","modo":"abrir"})", "archivo " + dir + "/xlsx.xlsx"},    // nothing before the ending
       {R"({"nombre":"///","modo":"abrir"})", ""},
       {"no es json", ""},
   };
@@ -454,7 +450,8 @@ TEST(GroupKeepAside, EarlierContentGoesToAFileOfItsOwn) {
   const std::string dir = f.groupDir("macro");
   expectAnswer(cli.Get("/g/macro/api/conservar", kTrusted), 403, kText, "no permitido\n");
   expectAnswer(cli.Post("/g/macro/api/conservar", "{}", "application/json"), 403, kText, "no permitido\n");
-  expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "", "application/json"), 400, kText, "no llegó el contenido\n");
+  expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "", "application/json"), 400, kText,
+               "no llegó el contenido\n");
   auto answer = [&](const std::string& name) {
     return "{\"carpeta\":\"" + dir + "\",\"nombre\":\"" + name + "\",\"ok\":true}\n";
   };
@@ -470,21 +467,23 @@ TEST(GroupKeepAside, EarlierContentGoesToAFileOfItsOwn) {
   for (int visit = 0; visit < 3; ++visit) {
     expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "no es json", "application/json"), 200, kJson,
                  answer("datos-macroinvertebrados.anterior (2).json"));
-    expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "{\"sites\": [1.50]}", "application/json"), 200,
-                 kJson, answer("datos-macroinvertebrados.anterior.json"));
+    expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "{\"sites\": [1.50]}", "application/json"), 200, kJson,
+                 answer("datos-macroinvertebrados.anterior.json"));
   }
   expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "no es json!", "application/json"), 200, kJson,
                answer("datos-macroinvertebrados.anterior (3).json"));
   std::size_t copies = 0;
-  for (auto& e : fs::directory_iterator(dir)) copies += e.path().filename().string().find(".anterior") != std::string::npos;
+  for (auto& e : fs::directory_iterator(dir))
+    copies += e.path().filename().string().find(".anterior") != std::string::npos;
   EXPECT_EQ(copies, 3u);
   // Saves of the data file and its backup never touch the kept copies.
   spit(f.groupFile("macro"), "{\"viejo\":1}");
   expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, "{\"nuevo\":1}", "application/json"), 200, kJson, kOk);
   expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, "{\"nuevo\":2}", "application/json"), 200, kJson, kOk);
   EXPECT_EQ(slurp(dir + "/datos-macroinvertebrados.anterior.json"), "{\"sites\": [1.50]}");
-  expectAnswer(cli.Post("/g/peces/api/conservar", kTrusted, "x", "text/plain"), 200, kJson,
-               "{\"carpeta\":\"" + f.groupDir("peces") + "\",\"nombre\":\"datos-ictiologia.anterior.json\",\"ok\":true}\n");
+  expectAnswer(
+      cli.Post("/g/peces/api/conservar", kTrusted, "x", "text/plain"), 200, kJson,
+      "{\"carpeta\":\"" + f.groupDir("peces") + "\",\"nombre\":\"datos-ictiologia.anterior.json\",\"ok\":true}\n");
 }
 
 }  // namespace

@@ -40,10 +40,14 @@ TEST(Paths, ContentTypesByExtension) {
     const char* path;
     const char* type;
   } cases[] = {
-      {"index.html", "text/html; charset=utf-8"},  {"fuentes/OFL.txt", "text/plain; charset=utf-8"},
-      {"icono.png", "image/png"},                  {"fuentes/a.woff2", "font/woff2"},
-      {"fuentes/b.ttf", "font/ttf"},               {"a.json", "application/json"},
-      {"sin-extension", "application/octet-stream"}, {"a.HTML", "application/octet-stream"},
+      {"index.html", "text/html; charset=utf-8"},
+      {"fuentes/OFL.txt", "text/plain; charset=utf-8"},
+      {"icono.png", "image/png"},
+      {"fuentes/a.woff2", "font/woff2"},
+      {"fuentes/b.ttf", "font/ttf"},
+      {"a.json", "application/json"},
+      {"sin-extension", "application/octet-stream"},
+      {"a.HTML", "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_STREQ(contentType(c.path), c.type) << c.path;
 }
@@ -58,10 +62,18 @@ TEST(Guards, LoopbackHosts) {
     const char* host;
     bool ok;
   } cases[] = {
-      {"127.0.0.1", true},       {"127.0.0.1:47860", true}, {"localhost", true},
-      {"localhost:1", true},     {"LOCALHOST", false},      {"127.0.0.2", false},
-      {"[::1]:47860", false},    {"[::1]", false},          {"evil.example", false},
-      {"127.0.0.1:1:2", false},  {"", false},               {"127.0.0.1.evil.example", false},
+      {"127.0.0.1", true},
+      {"127.0.0.1:47860", true},
+      {"localhost", true},
+      {"localhost:1", true},
+      {"LOCALHOST", false},
+      {"127.0.0.2", false},
+      {"[::1]:47860", false},
+      {"[::1]", false},
+      {"evil.example", false},
+      {"127.0.0.1:1:2", false},
+      {"", false},
+      {"127.0.0.1.evil.example", false},
   };
   for (const auto& c : cases) EXPECT_EQ(localHost(c.host), c.ok) << c.host;
 }

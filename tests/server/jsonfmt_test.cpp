@@ -68,7 +68,10 @@ const std::vector<Case>& cases() {
       // Structure.
       {"empty", "", false, 0},
       {"only_blanks", "  ", false, 2},
-      {"byte_order_mark", "\xEF\xBB\xBF" "1", false, 0, Differs::kBom},
+      {"byte_order_mark",
+       "\xEF\xBB\xBF"
+       "1",
+       false, 0, Differs::kBom},
       {"form_feed_is_not_blank", "\f1", false, 0},
       {"two_values", "1 2", false, 2},
       {"two_objects", "{}{}", false, 2},
@@ -139,7 +142,10 @@ const std::vector<Case>& cases() {
       {"cut_3_byte_sequence", "\"\xE2\x82\"", false, 3},
       {"cut_4_byte_sequence", "\"\xF0\x9D\x84\"", false, 4},
       {"sequence_at_end", "\"\xE2", false, 2},
-      {"continuation_is_ascii", "\"\xC3" "a\"", false, 2},
+      {"continuation_is_ascii",
+       "\"\xC3"
+       "a\"",
+       false, 2},
       {"utf8_outside_string", "\xC3\xA9", false, 0},
   };
   return kCases;
@@ -167,8 +173,7 @@ TEST(JsonValidity, TableOfCases) {
     EXPECT_EQ(valid(c.text, &err), c.ok);
     if (!c.ok) {
       EXPECT_EQ(err.offset, c.offset);
-      EXPECT_EQ(err.message.rfind("JSON inválido en el byte " + std::to_string(c.offset) + ": ", 0), 0u)
-          << err.message;
+      EXPECT_EQ(err.message.rfind("JSON inválido en el byte " + std::to_string(c.offset) + ": ", 0), 0u) << err.message;
     }
   }
 }
@@ -319,8 +324,7 @@ struct Pair {
 
 TEST(JsonIndent, HandWrittenOutputs) {
   const std::vector<Pair> kPairs = {
-      {"members_keep_order_and_number_text",
-       R"({"b":1,"a":[1.50,1e3,-0,"\u00e9\/"],"c":{}})",
+      {"members_keep_order_and_number_text", R"({"b":1,"a":[1.50,1e3,-0,"\u00e9\/"],"c":{}})",
        "{\n"
        "  \"b\": 1,\n"
        "  \"a\": [\n"
@@ -331,8 +335,7 @@ TEST(JsonIndent, HandWrittenOutputs) {
        "  ],\n"
        "  \"c\": {}\n"
        "}"},
-      {"empty_containers_with_blanks_inside",
-       " [ { } , [ ] , { \"x\" : [ [\n] ] } ] ",
+      {"empty_containers_with_blanks_inside", " [ { } , [ ] , { \"x\" : [ [\n] ] } ] ",
        "[\n"
        "  {},\n"
        "  [],\n"
@@ -342,20 +345,17 @@ TEST(JsonIndent, HandWrittenOutputs) {
        "    ]\n"
        "  }\n"
        "]"},
-      {"tabs_and_crlf_replaced",
-       "{\r\n\t\"k\" :\t\"v\" ,\r\n\t\"n\":null\r\n}\r\n",
+      {"tabs_and_crlf_replaced", "{\r\n\t\"k\" :\t\"v\" ,\r\n\t\"n\":null\r\n}\r\n",
        "{\n"
        "  \"k\": \"v\",\n"
        "  \"n\": null\n"
        "}"},
-      {"string_contents_untouched",
-       R"({"a, b":"[ ]{ }: ,","\"q\"":"\\"})",
+      {"string_contents_untouched", R"({"a, b":"[ ]{ }: ,","\"q\"":"\\"})",
        "{\n"
        "  \"a, b\": \"[ ]{ }: ,\",\n"
        "  \"\\\"q\\\"\": \"\\\\\"\n"
        "}"},
-      {"four_levels",
-       R"([[[["x",true]]],false])",
+      {"four_levels", R"([[[["x",true]]],false])",
        "[\n"
        "  [\n"
        "    [\n"
@@ -367,8 +367,7 @@ TEST(JsonIndent, HandWrittenOutputs) {
        "  ],\n"
        "  false\n"
        "]"},
-      {"utf8_text",
-       "{\"familia\":\"Chironomidae \xE2\x80\x93 larvas\",\"n\":[12,0.5]}",
+      {"utf8_text", "{\"familia\":\"Chironomidae \xE2\x80\x93 larvas\",\"n\":[12,0.5]}",
        "{\n"
        "  \"familia\": \"Chironomidae \xE2\x80\x93 larvas\",\n"
        "  \"n\": [\n"
@@ -414,9 +413,9 @@ TEST(JsonIndent, MatchesNlohmannDumpOnPlainData) {
   for (int i = 0; i < 40; ++i) {
     if (i) doc += ',';
     doc += R"({"id":)" + std::to_string(i * 37) + R"(,"code":"S)" + std::to_string(i) +
-           R"(","name":"Arroyo del Medio – tramo )" + std::to_string(i) + R"(","tags":[],"extra":{},)" +
-           R"("ok":)" + (i % 2 ? "true" : "false") + R"(,"note":null,"counts":{"b":)" +
-           std::to_string(i) + R"(,"a":[)" + std::to_string(-i) + "," + std::to_string(i * 1000) + "]}}";
+           R"(","name":"Arroyo del Medio – tramo )" + std::to_string(i) + R"(","tags":[],"extra":{},)" + R"("ok":)" +
+           (i % 2 ? "true" : "false") + R"(,"note":null,"counts":{"b":)" + std::to_string(i) + R"(,"a":[)" +
+           std::to_string(-i) + "," + std::to_string(i * 1000) + "]}}";
   }
   doc += R"(]},"alpha":[[],[[]],{"x":{}}]})";
   std::string out;
@@ -426,15 +425,12 @@ TEST(JsonIndent, MatchesNlohmannDumpOnPlainData) {
 
 TEST(JsonCompact, HandWrittenOutputs) {
   const std::vector<Pair> kPairs = {
-      {"blanks_between_tokens", R"({ "a" : [ 1 , 2.50 , { } ] , "b" : "x y" })",
-       R"({"a":[1,2.50,{}],"b":"x y"})"},
+      {"blanks_between_tokens", R"({ "a" : [ 1 , 2.50 , { } ] , "b" : "x y" })", R"({"a":[1,2.50,{}],"b":"x y"})"},
       {"top_level_scalar", "\t\r\n 1e3 \n", "1e3"},
       {"escapes_kept", R"([ "\u00e9" , "\\" , "\/" ])", R"(["\u00e9","\\","\/"])"},
       {"already_compact", R"({"a":[true,false,null,-0]})", R"({"a":[true,false,null,-0]})"},
       {"blanks_inside_strings_kept", "{\"a\\\" b\" :\n\" : , \"}", R"({"a\" b":" : , "})"},
-      {"indented_input",
-       "{\n  \"a\": [\n    1,\n    {}\n  ],\n  \"b\": \"c\"\n}",
-       R"({"a":[1,{}],"b":"c"})"},
+      {"indented_input", "{\n  \"a\": [\n    1,\n    {}\n  ],\n  \"b\": \"c\"\n}", R"({"a":[1,{}],"b":"c"})"},
   };
   for (const Pair& p : kPairs) {
     SCOPED_TRACE(p.name);
@@ -470,8 +466,8 @@ TEST(JsonRoundTrip, IndentAndCompactInvertEachOther) {
 }
 
 TEST(JsonRoundTrip, IndentThenCompactGivesTheCompactInput) {
-  for (const char* x : {R"({"b":[1,{"c":[]}],"a":"\u00e9"})", R"([[],{},[[{}]],"x",0.10])", "\"s\"",
-                        R"({"k":{"k":{"k":{"k":{}}}}})"}) {
+  for (const char* x :
+       {R"({"b":[1,{"c":[]}],"a":"\u00e9"})", R"([[],{},[[{}]],"x",0.10])", "\"s\"", R"({"k":{"k":{"k":{"k":{}}}}})"}) {
     SCOPED_TRACE(x);
     std::string i, ci;
     ASSERT_TRUE(indent(x, i));
@@ -489,10 +485,10 @@ TEST(JsonStrings, SpecialBytesAtEveryBlockPosition) {
     std::size_t bad;  // offending byte, counted from the start of `bytes`
   };
   const std::vector<Tail> tails = {
-      {"\xC3\xA9", true, 0},         {"\xE2\x82\xAC", true, 0}, {"\xF0\x9D\x84\x9E", true, 0},
-      {R"(\n)", true, 0},            {R"(\u00e9)", true, 0},    {R"(\uD834\uDD1E)", true, 0},
-      {"\x01", false, 0},            {"\x1F", false, 0},        {"\x80", false, 0},
-      {"\xED\xA0\x80", false, 1},    {R"(\x)", false, 0},       {R"(\uDC00)", false, 0},
+      {"\xC3\xA9", true, 0},      {"\xE2\x82\xAC", true, 0}, {"\xF0\x9D\x84\x9E", true, 0},
+      {R"(\n)", true, 0},         {R"(\u00e9)", true, 0},    {R"(\uD834\uDD1E)", true, 0},
+      {"\x01", false, 0},         {"\x1F", false, 0},        {"\x80", false, 0},
+      {"\xED\xA0\x80", false, 1}, {R"(\x)", false, 0},       {R"(\uDC00)", false, 0},
       {"\xE2\x82", false, 2},  // the closing quote cuts the sequence
   };
   for (int n = 0; n <= 40; ++n) {
@@ -559,18 +555,24 @@ namespace {
 TEST(JsonIndentTo, PiecesMakeTheSameTextAndAWriterCanStopIt) {
   // Long enough to need several pieces.
   std::string in = "{\"sites\":[";
-  for (int i = 0; i < 3000; ++i) in.append(i ? "," : "").append("{\"id\":\"s").append(std::to_string(i)).append("\",\"v\":1.50}");
+  for (int i = 0; i < 3000; ++i)
+    in.append(i ? "," : "").append("{\"id\":\"s").append(std::to_string(i)).append("\",\"v\":1.50}");
   in += "]}";
   std::string whole;
   ASSERT_TRUE(aquor::json::indent(in, whole));
   std::string pieces;
   int calls = 0;
-  EXPECT_TRUE(aquor::json::indentTo(in, [&](std::string_view p) { pieces.append(p); ++calls; return true; }));
+  EXPECT_TRUE(aquor::json::indentTo(in, [&](std::string_view p) {
+    pieces.append(p);
+    ++calls;
+    return true;
+  }));
   EXPECT_EQ(pieces, whole);
   EXPECT_GT(calls, 1);
   int seen = 0;
   aquor::json::Error err;
-  EXPECT_FALSE(aquor::json::indentTo(in, [&](std::string_view) { return ++seen < 2; }, &err));
+  EXPECT_FALSE(aquor::json::indentTo(
+      in, [&](std::string_view) { return ++seen < 2; }, &err));
   EXPECT_EQ(seen, 2) << "nothing more is handed over after a refusal";
   EXPECT_NE(err.message.find("escribir"), std::string::npos) << err.message;
 }

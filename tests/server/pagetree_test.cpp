@@ -51,14 +51,14 @@ TEST(PageTree, FileFindsExactPathsOnly) {
       {"b0", "b0"},
       {"b/c", "bc"},
       {"", std::nullopt},
-      {"/index.html", std::nullopt},   // paths carry no leading slash
-      {"index.htm", std::nullopt},     // a prefix of a file
+      {"/index.html", std::nullopt},  // paths carry no leading slash
+      {"index.htm", std::nullopt},    // a prefix of a file
       {"index.html/", std::nullopt},
-      {"g", std::nullopt},             // folders are not files
+      {"g", std::nullopt},  // folders are not files
       {"g/", std::nullopt},
       {"g/sub/grafico", std::nullopt},
-      {"zz", std::nullopt},            // past the last entry
-      {"a", std::nullopt},             // before the first entry
+      {"zz", std::nullopt},  // past the last entry
+      {"a", std::nullopt},   // before the first entry
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tree.file(c.path), c.data) << "path \"" << c.path << "\"";
@@ -81,19 +81,28 @@ TEST(PageTree, IsDirForEveryFolderOnAFilePath) {
     bool dir;
   };
   const Case cases[] = {
-      {"", true},         {"/", true},
-      {"g", true},        {"g/", true},
-      {"g/sub", true},    {"g/sub/", true},
+      {"", true},
+      {"/", true},
+      {"g", true},
+      {"g/", true},
+      {"g/sub", true},
+      {"g/sub/", true},
       {"g/sub/deep", true},
-      {"b", true},        {"fuentes", true},
-      {"g/s", false},     // prefix of a folder name
+      {"b", true},
+      {"fuentes", true},
+      {"g/s", false},  // prefix of a folder name
       {"g/su", false},
-      {"gg", false},      {"f", false},
-      {"index.html", false},   {"index.html/", false},
-      {"g/macro.html", false}, {"b.txt", false},
-      {"g//", false},     {"/g", false},
+      {"gg", false},
+      {"f", false},
+      {"index.html", false},
+      {"index.html/", false},
+      {"g/macro.html", false},
+      {"b.txt", false},
+      {"g//", false},
+      {"/g", false},
       {"g/sub/deep/z.css/", false},
-      {"nada", false},    {"zz", false},
+      {"nada", false},
+      {"zz", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tree.isDir(c.path), c.dir) << "path \"" << c.path << "\"";

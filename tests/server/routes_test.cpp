@@ -43,11 +43,19 @@ TEST(RoutesHost, OnlyLoopbackNamesPass) {
     std::string host;
     bool allowed;
   } cases[] = {
-      {"127.0.0.1:" + p, true},     {"127.0.0.1", true},        {"localhost", true},
-      {"localhost:" + p, true},     {"127.0.0.2:" + p, false},  {"LOCALHOST", false},
-      {"Localhost:" + p, false},    {"[::1]:" + p, false},      {"[::1]", false},
-      {"example.com", false},       {"localhost.example.com", false},
-      {"127.0.0.1.nip.io:" + p, false}, {"a:b:c", false},
+      {"127.0.0.1:" + p, true},
+      {"127.0.0.1", true},
+      {"localhost", true},
+      {"localhost:" + p, true},
+      {"127.0.0.2:" + p, false},
+      {"LOCALHOST", false},
+      {"Localhost:" + p, false},
+      {"[::1]:" + p, false},
+      {"[::1]", false},
+      {"example.com", false},
+      {"localhost.example.com", false},
+      {"127.0.0.1.nip.io:" + p, false},
+      {"a:b:c", false},
   };
   for (const auto& c : cases) {
     auto res = cli.Get("/api/info", {{"Host", c.host}});
@@ -105,7 +113,9 @@ TEST(RoutesGlobal, InfoPingAndRedirects) {
   auto cli = f.client();
   auto info = cli.Get("/api/info");
   expectAnswer(info,
-               {200, kJson, "{\"app\":\"aquor-vizizozori\",\"carpeta\":\"" + f.dataDir + "\",\"version\":\"" + std::string(kVersion) + "\"}\n"},
+               {200, kJson,
+                "{\"app\":\"aquor-vizizozori\",\"carpeta\":\"" + f.dataDir + "\",\"version\":\"" +
+                    std::string(kVersion) + "\"}\n"},
                "info");
   expectGuardHeaders(info, "info");
   EXPECT_FALSE(info->has_header("Access-Control-Allow-Origin"));
@@ -226,9 +236,11 @@ TEST(RoutesGlobal, StatusOfEveryGroup) {
   std::string when = m[1];
   EXPECT_EQ(when.substr(0, 19), stamp);
   EXPECT_TRUE(std::regex_match(when.substr(19), std::regex(R"(Z|[+-]\d\d:\d\d)"))) << when;
-  std::string want = "{\"carpeta\":\"" + f.dataDir + "\",\"grupos\":{\"fitobentos\":{\"datos\":false},"
-                     "\"fitoplancton\":{\"datos\":false},\"macro\":{\"datos\":true,\"modificado\":\"" + when +
-                     "\"},\"peces\":{\"datos\":false},\"zooplancton\":{\"datos\":false}},\"version\":\"" + std::string(kVersion) + "\"}\n";
+  std::string want = "{\"carpeta\":\"" + f.dataDir +
+                     "\",\"grupos\":{\"fitobentos\":{\"datos\":false},"
+                     "\"fitoplancton\":{\"datos\":false},\"macro\":{\"datos\":true,\"modificado\":\"" +
+                     when + "\"},\"peces\":{\"datos\":false},\"zooplancton\":{\"datos\":false}},\"version\":\"" +
+                     std::string(kVersion) + "\"}\n";
   EXPECT_EQ(body, want);
 }
 
@@ -243,10 +255,10 @@ TEST(RoutesPages, LanguageInjectionAndStaticFiles) {
 
   spit(f.dataDir + "/idioma.txt", "en\n");
   const std::string script = "<head>\n<script>window.AQUOR_LANG0=\"en\";</script>";
-  expectAnswer(cli.Get("/"),
-               {200, kHtml,
-                "<!doctype html><html>" + script + "<title>Inicio</title></head><body><head></body></html>"},
-               "/ en");
+  expectAnswer(
+      cli.Get("/"),
+      {200, kHtml, "<!doctype html><html>" + script + "<title>Inicio</title></head><body><head></body></html>"},
+      "/ en");
   expectAnswer(cli.Get("/g/peces/"), {200, kHtml, "<html lang=\"es\">" + script + "</head></html>"}, "peces en");
 
   struct Static {
@@ -288,7 +300,8 @@ namespace aquor::test {
 namespace {
 
 TEST(RoutesPages, AnswersAreNeverCompressed) {
-  ServerFixture f(std::vector<std::pair<std::string, std::string>>{{"index.html", "<html><head></head>" + std::string(20000, 'x') + "</html>"}});
+  ServerFixture f(std::vector<std::pair<std::string, std::string>>{
+      {"index.html", "<html><head></head>" + std::string(20000, 'x') + "</html>"}});
   // Raw bytes: a client library would undo a compression on its own.
   for (const char* enc : {"br", "gzip", "gzip, deflate, br, zstd"}) {
     std::string raw = rawRequest(f.port, std::string("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: ") + enc +

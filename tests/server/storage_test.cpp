@@ -25,11 +25,13 @@ TEST(SafeName, Table) {
       {"水质报告 ٣", "水质报告 ٣"},
       {"a\xff\xfe b", "a b"},
       {"\xc3", ""},
-      {"a\xc2\xa0" "b", "a b"},  // a no-break space is not a blank
+      {"a\xc2\xa0"
+       "b",
+       "a b"},  // a no-break space is not a blank
       {std::string(130, 'a'), std::string(120, 'a')},
-      {std::string(119, 'a') + "é", std::string(119, 'a')},          // never half a character
+      {std::string(119, 'a') + "é", std::string(119, 'a')},  // never half a character
       {std::string(118, 'a') + "水", std::string(118, 'a')},
-      {std::string(119, 'a') + " bcd", std::string(119, 'a')},      // trailing blank after the cut
+      {std::string(119, 'a') + " bcd", std::string(119, 'a')},  // trailing blank after the cut
       {std::string(117, 'a') + "水b", std::string(117, 'a') + "水"},
   };
   for (const auto& c : cases) EXPECT_EQ(safeName(c.in), c.out) << c.in;
@@ -60,8 +62,7 @@ TEST(WriteAtomic, ConcurrentWritersNeverMixTheirBytes) {
   std::vector<std::string> contents;
   for (int i = 0; i < 6; ++i) contents.push_back(std::string(200000 + i, static_cast<char>('a' + i)));
   for (int round = 0; round < 5; ++round) {
-    for (int i = 0; i < 6; ++i)
-      threads.emplace_back([&, i] { EXPECT_TRUE(writeAtomic(path, contents[i])); });
+    for (int i = 0; i < 6; ++i) threads.emplace_back([&, i] { EXPECT_TRUE(writeAtomic(path, contents[i])); });
     for (auto& t : threads) t.join();
     threads.clear();
     std::string now = slurp(path);

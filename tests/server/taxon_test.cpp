@@ -31,7 +31,7 @@ using aquor::TaxResp;
 
 // What the fake saw of one request.
 struct Seen {
-  std::string target;     // raw request target, query included
+  std::string target;  // raw request target, query included
   std::string path;
   std::string name, rank, kingdom;  // decoded query parameters
   std::string userAgent;
@@ -64,17 +64,13 @@ Reply hang() {
 }
 
 // A match answer shaped like the service's, for a genus or a species.
-std::string matchJson(const std::string& type, const std::string& genus,
-                      const std::string& kingdom = "Animalia",
+std::string matchJson(const std::string& type, const std::string& genus, const std::string& kingdom = "Animalia",
                       const std::string& canonical = "Baetis rhodani",
-                      const std::string& scientific =
-                          "Baetis rhodani (Pictet, 1843)") {
-  return R"({"usageKey":1416364,"scientificName":")" + scientific +
-         R"(","canonicalName":")" + canonical +
-         R"(","rank":"SPECIES","status":"ACCEPTED","confidence":98,"matchType":")" +
-         type + R"(","kingdom":")" + kingdom +
-         R"(","phylum":"Arthropoda","order":"Ephemeroptera","family":"Baetidae","genus":")" +
-         genus + R"(","species":"Baetis rhodani","class":"Insecta","synonym":false})";
+                      const std::string& scientific = "Baetis rhodani (Pictet, 1843)") {
+  return R"({"usageKey":1416364,"scientificName":")" + scientific + R"(","canonicalName":")" + canonical +
+         R"(","rank":"SPECIES","status":"ACCEPTED","confidence":98,"matchType":")" + type + R"(","kingdom":")" +
+         kingdom + R"(","phylum":"Arthropoda","order":"Ephemeroptera","family":"Baetidae","genus":")" + genus +
+         R"(","species":"Baetis rhodani","class":"Insecta","synonym":false})";
 }
 
 // Loopback stand-in for the species-match service. The script maps a request
@@ -83,12 +79,9 @@ class FakeGbif {
  public:
   using Script = std::function<Reply(const Seen&)>;
 
-  explicit FakeGbif(Script script,
-                    std::unique_ptr<httplib::Server> svr = nullptr)
-      : script_(std::move(script)),
-        svr_(svr ? std::move(svr) : std::make_unique<httplib::Server>()) {
-    svr_->Get(".*", [this](const httplib::Request& req,
-                           httplib::Response& res) { handle(req, res); });
+  explicit FakeGbif(Script script, std::unique_ptr<httplib::Server> svr = nullptr)
+      : script_(std::move(script)), svr_(svr ? std::move(svr) : std::make_unique<httplib::Server>()) {
+    svr_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
     port_ = svr_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { svr_->listen_after_bind(); });
     // stop() is ignored until the server runs, so wait for that here.
@@ -137,15 +130,12 @@ class FakeGbif {
     if (!r.location.empty()) res.set_header("Location", r.location);
     if (r.kind == Reply::Dribble) {
       // Headers at once, then one byte of a long body every 100 ms.
-      res.set_content_provider(
-          200, "application/json",
-          [this](size_t, size_t, httplib::DataSink& sink) {
-            std::unique_lock<std::mutex> lock(m_);
-            if (cv_.wait_for(lock, 100ms, [this] { return released_; }))
-              return false;
-            lock.unlock();
-            return sink.write(" ", 1);
-          });
+      res.set_content_provider(200, "application/json", [this](size_t, size_t, httplib::DataSink& sink) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (cv_.wait_for(lock, 100ms, [this] { return released_; })) return false;
+        lock.unlock();
+        return sink.write(" ", 1);
+      });
       return;
     }
     res.set_content(r.body, "application/json");
@@ -171,8 +161,7 @@ FakeGbif::Script byStep(std::map<std::string, Reply> replies) {
   };
 }
 
-GbifSettings settings(const FakeGbif& fake,
-                      std::chrono::milliseconds timeout = 300ms) {
+GbifSettings settings(const FakeGbif& fake, std::chrono::milliseconds timeout = 300ms) {
   return GbifSettings{fake.base(), timeout};
 }
 
@@ -192,8 +181,8 @@ void expectEmptyClassification(const TaxResp& r) {
 
 struct SpeciesCase {
   const char* matchType;
-  const char* match;      // expected answer match
-  size_t requests;        // requests expected in all
+  const char* match;  // expected answer match
+  size_t requests;    // requests expected in all
 };
 
 void PrintTo(const SpeciesCase& c, std::ostream* os) { *os << c.matchType; }
@@ -204,12 +193,10 @@ TEST_P(TaxonSpeciesStep, OnlyExactOrFuzzyEndsTheLookup) {
   const SpeciesCase c = GetParam();
   // The genus step, when reached, finds the genus in the first kingdom; its
   // answer is told apart from the species one by kingdom and accepted name.
-  FakeGbif fake(byStep(
-      {{"species", body(matchJson(c.matchType, "Baetis"))},
-       {"Chromista", body(matchJson("EXACT", "Baetis", "Chromista", "Baetis",
-                                    "Baetis Leach, 1815"))}}));
-  TaxResp r = aquor::taxonLookup(settings(fake), "  Baetis rhodani\t", "",
-                                 " rhodani ", "");
+  FakeGbif fake(
+      byStep({{"species", body(matchJson(c.matchType, "Baetis"))},
+              {"Chromista", body(matchJson("EXACT", "Baetis", "Chromista", "Baetis", "Baetis Leach, 1815"))}}));
+  TaxResp r = aquor::taxonLookup(settings(fake), "  Baetis rhodani\t", "", " rhodani ", "");
   auto seen = fake.seen();
   ASSERT_EQ(seen.size(), c.requests);
   EXPECT_EQ(seen[0].target, "/v1/species/match?name=Baetis+rhodani");
@@ -222,8 +209,7 @@ TEST_P(TaxonSpeciesStep, OnlyExactOrFuzzyEndsTheLookup) {
     EXPECT_EQ(r.autor, "Baetis rhodani (Pictet, 1843)");
     EXPECT_EQ(r.reino, "Animalia");
   } else {
-    EXPECT_EQ(seen[1].target,
-              "/v1/species/match?kingdom=Chromista&name=Baetis&rank=GENUS");
+    EXPECT_EQ(seen[1].target, "/v1/species/match?kingdom=Chromista&name=Baetis&rank=GENUS");
     EXPECT_EQ(r.aceptado, "Baetis");
     EXPECT_EQ(r.autor, "Baetis Leach, 1815");
     EXPECT_EQ(r.reino, "Chromista");
@@ -236,23 +222,17 @@ TEST_P(TaxonSpeciesStep, OnlyExactOrFuzzyEndsTheLookup) {
   EXPECT_EQ(r.genero, "Baetis");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TaxonMatchTypes, TaxonSpeciesStep,
-    testing::Values(SpeciesCase{"EXACT", "exacta", 1},
-                    SpeciesCase{"FUZZY", "exacta", 1},
-                    SpeciesCase{"HIGHERRANK", "genero", 2},
-                    SpeciesCase{"NONE", "genero", 2},
-                    SpeciesCase{"exact", "genero", 2}),
-    [](const testing::TestParamInfo<SpeciesCase>& i) {
-      return std::string(i.param.matchType) + "_" +
-             std::to_string(i.index);
-    });
+INSTANTIATE_TEST_SUITE_P(TaxonMatchTypes, TaxonSpeciesStep,
+                         testing::Values(SpeciesCase{"EXACT", "exacta", 1}, SpeciesCase{"FUZZY", "exacta", 1},
+                                         SpeciesCase{"HIGHERRANK", "genero", 2}, SpeciesCase{"NONE", "genero", 2},
+                                         SpeciesCase{"exact", "genero", 2}),
+                         [](const testing::TestParamInfo<SpeciesCase>& i) {
+                           return std::string(i.param.matchType) + "_" + std::to_string(i.index);
+                         });
 
 TEST(TaxonLookup, SpeciesFailureEndsLookupWithoutGenusStep) {
-  FakeGbif fake(byStep({{"species", status(503)},
-                        {"Chromista", body(matchJson("EXACT", "Baetis"))}}));
-  TaxResp r =
-      aquor::taxonLookup(settings(fake), "Baetis rhodani", "", "rhodani", "");
+  FakeGbif fake(byStep({{"species", status(503)}, {"Chromista", body(matchJson("EXACT", "Baetis"))}}));
+  TaxResp r = aquor::taxonLookup(settings(fake), "Baetis rhodani", "", "rhodani", "");
   EXPECT_EQ(fake.seen().size(), 1u);
   EXPECT_TRUE(r.error);
   EXPECT_EQ(r.mensaje, "GBIF respondió Service Unavailable");
@@ -266,8 +246,7 @@ TEST(TaxonLookup, BlankNameAsksNothing) {
   FakeGbif fake(byStep({}));
   for (const char* blank : {"", "   ", " \t\r\n "}) {
     SCOPED_TRACE(testing::Message() << "nombre=\"" << blank << "\"");
-    TaxResp r = aquor::taxonLookup(settings(fake), blank, "Baetis", "rhodani",
-                                   "Animalia");
+    TaxResp r = aquor::taxonLookup(settings(fake), blank, "Baetis", "rhodani", "Animalia");
     EXPECT_TRUE(r.error);
     EXPECT_EQ(r.mensaje, "consulta vacía");
     EXPECT_EQ(r.nombre, "");
@@ -281,8 +260,7 @@ TEST(TaxonLookup, BlankNameAsksNothing) {
 TEST(TaxonLookup, GenusStepWalksKingdomsInOrderAndKeepsFullName) {
   FakeGbif fake(byStep({}));
   // No species given: no species request; the genus is the first word.
-  TaxResp r =
-      aquor::taxonLookup(settings(fake), " Baetis  rhodani ", "", "  ", "");
+  TaxResp r = aquor::taxonLookup(settings(fake), " Baetis  rhodani ", "", "  ", "");
   auto seen = fake.seen();
   ASSERT_EQ(seen.size(), 4u);
   const char* order[] = {"Chromista", "Plantae", "Bacteria", "Protozoa"};
@@ -303,14 +281,11 @@ TEST(TaxonLookup, GenusStepWalksKingdomsInOrderAndKeepsFullName) {
 
 TEST(TaxonLookup, GivenKingdomIsTheOnlyOneAsked) {
   FakeGbif fake(byStep({}));
-  TaxResp r = aquor::taxonLookup(settings(fake), "Baetis rhodani", "Cloeon",
-                                 "rhodani", "Animalia");
+  TaxResp r = aquor::taxonLookup(settings(fake), "Baetis rhodani", "Cloeon", "rhodani", "Animalia");
   auto seen = fake.seen();
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].target,
-            "/v1/species/match?kingdom=Animalia&name=Baetis+rhodani");
-  EXPECT_EQ(seen[1].target,
-            "/v1/species/match?kingdom=Animalia&name=Cloeon&rank=GENUS");
+  EXPECT_EQ(seen[0].target, "/v1/species/match?kingdom=Animalia&name=Baetis+rhodani");
+  EXPECT_EQ(seen[1].target, "/v1/species/match?kingdom=Animalia&name=Cloeon&rank=GENUS");
   EXPECT_FALSE(r.error);
   EXPECT_EQ(r.match, "ninguna");
   EXPECT_EQ(r.nombre, "Baetis rhodani");
@@ -354,26 +329,37 @@ INSTANTIATE_TEST_SUITE_P(
         GenusCase{"EmptyGenusDoesNotCount",
                   {{"Chromista", body(matchJson("EXACT", "", "Chromista"))},
                    {"Plantae", body(matchJson("EXACT", "Baetis", "Plantae"))}},
-                  2, "genero", "Plantae", ""},
+                  2,
+                  "genero",
+                  "Plantae",
+                  ""},
         GenusCase{"FuzzyGenusCounts",
                   {{"Bacteria", body(matchJson("FUZZY", "Baetis", "Bacteria"))}},
-                  3, "genero", "Bacteria", ""},
-        GenusCase{"HigherRankDoesNotCount",
-                  {{"Chromista", body(matchJson("HIGHERRANK", "Baetis"))}},
-                  4, "ninguna", "", ""},
+                  3,
+                  "genero",
+                  "Bacteria",
+                  ""},
+        GenusCase{
+            "HigherRankDoesNotCount", {{"Chromista", body(matchJson("HIGHERRANK", "Baetis"))}}, 4, "ninguna", "", ""},
         GenusCase{"FailureThenMatchSucceeds",
-                  {{"Chromista", status(503)},
-                   {"Protozoa", body(matchJson("EXACT", "Baetis", "Protozoa"))}},
-                  4, "genero", "Protozoa", ""},
-        GenusCase{"FailureThenNothing",
-                  {{"Plantae", status(503)}},
-                  4, "", "", "GBIF respondió Service Unavailable"},
+                  {{"Chromista", status(503)}, {"Protozoa", body(matchJson("EXACT", "Baetis", "Protozoa"))}},
+                  4,
+                  "genero",
+                  "Protozoa",
+                  ""},
+        GenusCase{"FailureThenNothing", {{"Plantae", status(503)}}, 4, "", "", "GBIF respondió Service Unavailable"},
         GenusCase{"LastFailureIsReported",
                   {{"Chromista", status(503)}, {"Bacteria", status(500)}},
-                  4, "", "", "GBIF respondió Internal Server Error"},
+                  4,
+                  "",
+                  "",
+                  "GBIF respondió Internal Server Error"},
         GenusCase{"UnreadableAnswerIsAFailure",
                   {{"Protozoa", body("<html>busy</html>")}},
-                  4, "", "", "respuesta de GBIF ilegible: JSON no válido cerca del byte 1"}),
+                  4,
+                  "",
+                  "",
+                  "respuesta de GBIF ilegible: JSON no válido cerca del byte 1"}),
     [](const testing::TestParamInfo<GenusCase>& i) { return i.param.label; });
 
 TEST(TaxonLookup, TimedOutKingdomIsReportedWhenNothingIsFound) {
@@ -401,13 +387,11 @@ struct QueryCase {
 TEST(GbifQuery, QueryStringBytes) {
   const QueryCase cases[] = {
       {"Baetis", false, "", "/v1/species/match?name=Baetis"},
-      {"Baetis rhodani", true, "Animalia",
-       "/v1/species/match?kingdom=Animalia&name=Baetis+rhodani&rank=GENUS"},
+      {"Baetis rhodani", true, "Animalia", "/v1/species/match?kingdom=Animalia&name=Baetis+rhodani&rank=GENUS"},
       {"Año & ñu=1/+%?#", false, "Plantae y algas",
        "/v1/species/match?kingdom=Plantae+y+algas&name=A%C3%B1o+%26+%C3%B1u%"
        "3D1%2F%2B%25%3F%23"},
-      {"a-b_c.d~e*'()", true, "",
-       "/v1/species/match?name=a-b_c.d~e%2A%27%28%29&rank=GENUS"},
+      {"a-b_c.d~e*'()", true, "", "/v1/species/match?name=a-b_c.d~e%2A%27%28%29&rank=GENUS"},
   };
   FakeGbif fake(byStep({}));
   for (const auto& c : cases) {
@@ -467,12 +451,9 @@ TEST(GbifQuery, AnswersThatAreNotAMatch) {
       {"503", status(503), "GBIF respondió Service Unavailable"},
       {"unknown code", status(299), "GBIF respondió "},
       {"redirect not followed", redirect, "GBIF respondió Moved Permanently"},
-      {"not JSON", body("Service temporarily down"),
-       "respuesta de GBIF ilegible: ", true},
-      {"truncated JSON", body(R"({"matchType":"EXA)"),
-       "respuesta de GBIF ilegible: ", true},
-      {"array", body(R"([{"matchType":"EXACT"}])"),
-       "respuesta de GBIF ilegible: ", true},
+      {"not JSON", body("Service temporarily down"), "respuesta de GBIF ilegible: ", true},
+      {"truncated JSON", body(R"({"matchType":"EXA)"), "respuesta de GBIF ilegible: ", true},
+      {"array", body(R"([{"matchType":"EXACT"}])"), "respuesta de GBIF ilegible: ", true},
       {"string", body(R"("EXACT")"), "respuesta de GBIF ilegible: ", true},
   };
   for (const auto& c : cases) {
@@ -503,8 +484,7 @@ TEST(GbifQuery, RefusedConnectionNamesRequestAndCause) {
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   socklen_t len = sizeof addr;
   ASSERT_EQ(::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string base =
-      "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 
   // A refusal comes at once; the long limit only keeps a busy machine from
   // turning it into a time-out.
@@ -534,8 +514,7 @@ TEST(GbifQuery, DeadlineCoversTheWholeAnswer) {
     const std::string& err = m.error().text;
     EXPECT_GE(elapsed, limit);
     EXPECT_LT(elapsed, limit + 600ms);
-    EXPECT_EQ(err, "GET " + fake.base() + "/v1/species/match?name=Baetis: " +
-                       "tiempo de espera agotado (" +
+    EXPECT_EQ(err, "GET " + fake.base() + "/v1/species/match?name=Baetis: " + "tiempo de espera agotado (" +
                        std::to_string(limit.count()) + " ms)");
   }
 }
@@ -561,9 +540,7 @@ struct SelfSigned {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* n = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(
-        n, "CN", MBSTRING_ASC,
-        reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(cert, n);
     X509_sign(cert, key, EVP_sha256());
   }
@@ -578,8 +555,7 @@ TEST(GbifQuery, UntrustedCertificateIsRefused) {
   ASSERT_NE(id.key, nullptr);
   auto svr = std::make_unique<httplib::SSLServer>(id.cert, id.key);
   ASSERT_TRUE(svr->is_valid());
-  FakeGbif fake(byStep({{"species", body(matchJson("EXACT", "Baetis"))}}),
-                std::move(svr));
+  FakeGbif fake(byStep({{"species", body(matchJson("EXACT", "Baetis"))}}), std::move(svr));
   auto m = aquor::gbifQuery(GbifSettings{fake.base("https"), 2000ms}, "Baetis", false, "");
   ASSERT_FALSE(m);
   const std::string& err = m.error().text;
@@ -592,30 +568,24 @@ TEST(GbifQuery, UntrustedCertificateIsRefused) {
 // --- serialised answer ----------------------------------------------------
 
 TEST(TaxonJson, SuccessAnswerFromLookup) {
-  FakeGbif fake(byStep({{"species",
-                         body(matchJson("EXACT", "Baetis", "Animalia",
-                                        "Baetis <rhodani>",
-                                        "Baetis rhodani (Pictet & Eaton)"))}}));
-  TaxResp r = aquor::taxonLookup(settings(fake), "Baetis rhodani", "",
-                                 "rhodani", "Animalia");
-  EXPECT_EQ(r.toJson(),
-            R"j({"nombre":"Baetis rhodani","fuente":"gbif","match":"exacta",)j"
-            R"j("aceptado":"Baetis \u003crhodani\u003e",)j"
-            R"j("autor":"Baetis rhodani (Pictet \u0026 Eaton)",)j"
-            R"j("estado":"ACCEPTED","reino":"Animalia","division":"Arthropoda",)j"
-            R"j("clase":"Insecta","orden":"Ephemeroptera","familia":"Baetidae",)j"
-            R"j("genero":"Baetis"})j");
+  FakeGbif fake(byStep({{"species", body(matchJson("EXACT", "Baetis", "Animalia", "Baetis <rhodani>",
+                                                   "Baetis rhodani (Pictet & Eaton)"))}}));
+  TaxResp r = aquor::taxonLookup(settings(fake), "Baetis rhodani", "", "rhodani", "Animalia");
+  EXPECT_EQ(r.toJson(), R"j({"nombre":"Baetis rhodani","fuente":"gbif","match":"exacta",)j"
+                        R"j("aceptado":"Baetis \u003crhodani\u003e",)j"
+                        R"j("autor":"Baetis rhodani (Pictet \u0026 Eaton)",)j"
+                        R"j("estado":"ACCEPTED","reino":"Animalia","division":"Arthropoda",)j"
+                        R"j("clase":"Insecta","orden":"Ephemeroptera","familia":"Baetidae",)j"
+                        R"j("genero":"Baetis"})j");
 }
 
 TEST(TaxonJson, ErrorAnswerFromLookup) {
   FakeGbif fake(byStep({{"species", status(503)}}));
-  TaxResp r = aquor::taxonLookup(settings(fake), "Baetis rhodani", "",
-                                 "rhodani", "");
-  EXPECT_EQ(r.toJson(),
-            R"j({"nombre":"","fuente":"","match":"","aceptado":"","autor":"",)j"
-            R"j("estado":"","reino":"","division":"","clase":"","orden":"",)j"
-            R"j("familia":"","genero":"","error":true,)j"
-            R"j("mensaje":"GBIF respondió Service Unavailable"})j");
+  TaxResp r = aquor::taxonLookup(settings(fake), "Baetis rhodani", "", "rhodani", "");
+  EXPECT_EQ(r.toJson(), R"j({"nombre":"","fuente":"","match":"","aceptado":"","autor":"",)j"
+                        R"j("estado":"","reino":"","division":"","clase":"","orden":"",)j"
+                        R"j("familia":"","genero":"","error":true,)j"
+                        R"j("mensaje":"GBIF respondió Service Unavailable"})j");
 }
 
 TEST(TaxonJson, EscapesAndBadBytes) {
