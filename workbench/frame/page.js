@@ -100,6 +100,11 @@ export function createApp(G, features = [], opts = {}) {
     el.textContent = text;
     el.classList.toggle('warn', !!warn);
   };
+  // The time of day of the save bar (a formatter costs more to make than
+  // to use).
+  let clockFormat = null;
+  const clock = () =>
+    (clockFormat ??= new Intl.DateTimeFormat(F.locale, { hour: '2-digit', minute: '2-digit', hourCycle: lang === 'en' ? 'h12' : 'h23' }));
   const saver = makeSaver({
     serialize: () => JSON.stringify(frame.state),
     get server() { return !!appInfo; },
@@ -137,9 +142,7 @@ export function createApp(G, features = [], opts = {}) {
       },
     },
     status: saveStatus,
-    savedText: () =>
-      'Guardado a las ' +
-      new Date().toLocaleTimeString(F.locale, { hour: '2-digit', minute: '2-digit', hourCycle: lang === 'en' ? 'h12' : 'h23' }),
+    savedText: () => 'Guardado a las ' + clock().format(new Date()),
   });
   const touch = () => {
     version++;
