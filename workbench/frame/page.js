@@ -24,7 +24,7 @@ export const TABS = [
 
 const PING_EVERY = 20000;
 // The longest a due save waits for the page to be idle, in ms.
-const IDLE_WAIT = 300;
+const IDLE_WAIT = 200;
 // What a tab shows while this version has no content for it.
 export const NOT_YET = 'Esta sección todavía no está disponible en esta versión.';
 // What the export button says while this version writes no workbook.
