@@ -365,8 +365,8 @@ export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
       if (siteCols.some((j) => parseNum(cell(j), lang, decimal) > 0)) noName++;
       continue;
     }
-    if (SUMMARY_ROW.test(low(name))) continue;
     const key = codeKey(name);
+    if (SUMMARY_ROW.test(key)) continue;
     let tx = byKey.get(key);
     if (tx) {
       if (fromRank || tx.fromRank) {
@@ -515,7 +515,7 @@ export function applySimple(rec, state, { G, D, view, newId, corner, attrs = att
       for (const [col, text] of Object.entries(t.zeroed)) if (idOfCol[col] !== undefined && !(idOfCol[col] in counts)) m.set(idOfCol[col], text);
       if (m.size) zeroed.set(sp, m);
     }
-    const prev = prevByKey.get(codeKey(t.name));
+    const prev = prevByKey.size ? prevByKey.get(codeKey(t.name)) : undefined;
     for (const a of attrs) {
       const v = t.attrs && t.attrs[a.key];
       if (v) sp[a.key] = v;
