@@ -20,6 +20,7 @@ const COL_BUFFER = 6;
 // large paste comes sooner.
 const FIRST_ROW_BUFFER = 2;
 const FIRST_COL_BUFFER = 1;
+const WIDEN_AFTER = 250;
 
 export function makeSheet(app) {
   const { G, D, esc, registry } = app;
@@ -140,18 +141,23 @@ export function makeSheet(app) {
   }
 
   // Draws the whole buffer around the visible part after a drawing that
-  // held only the visible part, once the page is idle.
-  let widening = null;
+  // held only the visible part: a moment later (the first frames after a
+  // paste stay free), when the page is idle.
+  let widening = false;
   function widenLater() {
-    if (widening !== null) return;
+    if (widening) return;
+    widening = true;
     const run = () => {
-      widening = null;
+      widening = false;
       if (!tableEl()) return;
       const want = wanted(wrapEl());
       const holds = (d, w) => d.from <= w.from && d.to >= w.to;
       if (!holds(win.rows, want.rows) || !holds(win.cols, want.cols)) slide(true);
     };
-    widening = typeof window.requestIdleCallback === 'function' ? window.requestIdleCallback(run, { timeout: 1000 }) : window.setTimeout(run, 50);
+    window.setTimeout(() => {
+      if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(run, { timeout: 1000 });
+      else run();
+    }, WIDEN_AFTER);
   }
 
   // Brings cell (r, c) into the drawn part, scrolling to it when it is out
