@@ -15,6 +15,12 @@ const TRANSPOSE_HINT = 'Cambia filas por columnas: los sitios pasan a ser taxone
 // Rows and columns drawn beyond the visible ones on each side.
 const ROW_BUFFER = 8;
 const COL_BUFFER = 6;
+// A whole drawing puts in the visible cells and these few more; the rest of
+// the buffer follows once the page is idle, so that the first frame after a
+// large paste comes sooner.
+const FIRST_ROW_BUFFER = 2;
+const FIRST_COL_BUFFER = 1;
+const WIDEN_AFTER = 250;
 
 export function makeSheet(app) {
   const { G, D, esc, registry } = app;
@@ -74,16 +80,19 @@ export function makeSheet(app) {
   // The rows and columns to draw for the box's scroll position; before the
   // box is laid out (or while it is small, just before a paste fills it)
   // the window's size stands for its visible size.
-  function wanted(wrap) {
-    const height = Math.max(wrap ? wrap.clientHeight : 0, window.innerHeight || 900);
+  function wanted(wrap, rowBuffer = ROW_BUFFER, colBuffer = COL_BUFFER) {
+    // The box grows with its table up to its largest height.
+    const cap = wrap ? parseFloat(getComputedStyle(wrap).maxHeight) : NaN;
+    const screen = window.innerHeight || 900;
+    const height = Math.max(wrap ? wrap.clientHeight : 0, cap > 0 ? Math.min(screen, cap) : screen);
     const width = Math.max(wrap ? wrap.clientWidth : 0, window.innerWidth || 1400);
     // Where the site columns begin: the first drawn site header or the
     // spacer before it (the corner, kept in view, moves with the scroll).
     const first = wrap && wrap.querySelector('thead th.hsp-l, thead th.site');
     const lead = first ? first.offsetLeft : 0;
     return {
-      rows: N.span({ offset: wrap ? wrap.scrollTop : 0, length: height, size: rowH, count: nRows(), buffer: ROW_BUFFER }),
-      cols: N.span({ offset: Math.max(0, (wrap ? wrap.scrollLeft : 0) - lead), length: width, size: colW, count: nCols(), buffer: COL_BUFFER }),
+      rows: N.span({ offset: wrap ? wrap.scrollTop : 0, length: height, size: rowH, count: nRows(), buffer: rowBuffer }),
+      cols: N.span({ offset: Math.max(0, (wrap ? wrap.scrollLeft : 0) - lead), length: width, size: colW, count: nCols(), buffer: colBuffer }),
     };
   }
 
@@ -107,11 +116,12 @@ export function makeSheet(app) {
   }
 
   // Redraws the drawn part when the visible part leaves it (or always, with
-  // `force`), keeping totals and focus.
-  function slide(force = false) {
+  // `force`; with `first`, only the visible part and a few more), keeping
+  // totals and focus.
+  function slide(force = false, first = false) {
     const table = tableEl();
     if (!table) return;
-    const want = wanted(wrapEl());
+    const want = first ? wanted(wrapEl(), FIRST_ROW_BUFFER, FIRST_COL_BUFFER) : wanted(wrapEl());
     const rowsOk = N.covers(win.rows, want.rows, ROW_BUFFER, 1, nRows());
     const colsOk = N.covers(win.cols, want.cols, COL_BUFFER, 1, nCols());
     if (!force && rowsOk && colsOk) return;
@@ -128,6 +138,26 @@ export function makeSheet(app) {
     }
     paintTotals();
     refocus(f);
+  }
+
+  // Draws the whole buffer around the visible part after a drawing that
+  // held only the visible part: a moment later (the first frames after a
+  // paste stay free), when the page is idle.
+  let widening = false;
+  function widenLater() {
+    if (widening) return;
+    widening = true;
+    const run = () => {
+      widening = false;
+      if (!tableEl()) return;
+      const want = wanted(wrapEl());
+      const holds = (d, w) => d.from <= w.from && d.to >= w.to;
+      if (!holds(win.rows, want.rows) || !holds(win.cols, want.cols)) slide(true);
+    };
+    window.setTimeout(() => {
+      if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(run, { timeout: 1000 });
+      else run();
+    }, WIDEN_AFTER);
   }
 
   // Brings cell (r, c) into the drawn part, scrolling to it when it is out
@@ -189,7 +219,7 @@ export function makeSheet(app) {
     attrs = T.attrsOf(G, D, view());
     const oldWrap = wrapEl();
     const scroll = oldWrap ? [oldWrap.scrollTop, oldWrap.scrollLeft] : [0, 0];
-    win = wanted(oldWrap);
+    win = wanted(oldWrap, FIRST_ROW_BUFFER, FIRST_COL_BUFFER);
     panel.innerHTML =
       `<div class="card sheet-card">${headHtml()}<div class="table-wrap sheet-wrap">${V.tableHtml(model())}</div>` +
       `<p class="summary" id="sheetSummary"></p><p class="hint">${esc(HINT)}</p></div><div id="sheetAfter"></div>`;
@@ -204,8 +234,9 @@ export function makeSheet(app) {
     // window drawn already covers the visible part.
     if (!measured && grid.rows.length && grid.sites.length >= 2 && wrap.offsetParent !== null) {
       measured = true;
-      if (measure()) slide(true);
+      if (measure()) slide(true, true);
     }
+    widenLater();
     for (const fn of hooks('afterDraw')) fn(app, panel);
   }
 

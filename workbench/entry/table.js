@@ -173,7 +173,10 @@ function splitTable(text) {
   if (lines.some((l) => l.includes('\t'))) delim = '\t';
   else if (lines.some((l) => l.includes(';'))) delim = ';';
   else return { error: ERR_NO_COLUMNS };
-  return { delim, lines: lines.map((l) => l.split(delim).map((c) => c.trim())) };
+  // Most lines of a large table have no blank at the edge of any cell: they
+  // are split without trimming each cell.
+  const edge = delim === '\t' ? /[^\S\t]\t|\t[^\S\t]|^\s|\s$/ : /\s;|;\s|^\s|\s$/;
+  return { delim, lines: lines.map((l) => (edge.test(l) ? l.split(delim).map((c) => c.trim()) : l.split(delim))) };
 }
 
 const headerIndex = (lines) => lines.findIndex((cells) => cells.slice(1).some((c) => c !== ''));
@@ -337,8 +340,8 @@ export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
   // (the others tell nothing).
   const numbers = [];
   for (const cells of body)
-    for (const j of siteCols) {
-      const t = cells[j];
+    for (let i = 0; i < siteCols.length; i++) {
+      const t = cells[siteCols[i]];
       if (t && (t.includes('.') || t.includes(','))) numbers.push(t);
     }
   const { decimal, swapped } = pasteReading(numbers, lang);
@@ -362,8 +365,8 @@ export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
       if (siteCols.some((j) => parseNum(cell(j), lang, decimal) > 0)) noName++;
       continue;
     }
-    if (SUMMARY_ROW.test(low(name))) continue;
     const key = codeKey(name);
+    if (SUMMARY_ROW.test(key)) continue;
     let tx = byKey.get(key);
     if (tx) {
       if (fromRank || tx.fromRank) {
@@ -377,7 +380,8 @@ export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
       taxa.push(tx);
     }
     for (const [k, j] of Object.entries(attrCols)) if (tx.attrs[k] === undefined && cell(j) !== '') tx.attrs[k] = cell(j);
-    for (const j of siteCols) {
+    for (let i = 0; i < siteCols.length; i++) {
+      const j = siteCols[i];
       const raw = cells[j];
       if (raw === undefined || raw === '') continue;
       // Whole numbers up to 3 digits, most cells of a count table.
@@ -433,6 +437,18 @@ export function keepExtras(state, extraKeys = EXTRA_KEYS) {
   return out;
 }
 
+// An empty record meant for many keys that differ from one record to the
+// next (a row's counts by site id). The engine builds a shape of its own
+// for each new order of keys; for two thousand rows that costs several
+// times the counting itself. A record that lost a member is kept as a plain
+// table of keys instead, which is what this one starts as.
+export function keyedRecord() {
+  const o = { a: 0, b: 0 };
+  delete o.a;
+  delete o.b;
+  return o;
+}
+
 // The state that a recognised table makes of `state` (left untouched).
 // opts: { G, D, view, newId, corner, attrs, zeroed } — corner is the new A1
 // text (the previous one is kept when it is not given); attrs defaults to
@@ -486,7 +502,7 @@ export function applySimple(rec, state, { G, D, view, newId, corner, attrs = att
   }
 
   const rows = rec.taxa.map((t) => {
-    const counts = {};
+    const counts = keyedRecord();
     for (const col in t.counts) {
       const id = idOfCol[col];
       const v = t.counts[col];
@@ -499,7 +515,7 @@ export function applySimple(rec, state, { G, D, view, newId, corner, attrs = att
       for (const [col, text] of Object.entries(t.zeroed)) if (idOfCol[col] !== undefined && !(idOfCol[col] in counts)) m.set(idOfCol[col], text);
       if (m.size) zeroed.set(sp, m);
     }
-    const prev = prevByKey.get(codeKey(t.name));
+    const prev = prevByKey.size ? prevByKey.get(codeKey(t.name)) : undefined;
     for (const a of attrs) {
       const v = t.attrs && t.attrs[a.key];
       if (v) sp[a.key] = v;

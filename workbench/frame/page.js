@@ -23,6 +23,8 @@ export const TABS = [
 ];
 
 const PING_EVERY = 20000;
+// The longest a due save waits for the page to be idle, in ms.
+const IDLE_WAIT = 200;
 // What a tab shows while this version has no content for it.
 export const NOT_YET = 'Esta sección todavía no está disponible en esta versión.';
 // What the export button says while this version writes no workbook.
@@ -98,6 +100,11 @@ export function createApp(G, features = [], opts = {}) {
     el.textContent = text;
     el.classList.toggle('warn', !!warn);
   };
+  // The time of day of the save bar (a formatter costs more to make than
+  // to use).
+  let clockFormat = null;
+  const clock = () =>
+    (clockFormat ??= new Intl.DateTimeFormat(F.locale, { hour: '2-digit', minute: '2-digit', hourCycle: lang === 'en' ? 'h12' : 'h23' }));
   const saver = makeSaver({
     serialize: () => JSON.stringify(frame.state),
     get server() { return !!appInfo; },
@@ -109,12 +116,33 @@ export function createApp(G, features = [], opts = {}) {
       button.textContent = 'Recargar';
       button.onclick = () => window.location.reload();
     },
-    fetch: (...a) => window.fetch(...a),
-    timers: { set: (fn, ms) => window.setTimeout(fn, ms), clear: (t) => window.clearTimeout(t) },
+    // A text body is copied on the page's thread while the request starts
+    // (a tenth of a second for a large table); a Blob's bytes are handed
+    // over as they are.
+    fetch: (url, init = {}) =>
+      window.fetch(url, typeof init.body === 'string' ? { ...init, body: new Blob([init.body], { type: 'application/json' }) } : init),
+    // The delayed save waits further for a moment when the page has nothing
+    // to draw, so that writing out a large state does not hold up a frame.
+    timers: {
+      set: (fn, ms) => {
+        const h = { timer: null, idle: null };
+        h.timer = window.setTimeout(() => {
+          h.timer = null;
+          if (typeof window.requestIdleCallback !== 'function') return fn();
+          h.idle = window.requestIdleCallback(() => {
+            h.idle = null;
+            fn();
+          }, { timeout: IDLE_WAIT });
+        }, ms);
+        return h;
+      },
+      clear: (h) => {
+        if (h.timer !== null) window.clearTimeout(h.timer);
+        if (h.idle !== null) window.cancelIdleCallback(h.idle);
+      },
+    },
     status: saveStatus,
-    savedText: () =>
-      'Guardado a las ' +
-      new Date().toLocaleTimeString(F.locale, { hour: '2-digit', minute: '2-digit', hourCycle: lang === 'en' ? 'h12' : 'h23' }),
+    savedText: () => 'Guardado a las ' + clock().format(new Date()),
   });
   const touch = () => {
     version++;
