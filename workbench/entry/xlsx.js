@@ -1,0 +1,350 @@
+// Reading an Excel workbook (.xlsx, .xlsm) in the page, with no library: the
+// ZIP container, then the workbook, its relationships, the shared strings
+// and the sheets, parsed with the platform's XML parser.
+//
+// Nothing here touches the document. What the platform provides can be
+// handed in, so the same code runs in the page and under node:
+//   inflate(bytes, size) → Promise<Uint8Array>   raw DEFLATE; by default the
+//                          platform's DecompressionStream('deflate-raw')
+//   DOMParser              an XML parser class; by default the platform's
+//
+// A failure is thrown as a LoadError whose `reason` is the Spanish text the
+// load dialog shows after "No se pudo leer el archivo: ".
+
+export const BAD_ZIP = 'no es un archivo .xlsx válido';
+export const BAD_METHOD = 'formato de compresión no soportado';
+
+export class LoadError extends Error {
+  constructor(reason) {
+    super(reason);
+    this.name = 'LoadError';
+    this.reason = reason;
+  }
+}
+
+const fail = (reason) => {
+  throw new LoadError(reason);
+};
+
+// ---- the ZIP container
+
+const EOCD = 0x06054b50;
+const CENTRAL = 0x02014b50;
+const LOCAL = 0x04034b50;
+const EOCD_SIZE = 22;
+const CENTRAL_SIZE = 46;
+const LOCAL_SIZE = 30;
+const MAX_COMMENT = 65535;
+
+const utf8 = new TextDecoder('utf-8');
+
+// Raw DEFLATE through the platform's stream decompression. The output is
+// cut off (and the entry refused) when it grows past the size the central
+// directory declares, so a small file cannot expand without bound.
+export async function inflateRaw(bytes, size) {
+  if (typeof DecompressionStream !== 'function') fail(BAD_METHOD);
+  let stream;
+  try {
+    stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  } catch {
+    fail(BAD_METHOD);
+  }
+  const reader = stream.getReader();
+  const parts = [];
+  let total = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.length;
+      if (total > size) {
+        reader.cancel().catch(() => {});
+        fail(BAD_ZIP);
+      }
+      parts.push(value);
+    }
+  } catch (e) {
+    if (e instanceof LoadError) throw e;
+    fail(BAD_ZIP);
+  }
+  if (parts.length === 1) return parts[0];
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+// The entries of a ZIP archive.
+//   bytes   the whole file (Uint8Array or ArrayBuffer)
+// Gives { names, has(name), bytes(name) → Promise<Uint8Array|null>,
+// read(name) → Promise<string|null> } where read decodes the entry as
+// UTF-8 and a missing entry reads as null. Every offset read from the file
+// is checked against its length: a cut or damaged archive fails with
+// BAD_ZIP, never reads outside the file.
+export function unzipEntries(bytes, { inflate = inflateRaw } = {}) {
+  const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  const dv = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  const len = b.length;
+  const u16 = (at) => dv.getUint16(at, true);
+  const u32 = (at) => dv.getUint32(at, true);
+
+  // The end-of-central-directory record, searched backwards; its comment
+  // must fit in the file.
+  let eocd = -1;
+  for (let at = len - EOCD_SIZE, stop = Math.max(0, len - EOCD_SIZE - MAX_COMMENT); at >= stop; at--) {
+    if (u32(at) === EOCD && at + EOCD_SIZE + u16(at + 20) <= len) {
+      eocd = at;
+      break;
+    }
+  }
+  if (eocd < 0) fail(BAD_ZIP);
+  const count = u16(eocd + 10);
+  let at = u32(eocd + 16);
+
+  const entries = new Map();
+  for (let i = 0; i < count; i++) {
+    if (at + CENTRAL_SIZE > len || u32(at) !== CENTRAL) break;
+    const nameLen = u16(at + 28);
+    const next = at + CENTRAL_SIZE + nameLen + u16(at + 30) + u16(at + 32);
+    if (next > len) break;
+    const name = utf8.decode(b.subarray(at + CENTRAL_SIZE, at + CENTRAL_SIZE + nameLen));
+    if (!entries.has(name)) {
+      entries.set(name, {
+        method: u16(at + 10),
+        packed: u32(at + 20),
+        size: u32(at + 24),
+        local: u32(at + 42),
+      });
+    }
+    at = next;
+  }
+
+  // An entry's stored bytes: after the local header, its own name and
+  // extra field (their lengths may differ from the central directory's),
+  // as long as the central directory says (local sizes are zero when the
+  // archive was written with data descriptors).
+  function raw(e) {
+    const h = e.local;
+    if (h + LOCAL_SIZE > len || u32(h) !== LOCAL) fail(BAD_ZIP);
+    const start = h + LOCAL_SIZE + u16(h + 26) + u16(h + 28);
+    const end = start + e.packed;
+    if (end > len) fail(BAD_ZIP);
+    return b.subarray(start, end);
+  }
+
+  async function entryBytes(name) {
+    const e = entries.get(name);
+    if (!e) return null;
+    const data = raw(e);
+    if (e.method === 0) return data;
+    if (e.method !== 8) fail(BAD_METHOD);
+    return inflate(data, e.size);
+  }
+
+  return {
+    names: [...entries.keys()],
+    has: (name) => entries.has(name),
+    bytes: entryBytes,
+    read: async (name) => {
+      const data = await entryBytes(name);
+      return data === null ? null : utf8.decode(data);
+    },
+  };
+}
+
+// ---- XML
+
+const XML_ERROR = 'parsererror';
+
+// A part parsed with the platform's XML parser. The parser in the page does
+// not throw on malformed text: it gives a document holding a parsererror
+// element, whose text becomes the reason. A parser that throws (some do
+// outside the page) gives its message.
+function parseXml(text, Parser) {
+  let doc;
+  try {
+    doc = new Parser().parseFromString(text, 'application/xml');
+  } catch (e) {
+    fail(String((e && e.message) || e).trim() || BAD_ZIP);
+  }
+  const err = doc && doc.getElementsByTagNameNS('*', XML_ERROR)[0];
+  if (!doc || !doc.documentElement || err) {
+    const detail = err ? err.getElementsByTagNameNS('*', 'div')[0] || err : null;
+    const why = detail ? String(detail.textContent).replace(/\s+/g, ' ').trim() : '';
+    fail(why || BAD_ZIP);
+  }
+  return doc;
+}
+
+const byName = (node, local) => node.getElementsByTagNameNS('*', local);
+
+// The child elements of a node with the given local name.
+function* kids(node, local) {
+  for (let n = node.firstChild; n; n = n.nextSibling) {
+    if (n.nodeType === 1 && n.localName === local) yield n;
+  }
+}
+const firstKid = (node, local) => kids(node, local).next().value || null;
+
+// The text of a rich string (a shared string's si, an inline string's is):
+// its own t element and those of its runs. Only t elements count: writers
+// may put white space between elements, and phonetic runs (rPh) hold a
+// reading guide, not the text.
+function richText(node) {
+  let s = '';
+  for (let n = node.firstChild; n; n = n.nextSibling) {
+    if (n.nodeType !== 1) continue;
+    if (n.localName === 't') s += n.textContent;
+    else if (n.localName === 'r') for (const t of kids(n, 't')) s += t.textContent;
+  }
+  return s;
+}
+
+// ---- cells
+
+const MAX_ROWS = 1048576;
+const MAX_COLS = 16384;
+const EMPTY_ROW = Object.freeze([]);
+
+// The column of a reference's letters (A = 0, bijective base 26, upper
+// case only), or -1 when it has none.
+export function columnOf(ref) {
+  let col = 0;
+  let i = 0;
+  for (; i < ref.length; i++) {
+    const c = ref.charCodeAt(i);
+    if (c < 65 || c > 90) break;
+    col = col * 26 + (c - 64);
+    if (col > MAX_COLS) return MAX_COLS; // beyond the last column
+  }
+  return i === 0 ? -1 : col - 1;
+}
+
+// A cell's value: a number for a numeric cell, else its text ('' when it
+// has none).
+function cellValue(c, shared) {
+  const type = c.getAttribute('t') || 'n';
+  if (type === 'inlineStr') {
+    const is = firstKid(c, 'is');
+    return is ? richText(is) : '';
+  }
+  const v = firstKid(c, 'v');
+  const text = v ? v.textContent : '';
+  switch (type) {
+    case 's': {
+      const k = text.trim();
+      return /^\d+$/.test(k) && Number(k) < shared.length ? shared[Number(k)] : '';
+    }
+    case 'str':
+      return text;
+    case 'b':
+      return text.trim() === '1' ? '1' : '0';
+    case 'e':
+      return '';
+    case 'n': {
+      const t = text.trim();
+      if (t === '') return '';
+      const x = Number(t);
+      return Number.isFinite(x) ? (x === 0 ? 0 : x) : t;
+    }
+    default:
+      return text;
+  }
+}
+
+const isBlank = (v) => typeof v === 'string' && !/\S/.test(v);
+
+// The rows of a sheet part: a list of rows, each a list of cells (a text,
+// or a number for a numeric cell; '' where empty). Only cells that hold
+// something count: a row is as long as its last non-empty cell and the
+// list ends at the last row that holds one, so styled empty cells (even at
+// XFD1048576) add nothing.
+function sheetRows(doc, shared) {
+  const rows = [];
+  let rowNo = 0;
+  const list = byName(doc, 'row');
+  for (let i = 0; i < list.length; i++) {
+    const row = list[i];
+    const r = Number(row.getAttribute('r'));
+    rowNo = Number.isInteger(r) && r >= 1 ? r : rowNo + 1;
+    if (rowNo > MAX_ROWS) continue;
+    let col = -1;
+    let cells = null;
+    for (const c of kids(row, 'c')) {
+      const ref = c.getAttribute('r');
+      const at = ref ? columnOf(ref) : -1;
+      col = at >= 0 ? at : col + 1;
+      if (col >= MAX_COLS) continue;
+      const value = cellValue(c, shared);
+      if (isBlank(value)) continue;
+      cells ??= [];
+      while (cells.length < col) cells.push('');
+      cells[col] = value;
+    }
+    if (!cells) continue;
+    while (rows.length < rowNo - 1) rows.push(EMPTY_ROW);
+    const prev = rows[rowNo - 1];
+    if (prev && prev !== EMPTY_ROW) {
+      // A row listed twice: its cells are merged, the later ones winning.
+      cells.forEach((v, j) => {
+        if (v !== '' || j >= prev.length) prev[j] = v;
+      });
+      for (let j = 0; j < prev.length; j++) if (prev[j] === undefined) prev[j] = '';
+    } else rows[rowNo - 1] = cells;
+  }
+  return rows;
+}
+
+// ---- the workbook
+
+// The sheets of a workbook, in workbook order: [{ name, path, rows }].
+//   bytes  the file
+//   opts   { inflate, DOMParser } as above
+// Dates come through as their serial numbers (also in 1904 workbooks:
+// cell styles and the date system are not read); formula cells give their
+// cached value, nothing when they have none.
+export async function readXlsx(bytes, opts = {}) {
+  const Parser = opts.DOMParser || globalThis.DOMParser;
+  if (!Parser) throw new Error('readXlsx needs an XML parser (DOMParser)');
+  const zip = unzipEntries(bytes, opts);
+  const wbText = await zip.read('xl/workbook.xml');
+  if (wbText === null) fail(BAD_ZIP);
+  const wb = parseXml(wbText, Parser);
+
+  const targets = new Map();
+  const relsText = await zip.read('xl/_rels/workbook.xml.rels');
+  if (relsText !== null) {
+    const rels = byName(parseXml(relsText, Parser), 'Relationship');
+    for (let i = 0; i < rels.length; i++) {
+      const target = rels[i].getAttribute('Target') || '';
+      const path = target.startsWith('/') ? target.slice(1) : 'xl/' + target.replace(/^\.\//, '');
+      targets.set(rels[i].getAttribute('Id'), path);
+    }
+  }
+
+  const shared = [];
+  const ssText = await zip.read('xl/sharedStrings.xml');
+  if (ssText !== null) {
+    const si = byName(parseXml(ssText, Parser), 'si');
+    for (let i = 0; i < si.length; i++) shared.push(richText(si[i]));
+  }
+
+  const sheets = [];
+  const list = byName(wb, 'sheet');
+  for (let i = 0; i < list.length; i++) {
+    const el = list[i];
+    let rid = null;
+    for (let k = 0; k < el.attributes.length; k++) {
+      const a = el.attributes.item(k);
+      if (a.localName === 'id') rid = a.value;
+    }
+    const path = targets.get(rid) ?? '';
+    const text = path ? await zip.read(path) : null;
+    const rows = text === null ? [] : sheetRows(parseXml(text, Parser), shared);
+    sheets.push({ name: el.getAttribute('name') || '', path, rows });
+  }
+  return sheets;
+}
