@@ -82,8 +82,9 @@ export async function inflateRaw(bytes, size) {
 // Gives { names, has(name), bytes(name) → Promise<Uint8Array|null>,
 // read(name) → Promise<string|null> } where read decodes the entry as
 // UTF-8 and a missing entry reads as null. Every offset read from the file
-// is checked against its length: a cut or damaged archive fails with
-// BAD_ZIP, never reads outside the file.
+// is checked against its length, and an entry must come out as long as the
+// central directory says: a cut or damaged archive fails with BAD_ZIP,
+// never reads outside the file.
 export function unzipEntries(bytes, { inflate = inflateRaw } = {}) {
   const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
   const dv = new DataView(b.buffer, b.byteOffset, b.byteLength);
@@ -139,9 +140,11 @@ export function unzipEntries(bytes, { inflate = inflateRaw } = {}) {
     const e = entries.get(name);
     if (!e) return null;
     const data = raw(e);
-    if (e.method === 0) return data;
-    if (e.method !== 8) fail(BAD_METHOD);
-    return inflate(data, e.size);
+    if (e.method !== 0 && e.method !== 8) fail(BAD_METHOD);
+    const out = e.method === 0 ? data : await inflate(data, e.size);
+    // Damaged data may inflate without an error, never to the right size.
+    if (out.length !== e.size) fail(BAD_ZIP);
+    return out;
   }
 
   return {
