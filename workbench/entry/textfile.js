@@ -17,8 +17,23 @@ export function decodeText(bytes) {
   try {
     return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(b);
   } catch {
-    return new TextDecoder('windows-1252').decode(b);
+    return windows1252(b);
   }
+}
+
+// windows-1252 by table: Latin-1 except 0x80–0x9F (node's decoder of that
+// name reads those as control characters).
+const CP1252_HIGH =
+  '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f' +
+  '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+function windows1252(b) {
+  const parts = [];
+  const CHUNK = 8192;
+  for (let at = 0; at < b.length; at += CHUNK) {
+    const codes = Array.from(b.subarray(at, at + CHUNK), (x) => (x >= 0x80 && x < 0xa0 ? CP1252_HIGH.charCodeAt(x - 0x80) : x));
+    parts.push(String.fromCharCode.apply(null, codes));
+  }
+  return parts.join('');
 }
 
 // ---- delimited text to tab-separated text
