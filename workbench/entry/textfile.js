@@ -138,8 +138,21 @@ export function csvToTsv(text, lang = 'es') {
             continue;
           }
           quoted = false;
-        } else cell += c === NL ? ' ' : s[i];
-        i++;
+          i++;
+        } else if (c === NL) {
+          cell += ' ';
+          i++;
+        } else {
+          // Quoted text up to the next quote or line break.
+          let j = i + 1;
+          while (j < n) {
+            const d = s.charCodeAt(j);
+            if (d === QUOTE || d === NL) break;
+            j++;
+          }
+          cell += s.slice(i, j);
+          i = j;
+        }
       } else if (c === QUOTE) {
         quoted = true;
         multi = i === cellStart;
