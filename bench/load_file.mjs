@@ -3,18 +3,21 @@
 //   file input's change event to the text in a text box and the next frame
 //   painted, for a workbook holding a notes sheet and a 300 taxa × 40 sites
 //   table, and for workbooks where a data-logger sheet beside the table
-//   brings the total to 90,000 and 1,000,000 cells (time, and the page's JS
-//   heap before, after with the sheets kept, and after a collection).
+//   brings the total to 90,000 and 1,000,000 cells (time; the renderer
+//   process's resident memory before and its peak, from /proc; the JS heap
+//   after a collection with the sheets kept, as the dialog keeps them).
 //   In node: csvToTsv of a 5 MB comma-separated text.
 //
-//   node bench/load_file.mjs [runs]      default 5 runs (median shown)
+//   node bench/load_file.mjs [runs]      default 5 runs (median and least shown;
+//   the 1,000,000-cell workbook is read once)
 // Needs no running program.
 import os from 'node:os';
 import path from 'node:path';
 import fs from 'node:fs';
 import esbuild from 'esbuild';
+import { chromium } from 'playwright-core';
 
-import { ROOT, browser, newPage, closeBrowser } from '../tests/e2e/harness.js';
+import { ROOT } from '../tests/e2e/harness.js';
 import { buildBook } from '../tests/workbench/zip-build.js';
 import { csvToTsv } from '../workbench/entry/load.js';
 
@@ -91,7 +94,16 @@ console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} cores, load ${o
   console.log(`fixed loop: ${(performance.now() - t0).toFixed(0)} ms (${x > 0 ? 'done' : ''})`);
 }
 const code = await bundle();
-const cdpBrowser = await (await browser()).newBrowserCDPSession();
+// The end-to-end tests' flags, and no spare renderer kept ready, so that
+// each new page's renderer is the process that appears with it.
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-features=SpareRendererForSitePerProcess'],
+});
+const newPage = async () => (await browser.newContext({ locale: 'es-AR' })).newPage();
+const cdpBrowser = await browser.newBrowserCDPSession();
 // The renderer processes' peak and current resident memory, from /proc.
 async function renderers() {
   const { processInfo } = await cdpBrowser.send('SystemInfo.getProcessInfo');
@@ -153,11 +165,11 @@ for (const [label, extra, n] of [['300 taxa × 40 sites (12,000 cells)', 0, runs
   }
   const m = mem[mem.length - 1];
   console.log(`Chromium, ${label}: file ${mb(bytes.length)}, text ${info.chars} characters (sheet shown: ${info.pick}); ` +
-    `change event to painted box: median ${median(times).toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(', ')}); ` +
+    `change event to painted box: median ${median(times).toFixed(0)} ms, least ${Math.min(...times).toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(', ')}); ` +
     `renderer resident ${mb(m.rssBefore)} before, peak ${mb(m.peak)}; JS heap after, sheets kept: ${mb(m.js)}`);
 }
 fs.rmSync(tmp, { recursive: true, force: true });
-await closeBrowser();
+await browser.close();
 
 // ---- node: csvToTsv of 5 MB
 const lines = ['Taxón,' + Array.from({ length: 40 }, (_, j) => `P${j + 1}`).join(',')];
@@ -177,4 +189,4 @@ for (let i = 0; i < runs + 2; i++) {
   if (i > 1) times.push(performance.now() - t0);
 }
 console.log(`node, csvToTsv of ${mb(csv.length)} (${lines.length} lines, comma, decimal points, quoted names): ` +
-  `median ${median(times).toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(', ')}); ${out.length} characters out`);
+  `median ${median(times).toFixed(0)} ms, least ${Math.min(...times).toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(', ')}); ${out.length} characters out`);

@@ -300,3 +300,71 @@ test('real workbooks read cell by cell as openpyxl reads them', async () => {
     });
   }
 });
+
+// ---- the sheet scanner against the XML parser
+
+// A parser that notes which parts it was given.
+function spyParser() {
+  const parsed = [];
+  class Spy extends DOMParser {
+    parseFromString(text, type) {
+      parsed.push(/<(\w+:)?worksheet/.test(text) ? 'sheet' : 'other');
+      return super.parseFromString(text, type);
+    }
+  }
+  return { Spy, parsed };
+}
+
+async function bothWays(bytes) {
+  const settle = (p) => p.then((v) => ({ v }), (e) => ({ e: e instanceof LoadError ? e.reason : String(e) }));
+  const { Spy, parsed } = spyParser();
+  const scanned = await settle(readXlsx(bytes, { DOMParser: Spy }));
+  const parser = await settle(read(bytes, { scan: false }));
+  assert.deepEqual(scanned, parser);
+  return { scanned, byParser: parsed.filter((p) => p === 'sheet').length };
+}
+
+test('sheets read by the scanner give what the XML parser gives; what it does not know goes to the parser', async () => {
+  for (const name of BOOKS) {
+    const { scanned, byParser } = await bothWays(fs.readFileSync(path.join(FIX, name)));
+    assert.ok(scanned.v.length > 0, name);
+    assert.equal(byParser, 0, `${name}: every sheet scanned`);
+  }
+  const simple = [
+    // Entities, character references, line ends, attributes in single
+    // quotes and with blanks, prefixes, self-closed elements.
+    `<row r='1'><c r = "A1" t="inlineStr"><is><t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos; &#233;&#xF1;&#x1F41F;</t></is></c><c r="B1"><v>1</v><v>2</v></c></row>`,
+    `<row r="2"><c r="A2" t="inlineStr"><is><t>uno\r\ndos\rtres</t></is></c><c r="B2" t="str"><f>x</f><v>  a  b  </v></c><c r="C2"/><c r="D2"><v/></c></row>`,
+    `<row r="3" spans="1:2"><c r="A3" t="inlineStr"><is><r><t>x</t></r><rPh><t>y</t></rPh><t>z</t></is></c><c t="b"><v>1</v></c></row><row/>`,
+    `<row r="4"><c r="A4"><v>1</v></c><extLst><row r="9"><c r="B9"><v>2</v></c></row></extLst></row><row r="5">hola<c r="A5"><f>SUM(A1:A2)</f><v>3</v></c></row><row><c><v>5</v></c><c r="C6" t="s"><v>0</v></c><c r="D6" t="e"><v>#N/A</v></c><c r="E6" t="n"><v>abc</v></c></row>`,
+  ];
+  const tricky = [
+    ['CDATA', `<row r="1"><c r="A1" t="str"><v><![CDATA[<b>]]></v></c></row>`],
+    ['comment', `<row r="1"><!-- nota --><c r="A1"><v>1</v></c></row>`],
+  ];
+  const broken = [
+    ['unknown entity', `<row r="1"><c r="A1" t="str"><v>&nbsp;</v></c></row>`],
+    ['tags that do not nest', `<row r="1"><c r="A1"><v>1</c></v></row>`],
+    ['raw ampersand', `<row r="1"><c r="A1" t="str"><v>a & b</v></c></row>`],
+  ];
+  const book = (data) => buildBook([{ name: 'H', xml: `<x:worksheet xmlns:x="${'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}"><x:sheetData>${data.replace(/<(\/?)(?=[a-zA-Z])(?!!)/g, '<$1x:')}</x:sheetData></x:worksheet>` }], { shared: ['<t>compartida</t>'] });
+  const plain = (data) => buildBook([{ name: 'H', data }], { shared: ['<t>compartida</t>'] });
+  for (const data of simple) {
+    for (const make of [plain, book]) {
+      const { scanned, byParser } = await bothWays(make(data));
+      assert.equal(byParser, 0, data);
+      assert.ok(scanned.v[0].rows.length > 0, data);
+    }
+  }
+  for (const [what, data] of [...tricky, ...broken.filter(([w]) => w !== 'raw ampersand')]) {
+    const { scanned, byParser } = await bothWays(plain(data));
+    assert.equal(byParser, 1, what);
+    assert.ok(tricky.some(([w]) => w === what) ? scanned.v : scanned.e, what);
+  }
+  // Malformed text goes to the parser, which decides (node's parser lets
+  // a raw "&" pass; the page's does not).
+  for (const [what, data] of broken) {
+    const { byParser } = await bothWays(plain(data));
+    assert.equal(byParser, 1, what);
+  }
+});

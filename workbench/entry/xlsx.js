@@ -226,17 +226,13 @@ export function columnOf(ref) {
   return i === 0 ? -1 : col - 1;
 }
 
-// A cell's value: a number for a numeric cell, else its text ('' when it
-// has none).
-function cellValue(c, shared) {
-  const type = c.getAttribute('t') || 'n';
-  if (type === 'inlineStr') {
-    const is = firstKid(c, 'is');
-    return is ? richText(is) : '';
-  }
-  const v = firstKid(c, 'v');
-  const text = v ? v.textContent : '';
+// A cell's value from its type (t attribute, 'n' when absent), the text of
+// its v element and, for inline strings, the text of its is element: a
+// number for a numeric cell, else its text ('' when it has none).
+function valueOf(type, text, inline, shared) {
   switch (type) {
+    case 'inlineStr':
+      return inline;
     case 's': {
       const k = text.trim();
       return /^\d+$/.test(k) && Number(k) < shared.length ? shared[Number(k)] : '';
@@ -260,34 +256,20 @@ function cellValue(c, shared) {
 
 const isBlank = (v) => typeof v === 'string' && !/\S/.test(v);
 
-// The rows of a sheet part: a list of rows, each a list of cells (a text,
-// or a number for a numeric cell; '' where empty). Only cells that hold
-// something count: a row is as long as its last non-empty cell and the
-// list ends at the last row that holds one, so styled empty cells (even at
-// XFD1048576) add nothing.
-function sheetRows(doc, shared) {
+// Collects a sheet's cells into rows: a list of rows, each a list of cells
+// (a text, or a number for a numeric cell; '' where empty). Only cells that
+// hold something count: a row is as long as its last non-empty cell and
+// the list ends at the last row that holds one, so styled empty cells
+// (even at XFD1048576) add nothing.
+//   row(r)          a row element begins; r its r attribute or null
+//   cell(ref, v)    a cell of that row; ref its r attribute or null
+function rowCollector() {
   const rows = [];
   let rowNo = 0;
-  const list = byName(doc, 'row');
-  for (let i = 0; i < list.length; i++) {
-    const row = list[i];
-    const r = Number(row.getAttribute('r'));
-    rowNo = Number.isInteger(r) && r >= 1 ? r : rowNo + 1;
-    if (rowNo > MAX_ROWS) continue;
-    let col = -1;
-    let cells = null;
-    for (const c of kids(row, 'c')) {
-      const ref = c.getAttribute('r');
-      const at = ref ? columnOf(ref) : -1;
-      col = at >= 0 ? at : col + 1;
-      if (col >= MAX_COLS) continue;
-      const value = cellValue(c, shared);
-      if (isBlank(value)) continue;
-      cells ??= [];
-      while (cells.length < col) cells.push('');
-      cells[col] = value;
-    }
-    if (!cells) continue;
+  let col = -1;
+  let cells = null;
+  const flush = () => {
+    if (!cells || rowNo > MAX_ROWS) return;
     while (rows.length < rowNo - 1) rows.push(EMPTY_ROW);
     const prev = rows[rowNo - 1];
     if (prev && prev !== EMPTY_ROW) {
@@ -297,15 +279,197 @@ function sheetRows(doc, shared) {
       });
       for (let j = 0; j < prev.length; j++) if (prev[j] === undefined) prev[j] = '';
     } else rows[rowNo - 1] = cells;
+  };
+  return {
+    row(r) {
+      flush();
+      const n = Number(r);
+      rowNo = r !== null && Number.isInteger(n) && n >= 1 ? n : rowNo + 1;
+      col = -1;
+      cells = null;
+    },
+    cell(ref, value) {
+      const at = ref ? columnOf(ref) : -1;
+      col = at >= 0 ? at : col + 1;
+      if (col >= MAX_COLS || isBlank(value)) return;
+      cells ??= [];
+      while (cells.length < col) cells.push('');
+      cells[col] = value;
+    },
+    rows() {
+      flush();
+      cells = null;
+      return rows;
+    },
+  };
+}
+
+// A sheet's rows through the XML parser's document: the row elements of
+// its sheetData.
+function sheetRowsDom(doc, shared) {
+  const out = rowCollector();
+  const data = byName(doc, 'sheetData')[0];
+  if (!data) return [];
+  for (const row of kids(data, 'row')) {
+    out.row(row.getAttribute('r'));
+    for (const c of kids(row, 'c')) {
+      const type = c.getAttribute('t') || 'n';
+      let text = '';
+      let inline = '';
+      if (type === 'inlineStr') {
+        const is = firstKid(c, 'is');
+        inline = is ? richText(is) : '';
+      } else {
+        const v = firstKid(c, 'v');
+        text = v ? v.textContent : '';
+      }
+      out.cell(c.getAttribute('r'), valueOf(type, text, inline, shared));
+    }
   }
-  return rows;
+  return out.rows();
+}
+
+// ---- reading a sheet part without building its document
+
+// The sheet parts hold nearly all of a workbook, and building their
+// document costs far more than reading them (a 90,000-cell sheet takes
+// seconds in the page). So the rows are read by a scanner of the little
+// XML a sheet's data uses, which gives what the document reading gives;
+// whatever it does not know (CDATA, comments, processing instructions, a
+// named entity beyond the five of XML, a raw "<" or "&", tags that do not
+// nest) sends the part to the XML parser, which also reports malformed
+// text. Only the sheetData element is read this way.
+
+class NotSimple extends Error {}
+const notSimple = () => {
+  throw new NotSimple();
+};
+
+const NAMED = { lt: '<', gt: '>', amp: '&', quot: '"', apos: "'" };
+// Text as the XML parser gives it: line ends as line feeds, references
+// replaced.
+function xmlText(raw, attr) {
+  let s = raw.includes('\r') ? raw.replace(/\r\n?/g, '\n') : raw;
+  if (attr && /[\t\n]/.test(s)) s = s.replace(/[\t\n]/g, ' ');
+  if (s.includes('<')) notSimple();
+  if (!s.includes('&')) return s;
+  return s.replace(/&([^;&]*);?/g, (m, name) => {
+    if (!m.endsWith(';')) notSimple();
+    if (name[0] === '#') {
+      const code = name[1] === 'x' ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
+      if (!/^#(x[0-9a-fA-F]+|[0-9]+)$/.test(name) || !(code > 0 && code <= 0x10ffff)) notSimple();
+      return String.fromCodePoint(code);
+    }
+    if (!(name in NAMED)) notSimple();
+    return NAMED[name];
+  });
+}
+
+const TAG = /<(\/?)([A-Za-z_][\w.-]*:)?([A-Za-z_][\w.-]*)((?:\s+[^\s=<>/]+\s*=\s*(?:"[^"<]*"|'[^'<]*'))*)\s*(\/?)>/y;
+const ATTR = /([^\s=]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
+const SHEET_DATA = /<([A-Za-z_][\w.-]*:)?sheetData(?=[\s/>])/;
+
+function attrsOf(text) {
+  const a = {};
+  if (!text) return a;
+  ATTR.lastIndex = 0;
+  for (let m; (m = ATTR.exec(text)); ) a[m[1]] = xmlText(m[2] ?? m[3], true);
+  return a;
+}
+
+// A sheet's rows read from its text; throws NotSimple for the XML parser.
+function sheetRowsScan(xml, shared) {
+  const out = rowCollector();
+  const start = SHEET_DATA.exec(xml);
+  if (!start) notSimple();
+  // The element names open from sheetData down.
+  const open = [];
+  let cell = null; // { ref, type, v: text | null, inline, inIs, inT, inV }
+  let i = start.index;
+  const n = xml.length;
+  for (;;) {
+    const lt = xml.indexOf('<', i);
+    if (lt < 0) notSimple();
+    if (lt > i) {
+      const raw = xml.slice(i, lt);
+      // Text outside v and t elements (a formula, stray text) is not read,
+      // but must still be well-formed.
+      const t = xmlText(raw, false);
+      if (cell && cell.inV) cell.v += t;
+      else if (cell && cell.inT) cell.inline += t;
+    }
+    TAG.lastIndex = lt;
+    const m = TAG.exec(xml);
+    if (!m) notSimple();
+    i = TAG.lastIndex;
+    const [, close, , name, attrText, selfClose] = m;
+    if (close) {
+      if (attrText || selfClose || open.pop() !== name) notSimple();
+      const depth = open.length;
+      if (depth === 0) return out.rows(); // </sheetData>
+      if (cell) {
+        if (name === 'c' && depth === 2) {
+          out.cell(cell.ref, valueOf(cell.type, cell.v ?? '', cell.inline, shared));
+          cell = null;
+        } else if (name === 'v' && cell.inV) {
+          cell.inV = false;
+          cell.vDone = true;
+        } else if (name === 't') cell.inT = false;
+        else if (name === 'is' && cell.inIs) {
+          cell.inIs = false;
+          cell.isDone = true;
+        }
+      }
+      continue;
+    }
+    const depth = open.length; // where this element stands
+    if (depth === 0) {
+      if (name !== 'sheetData') notSimple();
+      if (selfClose) return out.rows();
+    } else if (depth === 1) {
+      if (name !== 'row') notSimple();
+      out.row(attrsOf(attrText).r ?? null);
+    } else if (depth === 2 && name === 'c') {
+      const a = attrsOf(attrText);
+      cell = { ref: a.r ?? null, type: a.t || 'n', v: null, inline: '', inIs: false, inT: false, inV: false };
+      if (selfClose) {
+        out.cell(cell.ref, valueOf(cell.type, '', '', shared));
+        cell = null;
+      }
+    } else if (cell && depth === 3) {
+      if (name === 'v' && !cell.vDone && !selfClose) {
+        cell.inV = true;
+        cell.v = '';
+      } else if (name === 'v' && !cell.vDone) cell.vDone = true;
+      else if (name === 'is' && !cell.isDone && !selfClose) cell.inIs = true;
+      else if (name === 'is' && !cell.isDone) cell.isDone = true;
+    } else if (cell && cell.inIs && !selfClose && name === 't' && (depth === 4 || (depth === 5 && open[4] === 'r'))) {
+      cell.inT = true;
+    }
+    if (!selfClose) open.push(name);
+    if (i >= n) notSimple();
+  }
+}
+
+// A sheet part's rows: scanned when it is simple XML, else through the
+// XML parser (opts.scan === false always takes the parser).
+function sheetRows(text, shared, Parser, scan = true) {
+  if (scan) {
+    try {
+      return sheetRowsScan(text, shared);
+    } catch (e) {
+      if (!(e instanceof NotSimple)) throw e;
+    }
+  }
+  return sheetRowsDom(parseXml(text, Parser), shared);
 }
 
 // ---- the workbook
 
 // The sheets of a workbook, in workbook order: [{ name, path, rows }].
 //   bytes  the file
-//   opts   { inflate, DOMParser } as above
+//   opts   { inflate, DOMParser } as above; scan: false reads the sheets
+//          through the XML parser too (the scanner's reference)
 // Dates come through as their serial numbers (also in 1904 workbooks:
 // cell styles and the date system are not read); formula cells give their
 // cached value, nothing when they have none.
@@ -346,7 +510,7 @@ export async function readXlsx(bytes, opts = {}) {
     }
     const path = targets.get(rid) ?? '';
     const text = path ? await zip.read(path) : null;
-    const rows = text === null ? [] : sheetRows(parseXml(text, Parser), shared);
+    const rows = text === null ? [] : sheetRows(text, shared, Parser, opts.scan !== false);
     sheets.push({ name: el.getAttribute('name') || '', path, rows });
   }
   return sheets;
