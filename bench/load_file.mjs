@@ -124,6 +124,7 @@ for (const [label, extra, n] of [['300 taxa × 40 sites (12,000 cells)', 0, runs
   const file = path.join(tmp, 'tabla.xlsx');
   fs.writeFileSync(file, bytes);
   const times = [];
+  const parts = [];
   const mem = [];
   let info = null;
   for (let i = 0; i < n + 1; i++) {
@@ -137,14 +138,17 @@ for (const [label, extra, n] of [['300 taxa × 40 sites (12,000 cells)', 0, runs
       input.addEventListener('change', async () => {
         const t0 = performance.now();
         const file = input.files[0];
-        const r = await window.loadFile.readTableFile(file.name, new Uint8Array(await file.arrayBuffer()), { lang: 'es' });
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        const t1 = performance.now();
+        const r = await window.loadFile.readTableFile(file.name, bytes, { lang: 'es' });
+        const t2 = performance.now();
         window.kept = r.sheets;
         const sel = document.getElementById('hoja');
         sel.replaceChildren(...r.sheets.map((s) => new Option(s.name)));
         sel.selectedIndex = r.pick;
         document.getElementById('box').value = r.text;
         await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
-        window.done = { ms: performance.now() - t0, chars: r.text.length, pick: r.sheets[r.pick].name };
+        window.done = { ms: performance.now() - t0, file: t1 - t0, read: t2 - t1, chars: r.text.length, pick: r.sheets[r.pick].name };
       });
     });
     const pid = (await renderers()).find((p) => !known.has(p));
@@ -159,6 +163,7 @@ for (const [label, extra, n] of [['300 taxa × 40 sites (12,000 cells)', 0, runs
     const js = metrics.find((m) => m.name === 'JSHeapUsedSize').value;
     if (i > 0 || n === 1) {
       times.push(info.ms);
+      parts.push(info);
       mem.push({ rssBefore, peak: status(pid, 'VmHWM'), js });
     }
     await page.context().close();
@@ -166,6 +171,8 @@ for (const [label, extra, n] of [['300 taxa × 40 sites (12,000 cells)', 0, runs
   const m = mem[mem.length - 1];
   console.log(`Chromium, ${label}: file ${mb(bytes.length)}, text ${info.chars} characters (sheet shown: ${info.pick}); ` +
     `change event to painted box: median ${median(times).toFixed(0)} ms, least ${Math.min(...times).toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(', ')}); ` +
+    `of which the file's bytes ${median(parts.map((p) => p.file)).toFixed(0)} ms, reading to text ${median(parts.map((p) => p.read)).toFixed(0)} ms ` +
+    `(least ${Math.min(...parts.map((p) => p.read)).toFixed(0)} ms); ` +
     `renderer resident ${mb(m.rssBefore)} before, peak ${mb(m.peak)}; JS heap after, sheets kept: ${mb(m.js)}`);
 }
 fs.rmSync(tmp, { recursive: true, force: true });
