@@ -152,19 +152,21 @@ for (const [label, extra, n] of [['300 taxa × 40 sites (12,000 cells)', 0, runs
       });
     });
     const pid = (await renderers()).find((p) => !known.has(p));
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Performance.enable');
-    await cdp.send('HeapProfiler.collectGarbage');
     const rssBefore = status(pid, 'VmRSS');
     await page.setInputFiles('#f', file);
     info = await page.waitForFunction(() => window.done, null, { timeout: 1200000, polling: 100 }).then((h) => h.jsonValue());
+    const peak = status(pid, 'VmHWM');
+    // The JS heap with the sheets kept, measured after the timing (the
+    // protocol's metrics slow the page while enabled).
+    const cdp = await page.context().newCDPSession(page);
     await cdp.send('HeapProfiler.collectGarbage');
+    await cdp.send('Performance.enable');
     const { metrics } = await cdp.send('Performance.getMetrics');
     const js = metrics.find((m) => m.name === 'JSHeapUsedSize').value;
     if (i > 0 || n === 1) {
       times.push(info.ms);
       parts.push(info);
-      mem.push({ rssBefore, peak: status(pid, 'VmHWM'), js });
+      mem.push({ rssBefore, peak, js });
     }
     await page.context().close();
   }

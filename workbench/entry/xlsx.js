@@ -384,7 +384,9 @@ function sheetRowsScan(xml, shared) {
   if (!start) notSimple();
   // The element names open from sheetData down.
   const open = [];
-  let cell = null; // { ref, type, v: text | null, inline, inIs, inT, inV }
+  // The open cell: its reference and type, the text of its first v and
+  // of its is element, and where the scanner stands in it.
+  let cell = null;
   let i = start.index;
   const n = xml.length;
   for (;;) {
@@ -431,7 +433,7 @@ function sheetRowsScan(xml, shared) {
       out.row(attrsOf(attrText).r ?? null);
     } else if (depth === 2 && name === 'c') {
       const a = attrsOf(attrText);
-      cell = { ref: a.r ?? null, type: a.t || 'n', v: null, inline: '', inIs: false, inT: false, inV: false };
+      cell = { ref: a.r ?? null, type: a.t || 'n', v: null, inline: '', inV: false, vDone: false, inIs: false, isDone: false, inT: false };
       if (selfClose) {
         out.cell(cell.ref, valueOf(cell.type, '', '', shared));
         cell = null;
