@@ -87,7 +87,7 @@ test('csvToTsv: delimiters, quotes and the comma file\'s decimal points', () => 
   const cases = [
     // text, Spanish result, English result (Portuguese as Spanish)
     ['Taxón;P1;P2\n"Baetis; sp.";3;1.125\n', 'Taxón\tP1\tP2\nBaetis; sp.\t3\t1.125\n'],
-    ['Taxón,P1\nBaetis,1.125\nCaenis, -2.50 \n', 'Taxón\tP1\nBaetis\t1,125\nCaenis\t-2,5\n', 'Taxón\tP1\nBaetis\t1.125\nCaenis\t-2.5\n'],
+    ['Taxón,P1\nBaetis,1.125\nCaenis, -2.50 \n', 'Taxón\tP1\nBaetis\t1,125\nCaenis\t-2,50\n', 'Taxón\tP1\nBaetis\t1.125\nCaenis\t-2.50\n'],
     // A tab anywhere in the first line wins; quoted delimiters do not count.
     ['a;b\tc\n1;2\t3', 'a;b\tc\n1;2\t3'],
     ['"Taxón; nombre",P1\nx,1', 'Taxón; nombre\tP1\nx\t1'],

@@ -1,7 +1,7 @@
 // Delimited text files (.csv, .txt, .tsv) for the load dialog: the bytes
 // as text, and the text as tab-separated lines. Nothing here touches the
 // document.
-import { decimalOf, writeNumber } from '../frame/numeric.js';
+import { decimalOf } from '../frame/numeric.js';
 
 // ---- bytes to text
 
@@ -86,11 +86,14 @@ export function csvToTsv(text, lang = 'es') {
   if (s.includes('\r')) s = s.replace(/\r/g, '');
   const delim = detectDelimiter(s);
   const dcode = delim.charCodeAt(0);
-  const decimal = decimalOf(lang);
+  const comma = decimalOf(lang) === ',';
   const fixNumber = delim === ',';
+  // A point decimal is handed on trimmed, with the language's decimal mark:
+  // the same digits, so every reader gives back the same number.
+  const point = (cell) => (comma ? cell.trim().replace('.', ',') : cell.trim());
   const clean = (cell) => {
     if (delim !== '\t' && cell.includes('\t')) cell = cell.replace(/\t/g, ' ');
-    if (fixNumber && POINT_DECIMAL.test(cell)) return writeNumber(Number(cell.trim()), decimal);
+    if (fixNumber && cell.includes('.') && POINT_DECIMAL.test(cell)) return point(cell);
     return cell;
   };
 
@@ -114,9 +117,16 @@ export function csvToTsv(text, lang = 'es') {
     const line = s.slice(pos, eol);
     if (!line.includes('"')) {
       // No quotes: the common case.
-      const cells = line.split(delim);
-      for (let j = 0; j < cells.length; j++) cells[j] = clean(cells[j]);
-      out.push(cells.join('\t'));
+      let l = delim !== '\t' && line.includes('\t') ? line.replace(/\t/g, ' ') : line;
+      if (fixNumber && l.includes('.')) {
+        const cells = l.split(delim);
+        for (let j = 0; j < cells.length; j++) {
+          const c = cells[j];
+          if (c.includes('.') && POINT_DECIMAL.test(c)) cells[j] = point(c);
+        }
+        l = cells.join('\t');
+      } else if (delim !== '\t') l = l.replaceAll(delim, '\t');
+      out.push(l);
       pos = eol + 1;
       continue;
     }
