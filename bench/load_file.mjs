@@ -137,10 +137,10 @@ for (const [label, extra, n] of [['300 taxa × 40 sites (12,000 cells)', 0, runs
       const input = document.getElementById('f');
       input.addEventListener('change', async () => {
         const t0 = performance.now();
-        const file = input.files[0];
-        const bytes = new Uint8Array(await file.arrayBuffer());
+        const chosen = input.files[0];
+        const data = new Uint8Array(await chosen.arrayBuffer());
         const t1 = performance.now();
-        const r = await window.loadFile.readTableFile(file.name, bytes, { lang: 'es' });
+        const r = await window.loadFile.readTableFile(chosen.name, data, { lang: 'es' });
         const t2 = performance.now();
         window.kept = r.sheets;
         const sel = document.getElementById('hoja');

@@ -34,10 +34,10 @@ test('fixtures read in Chromium as under node; a malformed part gives the parser
   await page.addScriptTag({ content: await bundle() });
   // In the page: read a file given as base64, keep what the dialog shows.
   const inPage = (name, b64, opts) =>
-    page.evaluate(async ([name, b64, opts]) => {
-      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    page.evaluate(async ([fileName, data, o]) => {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
       try {
-        const r = await window.loadFile.readTableFile(name, bytes, { ...opts, hint: opts.fq ? window.loadFile.FQ_HINT : undefined });
+        const r = await window.loadFile.readTableFile(fileName, bytes, { ...o, hint: o.fq ? window.loadFile.FQ_HINT : undefined });
         return { names: r.sheets && r.sheets.map((s) => s.name), rows: r.sheets && r.sheets.map((s) => s.rows), pick: r.pick, text: r.text };
       } catch (e) {
         return { failed: e.name, reason: e.reason };

@@ -191,7 +191,7 @@ test('a far value does not pad every row to its width', () => {
 // ---- the most probable sheet
 
 const sheet = (name, rows) => ({ name, path: '', rows });
-const grid = (n, w) => Array.from({ length: n }, (_, i) => Array.from({ length: w }, (_, j) => (j === 0 ? `t${i}` : i + j)));
+const grid = (n, w) => Array.from({ length: n }, (_, i) => Array.from({ length: w }, (__, j) => (j === 0 ? `t${i}` : i + j)));
 
 test('sheet score: useful rows × the widest useful row (capped at 20), the hint without accents', () => {
   const notes = sheet('Notas', [['Campaña de marzo'], ['Red de patada'], ['500 µm'], ['', 'firma']]);
