@@ -193,7 +193,7 @@ test('a far value does not pad every row to its width', () => {
 const sheet = (name, rows) => ({ name, path: '', rows });
 const grid = (n, w) => Array.from({ length: n }, (_, i) => Array.from({ length: w }, (__, j) => (j === 0 ? `t${i}` : i + j)));
 
-test('sheet score: useful rows × the widest useful row (capped at 20), the hint without accents', () => {
+test('sheet score: labelled useful rows × the widest useful row (capped at 20), the hint without accents', () => {
   const notes = sheet('Notas', [['Campaña de marzo'], ['Red de patada'], ['500 µm'], ['', 'firma']]);
   const cases = [
     [notes, undefined, 0],
@@ -213,6 +213,26 @@ test('sheet score: useful rows × the widest useful row (capped at 20), the hint
   assert.equal(nameMatches('Taxa', SCORE_HINT), false);
 
   assert.equal(bestSheet([notes, sheet('Datos', grid(10, 5)), sheet('Otra', grid(10, 5))]), 1);
+  // Only rows led by a label (text with a letter) count: a data logger's
+  // lines (date serials, written times) count for nothing, whatever their number.
+  const logger = sheet('Registrador', [
+    ['Fecha', 'T (°C)', 'OD', 'pH'],
+    ...Array.from({ length: 5000 }, (_, i) => [45366 + i / 96, 15 + (i % 7), 8, 7]),
+    ...Array.from({ length: 50 }, (_, i) => [`15/03/2024 ${10 + (i % 10)}:30`, 15, 8, 7]),
+  ]);
+  assert.equal(sheetScore(logger, undefined), 0);
+  const taxa = sheet('Tabla', [['', 'P1', 'P2', 'P3'], ['Baetidae', 3, '', 1], ['Chironomidae', 40, 12, ''], ['Hyalella', '', 2, 5]]);
+  assert.equal(sheetScore(taxa, undefined), 12);
+  assert.equal(bestSheet([notes, logger, taxa]), 2);
+  assert.equal(bestSheet([logger, taxa, notes], FQ_HINT), 1);
+  // A name that matches the hint wins over any number of rows.
+  assert.equal(sheetScore(sheet('Tabla', grid(60000, 25)), undefined), 1e6 - 1);
+  assert.equal(bestSheet([sheet('Tabla', grid(60000, 25)), sheet('Agua', grid(2, 2))], FQ_HINT), 1);
+  // Sheets that all score 0 (sites numbered instead of named): the one with
+  // the most useful rows of any start, then the first.
+  const numbered = sheet('Sitios', [[1, 7.2, 18], [2, 6.9, 17], [3, 7.4, 16]]);
+  assert.equal(bestSheet([notes, numbered]), 1);
+  assert.equal(bestSheet([numbered, sheet('Copia', [[1, 7.2, 18], [2, 6.9, 17], [3, 7.4, 16]])]), 0);
   assert.equal(bestSheet([sheet('Datos', grid(10, 5)), sheet('Fisicoquímica', grid(2, 2))], FQ_HINT), 1);
   assert.equal(bestSheet([notes, notes]), 0);
   assert.equal(bestSheet([]), -1);

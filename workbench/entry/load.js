@@ -24,6 +24,19 @@ export const EMPTY_BOX = 'Elige un archivo o pega una tabla.';
 export const readFailure = (reason) => 'No se pudo leer el archivo: ' + reason;
 export const emptySheet = (name) => `La hoja «${name}» está vacía.`;
 
+// The explanation of the taxa table's dialog: in subgrouped
+// configurations the table it goes to (`plural`), and the attribute
+// columns a table may bring beside the taxon (`labels`).
+export function mainLoadText({ plural = '', labels = [] } = {}) {
+  let t = 'La tabla que cargues reemplaza la actual. Primera fila: los sitios. Primera columna: taxones. La celda A1 puede tener cualquier cosa o estar vacía.';
+  if (plural) t += ` Se carga en la tabla de ${plural}.`;
+  if (labels.length) t += ` Si trae columnas «${labels.join('» o «')}» junto al taxón, se toman también.`;
+  return t;
+}
+// The physico-chemical table's, with the configured variables' names.
+export const fqLoadText = (names) =>
+  `Los fisicoquímicos que cargues reemplazan los actuales. Primera fila: las variables (${names}, en cualquier orden). Primera columna: los sitios, con el mismo nombre que en la tabla de la pestaña 1.`;
+
 // Sheet hints of the targets that have one.
 export const FQ_HINT = ['fisico', 'fq', 'quimic', 'agua'];
 export const SCORE_HINT = ['puntaj', 'pontua', 'score', 'escore', 'bmwp', 'abi', 'famil'];
@@ -95,7 +108,7 @@ export function rowsToTsv(rows, lang = 'es') {
 
 // ---- the most probable sheet
 
-const filled = (v) => cellText(v) !== '';
+const filled = (v) => (typeof v === 'number' ? Number.isFinite(v) : cellText(v) !== '');
 
 // Whether a sheet's name holds one of the hint's words (compared in lower
 // case without accents).
@@ -105,34 +118,68 @@ export function nameMatches(name, hint) {
   return hint.some((w) => n.includes(fold(w)));
 }
 
-// A sheet's score for a target: its useful rows (rows with more than one
-// non-empty cell) times the most non-empty cells of a useful row, capped at
-// 20, when it has more than one useful row, else 0; plus 1,000,000 when its
-// name matches the target's hint.
-export function sheetScore(sheet, hint) {
+// A row's first non-empty cell is a label when it is text holding a
+// letter: a taxon, a site, a family, a variable's name. A number, a date
+// serial or a written date or time ("15/03/2024 10:30") is none: a data
+// logger's lines start with their time.
+const LETTER = /\p{L}/u;
+const isLabel = (v) => typeof v === 'string' && LETTER.test(v);
+
+// What a sheet's rows hold for its score: the useful rows (more than one
+// non-empty cell), those of them that start with a label, and the most
+// non-empty cells of a useful row.
+function usefulRows(sheet) {
   let useful = 0;
+  let labelled = 0;
   let widest = 0;
   for (const row of sheet.rows) {
     let k = 0;
-    for (const v of row || []) if (filled(v)) k++;
+    let lead;
+    for (const v of row || []) {
+      if (!filled(v)) continue;
+      if (k === 0) lead = v;
+      k++;
+    }
     if (k > 1) {
       useful++;
+      if (isLabel(lead)) labelled++;
       if (k > widest) widest = k;
     }
   }
-  const base = useful > 1 ? useful * Math.min(20, widest) : 0;
-  return base + (nameMatches(sheet.name, hint) ? 1e6 : 0);
+  return { useful, labelled, width: Math.min(20, widest) };
 }
 
-// The index of the sheet to show first: the highest score, the first one
-// on a tie; -1 without sheets.
+const HINT_BONUS = 1e6;
+
+// A sheet's score for a target: its useful rows that start with a label
+// times the most non-empty cells of a useful row, capped at 20, when it has
+// more than one such row, else 0; plus 1,000,000 when its name matches the
+// target's hint (the rows' part is kept below that, so a matching name
+// always wins). Every table the dialog loads has a label in each line (the
+// taxon, the site, the family): a logger's thousands of lines of times and
+// readings, beside the table, count for nothing.
+export function sheetScore(sheet, hint) {
+  return scoreOf(usefulRows(sheet), sheet.name, hint);
+}
+function scoreOf({ labelled, width }, name, hint) {
+  const base = labelled > 1 ? Math.min(labelled * width, HINT_BONUS - 1) : 0;
+  return base + (nameMatches(name, hint) ? HINT_BONUS : 0);
+}
+
+// The index of the sheet to show first: the highest score; among equal
+// scores the one with more useful rows (of any start) times its width,
+// then the first one; -1 without sheets.
 export function bestSheet(sheets, hint) {
   let best = -1;
   let top = -Infinity;
+  let second = -Infinity;
   sheets.forEach((s, i) => {
-    const score = sheetScore(s, hint);
-    if (score > top) {
+    const counts = usefulRows(s);
+    const score = scoreOf(counts, s.name, hint);
+    const plain = counts.useful > 1 ? counts.useful * counts.width : 0;
+    if (score > top || (score === top && plain > second)) {
       top = score;
+      second = plain;
       best = i;
     }
   });
