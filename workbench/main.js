@@ -6,6 +6,7 @@ import { makeTranslator, translateDocument } from './frame/i18n.js';
 import { LOCALES } from './frame/format.js';
 import { sheetFeature } from './entry/sheet.js';
 import { fqFeature } from './entry/fq-sheet.js';
+import { makeLoadDialog } from './entry/load-dialog.js';
 import { referencesFeature } from './indices/references.js';
 import { analysesFeature } from './analyses/feature.js';
 
@@ -26,7 +27,9 @@ Object.assign(window, {
   AQUOR_LOC: LOCALES[lang] || LOCALES.es, AQUOR_DEC: lang === 'en' ? '.' : ',',
 });
 
-const app = createApp(GROUP, features, { fishPage: GROUP.ictio === true, lang, tr: T.tr, trCells: T.trCells, trTree });
+const app = createApp(GROUP, features, {
+  fishPage: GROUP.ictio === true, lang, tr: T.tr, trCells: T.trCells, trTree, loadDialog: makeLoadDialog,
+});
 // Reachable from the browser's console (and the end-to-end tests).
 window.aquor = app;
 app.boot();

@@ -6,6 +6,7 @@ import * as T from './table.js';
 import * as V from './sheet-view.js';
 import * as N from './sheet-nav.js';
 import { siteVar } from '../frame/sitevars.js';
+import { mainLoadText } from './load.js';
 
 const HINT = 'Clic en A1 y Ctrl+V pega la tabla entera · Enter o flechas para moverte · escribe en «+ sitio» o «+ taxón» para agregar';
 const PASTE_HINT = 'Copia la tabla en Excel y pégala en la celda A1: la primera fila son los sitios y la primera columna, las especies';
@@ -183,6 +184,7 @@ export function makeSheet(app) {
         : '';
     return (
       `<div class="card-head"><h2>Tabla de ${esc(pl)} por sitio</h2><div class="actions">${unitSel}` +
+      '<button type="button" class="btn btn-small" id="btnLoadFile">Cargar tabla de Excel</button>' +
       `<button type="button" class="btn btn-small" id="btnPasteA1" title="${esc(PASTE_HINT)}">Pegar tabla en A1</button>` +
       `<button type="button" class="btn btn-small btn-ghost" id="btnTranspose" title="${esc(TRANSPOSE_HINT)}">Transponer tabla</button>` +
       `<button type="button" class="btn btn-small btn-ghost" id="btnClear">Vaciar tabla</button></div></div>` +
@@ -397,12 +399,13 @@ export function makeSheet(app) {
 
   const redrawAfter = () => redraw();
 
-  function replaceTable(text) {
-    const rec = T.parseSimple(text, { G, D, attrs, lang: app.lang });
-    if (rec.error) {
-      app.toast(rec.error);
-      return false;
-    }
+  // A whole table replaces the sheet in two steps, so that a load can
+  // report a table it does not recognise before anything changes: the
+  // recognition ({ error } or the recognised table), then the replacement
+  // with undo, as a paste at A1.
+  const recogniseTable = (text) => T.parseSimple(text, { G, D, attrs, lang: app.lang });
+
+  function applyTable(rec, text) {
     app.undoable(T.pasteMessage(rec, { G, D, view: view(), attrs, lang: app.lang }), () => {
       const marks = new Map();
       app.state = T.applySimple(rec, app.state, { G, D, view: view(), newId: app.newId, corner: T.cornerOf(rec, text), attrs, zeroed: marks });
@@ -415,7 +418,25 @@ export function makeSheet(app) {
         focusInput(cellAt(0, 0), 'select');
       }
     });
+  }
+
+  function replaceTable(text) {
+    const rec = recogniseTable(text);
+    if (rec.error) {
+      app.toast(rec.error);
+      return false;
+    }
+    applyTable(rec, text);
     return true;
+  }
+
+  // The load dialog's text for this table: the recognition's error, or
+  // nothing once the table replaced the sheet.
+  function loadTable(text) {
+    const rec = recogniseTable(text);
+    if (rec.error) return rec.error;
+    applyTable(rec, text);
+    return null;
   }
 
   function gridPasteText(text, r, c) {
@@ -544,6 +565,7 @@ export function makeSheet(app) {
       }, redrawAfter);
     });
     panel.querySelector('#btnTranspose').addEventListener('click', transpose);
+    panel.querySelector('#btnLoadFile').addEventListener('click', () => app.openLoadDialog('main'));
     panel.querySelector('#btnPasteA1').addEventListener('click', async () => {
       let text = '';
       try {
@@ -568,11 +590,24 @@ export function makeSheet(app) {
     updateTotals,
     gridPasteText,
     replaceTable,
+    loadTable,
     transpose,
   };
 }
 
 export function sheetFeature(ctx) {
   const sheet = makeSheet(ctx);
-  return { name: 'sheet', api: sheet, tabs: [{ id: 'tab-datos', n: 1, render: (host) => sheet.render(ctx, host) }] };
+  const { G, D } = ctx;
+  // The taxa table as the load dialog's target.
+  const main = {
+    id: 'main',
+    title: 'Cargar tabla de Excel',
+    text: () => mainLoadText({
+      plural: D.MULTI ? T.viewPlural(G, D, ctx.view) : '',
+      labels: T.attrsOf(G, D, ctx.view).map((a) => a.label),
+    }),
+    button: 'Cargar tabla',
+    load: (text) => sheet.loadTable(text),
+  };
+  return { name: 'sheet', api: sheet, tabs: [{ id: 'tab-datos', n: 1, render: (host) => sheet.render(ctx, host) }], loadTargets: [main] };
 }

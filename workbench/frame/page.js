@@ -74,7 +74,8 @@ const setItem = (kind, key, value) => {
 // Builds the frame for one group page. `G` is the group's configuration,
 // `features` the registrations of the features this page holds. opts:
 // { fishPage, lang, tr, trCells, trTree } (the translation engine's
-// functions; identity without them).
+// functions; identity without them), loadDialog (ctx → { open(id) }: the
+// load dialog, for ctx.openLoadDialog).
 //
 // Features receive the context (`ctx`, frozen: a feature keeps what it owns
 // in its own closure); the page publishes `app`, the context plus the
@@ -330,12 +331,23 @@ export function createApp(G, features = [], opts = {}) {
     selectTab: (id) => selectTab(id),
     drawTab: (id) => drawTab(id),
     currentTab: () => current,
+    // Opens the load dialog for the target registered as `id` (loadTargets);
+    // false when there is none or the page has no dialog.
+    openLoadDialog: (id) => openLoadDialog(id),
   };
   ctx.rows = makeSiteRows({
     views, siteField: D.SF, version: () => version, view: () => frame.view, additions: () => registry.rowAdditions, ctx,
   });
   Object.freeze(ctx);
   for (const f of features) registry.register(f, ctx);
+
+  // The load dialog, made on its first use by opts.loadDialog(ctx) → { open(id) }.
+  let loadDialog = null;
+  function openLoadDialog(id) {
+    if (!opts.loadDialog) return false;
+    loadDialog ??= opts.loadDialog(ctx);
+    return loadDialog.open(id);
+  }
 
   function drawSlot(holder, slot) {
     const cards = registry.cardsFor(slot);
