@@ -60,7 +60,8 @@ export function statusParts(s, { running = false, error = null } = {}) {
 // The card's HTML for the counts `s` (famSummary) and the round's state.
 export function cardHtml(s, { running = false, error = null, online = true, esc }) {
   const btn = searchButton(running, s.pendientes);
-  const chip = (text, kind) => (kind ? `<span class="chip fam-${kind}">${esc(text)}</span>` : `<span>${esc(text)}</span>`);
+  const chip = (text, kind) =>
+    kind ? `<span class="chip ${kind === 'warn' ? 'warn' : `fam-${kind}`}">${esc(text)}</span>` : `<span>${esc(text)}</span>`;
   const status = statusParts(s, { running, error }).map(([t, k]) => chip(t, k)).join(' <span class="fam-dot">·</span> ');
   const review = s.t === 0
     ? ''
