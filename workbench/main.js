@@ -1,6 +1,6 @@
 // The entry of a group page. The page build replaces __GROUP__ with the
 // group's configuration record.
-/* global __GROUP__ */
+/* global __GROUP__, __FAMDIC__ */
 import { createApp } from './frame/page.js';
 import { makeTranslator, translateDocument } from './frame/i18n.js';
 import { LOCALES } from './frame/format.js';
@@ -9,10 +9,12 @@ import { fqFeature } from './entry/fq-sheet.js';
 import { makeLoadDialog } from './entry/load-dialog.js';
 import { referencesFeature } from './indices/references.js';
 import { analysesFeature } from './analyses/feature.js';
+import { famFeature } from './entry/famauto-sheet.js';
 
 const GROUP = __GROUP__;
 const features = [sheetFeature, fqFeature, analysesFeature];
 if (GROUP.fito === true) features.push(referencesFeature);
+if (__FAMDIC__ !== null) features.push(famFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,
 // and then follows every change of the document.
@@ -28,7 +30,8 @@ Object.assign(window, {
 });
 
 const app = createApp(GROUP, features, {
-  fishPage: GROUP.ictio === true, lang, tr: T.tr, trCells: T.trCells, trTree, loadDialog: makeLoadDialog,
+  fishPage: GROUP.ictio === true, hasFamDic: __FAMDIC__ !== null, lang, tr: T.tr, trCells: T.trCells, trTree,
+  loadDialog: makeLoadDialog,
 });
 // Reachable from the browser's console (and the end-to-end tests).
 window.aquor = app;

@@ -70,10 +70,11 @@ const SAMPLES = {
         { name: 'Baetis sp.', familia: 'Baetidae', counts: { a: 12, b: 3 } },
         { name: 'Hyalella curvispina', familia: 'Hyalellidae', counts: { a: 5, c: 1 } },
         { name: 'Chironomidae', familia: 'Chironomidae', counts: { a: 40, b: 22, c: 7 } },
-        { name: 'Smicridea', familia: '', counts: { b: 2 } },
+        // An order: the automatic family proposes none, so its cell stays empty.
+        { name: 'Diptera', familia: '', counts: { b: 2 } },
       ],
     },
-    taxa: ['Baetis sp.', 'Hyalella curvispina', 'Chironomidae', 'Smicridea'],
+    taxa: ['Baetis sp.', 'Hyalella curvispina', 'Chironomidae', 'Diptera'],
     attrs: ['Baetidae', 'Hyalellidae', 'Chironomidae'],
   },
   fitoplancton: {
@@ -349,7 +350,7 @@ test('the sheet: headings, hints and placeholders translated, typed values as ty
     ['macro', 'en', {
       attrHead: 'Family', attrHelp: /^Filled in automatically from the taxon name\./,
       values: ['Baetidae', 'Hyalellidae', 'Chironomidae', ''],
-      empty: ["No family: without it the taxon is left out of BMWP', ASPT' and ABI", ''],
+      empty: ["Diptera is an order or a class: BMWP' and ABI need the family", 'family missing'],
       ghosts: ['+ site', '+ taxon'], a1: 'Click here and paste your Excel table (Ctrl+V)',
       foot: ['Richness (S)', 'Abundance (N)'], units: [],
       buttons: ['Paste table into A1', 'Clear table'], remove: ['Remove column', 'Remove row'],

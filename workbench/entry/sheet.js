@@ -359,7 +359,7 @@ export function makeSheet(app) {
       redraw();
       focusInput(cellAt(r, c), 'end');
     } else if (r > 0 && c > 0) retotalCells([{ r, c }]);
-    if (c === 0 && r >= 1) for (const fn of hooks('nameTyped')) fn(app, grid.rows[r - 1]);
+    if (c === 0 && r >= 1) for (const fn of hooks('nameTyped')) fn(app, grid.rows[r - 1], input);
   }
 
   function typedAttr(input) {

@@ -35,7 +35,7 @@ export const POINTS = {
   resize: 'resize',            // run after a width change
   boot: 'boot',                // run at start-up, after the state is loaded, before the first drawing
   sheet: 'sheet',              // the data sheet's hooks: { beforeDraw, afterDraw, attrLook, attrTyped,
-                               //   attrPasted, attrLeft, nameTyped } (each optional)
+                               //   attrPasted, attrLeft, nameTyped(ctx, row, nameInput) } (each optional)
   afterTableLoad: 'afterTableLoad', // run after a whole table was pasted or loaded
   cards: 'cards',              // { slot, render(holder) }: a card that a tab draws in its slot
 };
