@@ -7,11 +7,12 @@ import { LOCALES } from './frame/format.js';
 import { sheetFeature } from './entry/sheet.js';
 import { fqFeature } from './entry/fq-sheet.js';
 import { referencesFeature } from './indices/references.js';
+import { fitoFeature } from './indices/nygaard-tab.js';
 import { analysesFeature } from './analyses/feature.js';
 
 const GROUP = __GROUP__;
 const features = [sheetFeature, fqFeature, analysesFeature];
-if (GROUP.fito === true) features.push(referencesFeature);
+if (GROUP.fito === true) features.push(referencesFeature, fitoFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,
 // and then follows every change of the document.
