@@ -8,11 +8,13 @@ import { sheetFeature } from './entry/sheet.js';
 import { fqFeature } from './entry/fq-sheet.js';
 import { referencesFeature } from './indices/references.js';
 import { fitoFeature } from './indices/nygaard-tab.js';
+import { taxOnlineFeature } from './indices/nyonline-card.js';
 import { analysesFeature } from './analyses/feature.js';
 
 const GROUP = __GROUP__;
 const features = [sheetFeature, fqFeature, analysesFeature];
 if (GROUP.fito === true) features.push(referencesFeature, fitoFeature);
+if (GROUP.taxonline === true) features.push(taxOnlineFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,
 // and then follows every change of the document.

@@ -149,6 +149,15 @@ export function taxApply(state, species, answers, key = 'grupo') {
   return out;
 }
 
+// Whether the end of a run will write some group: a pending name whose new
+// or cached answer has one.
+export function taxWillWrite(species, taxref, answers, key = 'grupo') {
+  return taxJobs(taxPendientes(species, key)).some((job) => {
+    const a = answers.get(job.key) || taxEntry(taxref, job.key);
+    return !!a && !!(typeof a.grupo === 'string' ? a.grupo : withGrupo(a).grupo);
+  });
+}
+
 // ---- texts
 
 const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
@@ -189,7 +198,7 @@ export function taxStatus({ running, last, named: n, withGroup }) {
     let s = `Última consulta: ${plural(last.queried, 'taxón', 'taxones')} · ${last.completados} completados`;
     if (last.revisar) s += ` · ${last.revisar} para revisar`;
     if (last.sinResultado) s += ` · ${last.sinResultado} sin resultado`;
-    out.push(s + '.');
+    out.push(s);
   }
   out.push(n === 0 ? 'Primero carga la tabla.' : `${withGroup} de ${n} con grupo.`);
   return out;
