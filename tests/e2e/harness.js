@@ -97,11 +97,13 @@ export class Program {
     this.base = `http://127.0.0.1:${port}/`;
   }
   // On a free port, or on `port` (a program started again where it ran).
-  static async start(home, port = null) {
+  // `gbif`: the address of the species-match service (by default one where
+  // nothing listens).
+  static async start(home, port = null, { gbif = 'http://127.0.0.1:9' } = {}) {
     port ??= await freePort();
     const p = new Program(home, port);
     p.proc = spawn(EXE, [], {
-      env: { HOME: home.dir, PATH: '/nonexistent', AQUOR_PORT: String(port), AQUOR_GBIF_URL: 'http://127.0.0.1:9' },
+      env: { HOME: home.dir, PATH: '/nonexistent', AQUOR_PORT: String(port), AQUOR_GBIF_URL: gbif },
       stdio: ['ignore', 'ignore', 'pipe'],
     });
     p.stderr = '';
