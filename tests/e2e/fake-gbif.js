@@ -1,6 +1,6 @@
 // A species-match service on the loopback interface for the end-to-end
 // tests and the benchmarks: answers /v1/species/match from a table of
-// genus or species names, after an optional delay, and records every
+// genus or species names (or a function of the name), after an optional delay, and records every
 // request. A name in `fail` gets a 500 at once; with `down` every
 // connection is cut.
 import http from 'node:http';
@@ -30,7 +30,8 @@ export async function startFakeGbif({ table = {}, delay = 0, fail = new Set() } 
     fake.maxInFlight = Math.max(fake.maxInFlight, fake.inFlight);
     setTimeout(() => {
       fake.inFlight--;
-      const m = fake.table[name] || { matchType: 'NONE', confidence: 100, synonym: false };
+      const found = typeof fake.table === 'function' ? fake.table(name) : fake.table[name];
+      const m = found || { matchType: 'NONE', confidence: 100, synonym: false };
       res.writeHead(200, { 'Content-Type': 'application/json' });
       res.end(JSON.stringify(m));
     }, fake.delay);

@@ -32,9 +32,11 @@ export function makeNygaard(ctx) {
     }
     return env;
   };
-  const addToRow = (row, site) => {
+  // vec: the site's values by taxon of the view, when the rows give it.
+  const addToRow = (row, site, vec = null) => {
     const e = groupsNow();
-    fitoAddToRow(row, site, { species: e.species, cellVal: ctx.views.cellVal, groups: e.groups });
+    const ok = vec && vec.length === e.species.length;
+    fitoAddToRow(row, site, { species: e.species, cellVal: ctx.views.cellVal, groups: e.groups, vec: ok ? vec : null });
   };
 
   const scale = () => nyScale(ctx.state.fito);
@@ -111,7 +113,7 @@ export function fitoFeature(ctx) {
     name: 'fito',
     api: tab,
     tabs: [{ id: 'tab-fito', n: 5, render: (panel) => tab.render(panel) }],
-    rowAdditions: (row, site) => tab.addToRow(row, site),
+    rowAdditions: (row, site, _ctx, vec) => tab.addToRow(row, site, vec),
     idxVars: FITO_VARS,
     sheet: {
       attrLook: (app, sp, a) => (isNy(a) ? nyCellLook(sp[a.key], a) : null),
