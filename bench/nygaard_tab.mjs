@@ -15,6 +15,8 @@ import { startFakeGbif, match } from '../tests/e2e/fake-gbif.js';
 const runs = Number(process.argv[2] || 7);
 const SUB = 'fitoplancton';
 const GROUPS = ['Cianobacterias', 'Chlorococcales', 'Desmidiáceas', 'Diatomeas centrales', 'Diatomeas pennadas', 'Euglenofitas', 'Otro', '', 'Diatomeas'];
+// A genus-like name of letters only (digits are dropped from query names).
+const genus = (i) => 'Gen' + i.toString(26).split('').map((c) => String.fromCharCode(97 + parseInt(c, 26))).join('');
 const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 console.log(machine());
 
@@ -37,29 +39,36 @@ const phyto = (st) => {
   const state = phyto(tableState({ taxa: 500, sites: 3, fill: 0.5, seed: 7 }));
   state.taxref = {};
   state.species.forEach((sp, i) => {
-    sp.name = `Genero${i} sp.`;
+    sp.name = `${genus(i)} sp.`;
     sp.grupo = '';
-    state.taxref[`genero${i}`] = {
-      nombre: `Genero${i}`, fuente: 'gbif', match: 'genero', aceptado: `Genero${i}`, autor: '', estado: 'ACCEPTED',
-      reino: 'Plantae', division: 'Chlorophyta', clase: 'Trebouxiophyceae', orden: 'Trebouxiales', familia: 'Trebouxiaceae', genero: `Genero${i}`,
+    state.taxref[genus(i).toLowerCase()] = {
+      nombre: genus(i), fuente: 'gbif', match: 'genero', aceptado: genus(i), autor: '', estado: 'ACCEPTED',
+      reino: 'Plantae', division: 'Chlorophyta', clase: 'Trebouxiophyceae', orden: 'Trebouxiales', familia: 'Trebouxiaceae', genero: genus(i),
       fecha: '2026-01-01T00:00:00.000Z', grupo: '', revisar: 'Alga verde (Trebouxiales): indica si va como Chlorococcales, Desmidiáceas u Otro',
     };
   });
   const { page, close } = await openTab('fitoplancton', state, '#datos');
-  const times = await page.evaluate(async (n) => {
-    const out = [];
-    for (let i = 0; i < n + 1; i++) {
+  // The main thread's processor time (Chromium's ThreadTime) around each
+  // drawing: on a shared machine the wall clock counts waits too.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const threadTime = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value * 1000;
+  const times = [];
+  for (let i = 0; i < runs + 1; i++) {
+    const c0 = await threadTime();
+    const t = await page.evaluate(async () => {
       const t0 = performance.now();
       window.aquor.taxonline.renderTaxCard();
       const t1 = performance.now();
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-      if (i > 0) out.push([t1 - t0, performance.now() - t0]);
-    }
-    return out;
-  }, runs);
+      return [t1 - t0, performance.now() - t0];
+    });
+    const c1 = await threadTime();
+    if (i > 0) times.push([...t, c1 - c0]);
+  }
   const rows = await page.$$eval('#taxTable tbody tr', (r) => r.length);
   console.log(`card for 500 rows (${rows} in its table): built and written median ${med(times.map((t) => t[0])).toFixed(1)} ms, ` +
-    `to the next frame median ${med(times.map((t) => t[1])).toFixed(0)} ms (${runs} draws)`);
+    `to the next frame median ${med(times.map((t) => t[1])).toFixed(0)} ms; main thread busy median ${med(times.map((t) => t[2])).toFixed(1)} ms (${runs} draws)`);
   await close();
 }
 
@@ -70,7 +79,7 @@ const phyto = (st) => {
   });
   const home = new Home();
   const state = phyto(tableState({ taxa: 200, sites: 3, fill: 0.5, seed: 9 }));
-  state.species.forEach((sp, i) => { sp.name = `Genero${i} sp.`; sp.grupo = ''; });
+  state.species.forEach((sp, i) => { sp.name = `${genus(i)} sp.`; sp.grupo = ''; });
   home.writeState('fitoplancton', state);
   const program = await Program.start(home, null, { gbif: fake.url });
   const page = await newPage({ viewport: { width: 1366, height: 900 } });

@@ -8,6 +8,8 @@ import * as O from './nyonline.js';
 const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 // Wait after a paste or a load before the run starts.
 const AFTER_LOAD_MS = 60;
+// Rows of the card's table written at a time.
+const CHUNK = 60;
 
 export function makeTaxOnline(ctx, { fetch = (...a) => window.fetch(...a) } = {}) {
   const { esc } = ctx;
@@ -21,6 +23,33 @@ export function makeTaxOnline(ctx, { fetch = (...a) => window.fetch(...a) } = {}
   const species = () => ctx.views.viewSpecies();
   const pending = () => O.taxPendientes(species(), attr().key);
 
+  // The card's table rows as HTML.
+  const rowsHtml = (rows) =>
+    rows
+      .map((r) => {
+        const consulta =
+          `<i data-notr>${esc(r.consulta)}</i>` +
+          (r.genero ? ' <span class="muted">(género)</span>' : '') +
+          (r.estado ? ` <span class="muted" title="Estado en GBIF"><span data-notr>${esc(r.estado)}</span></span>` : '');
+        const grupo =
+          (r.grupo ? esc(r.grupo) : '<span class="muted">sin grupo</span>') +
+          (r.revisar ? ` <span class="chip warn" title="${esc(r.revisar)}">revisar</span>` : '') +
+          (r.sinResultado ? ' <span class="muted">sin resultado</span>' : '');
+        return `<tr><td><i data-notr>${esc(r.name)}</i></td><td>${consulta}</td><td data-notr>${esc(r.clasif)}</td><td>${grupo}</td></tr>`;
+      })
+      .join('');
+
+  // A long table is written a part at a time as its box is scrolled: the
+  // layout of hundreds of rows would cost more than the rest of the card.
+  let shown = { rows: [], n: 0 };
+  function more(wrap) {
+    if (shown.n >= shown.rows.length) return;
+    if (wrap.scrollTop + wrap.clientHeight < wrap.scrollHeight - 300) return;
+    const next = shown.rows.slice(shown.n, shown.n + CHUNK);
+    shown.n += next.length;
+    wrap.querySelector('tbody').insertAdjacentHTML('beforeend', rowsHtml(next));
+  }
+
   function cardHtml() {
     const key = attr().key;
     const sp = species();
@@ -30,22 +59,11 @@ export function makeTaxOnline(ctx, { fetch = (...a) => window.fetch(...a) } = {}
     const rows = O.taxTable(sp, ctx.state.taxref, key);
     const on = O.taxAutoOn(ctx.state);
     const table = rows.length
-      ? '<div class="table-wrap"><table class="data res tax-table" id="taxTable"><thead><tr><th>Taxón</th><th>Consultado</th><th>Clasificación</th><th>Grupo</th></tr></thead><tbody>' +
-        rows
-          .map((r) => {
-            const consulta =
-              `<i data-notr>${esc(r.consulta)}</i>` +
-              (r.genero ? ' <span class="muted">(género)</span>' : '') +
-              (r.estado ? ` <span class="muted" title="Estado en GBIF"><span data-notr>${esc(r.estado)}</span></span>` : '');
-            const grupo =
-              (r.grupo ? esc(r.grupo) : '<span class="muted">sin grupo</span>') +
-              (r.revisar ? ` <span class="chip warn" title="${esc(r.revisar)}">revisar</span>` : '') +
-              (r.sinResultado ? ' <span class="muted">sin resultado</span>' : '');
-            return `<tr><td><i data-notr>${esc(r.name)}</i></td><td>${consulta}</td><td data-notr>${esc(r.clasif)}</td><td>${grupo}</td></tr>`;
-          })
-          .join('') +
+      ? '<div class="table-wrap" id="taxTableWrap"><table class="data res tax-table" id="taxTable"><thead><tr><th>Taxón</th><th>Consultado</th><th>Clasificación</th><th>Grupo</th></tr></thead><tbody>' +
+        rowsHtml(rows.slice(0, CHUNK)) +
         '</tbody></table></div>'
       : '';
+    shown = { rows, n: Math.min(CHUNK, rows.length) };
     return (
       '<div class="card" id="taxCard"><div class="card-head"><h3>Clasificación en línea</h3><div class="actions">' +
       `<label class="switch" title="${esc(on ? O.AUTO_ON : O.AUTO_OFF)}"><input type="checkbox" id="taxAuto"${on ? ' checked' : ''}> Completar al pegar</label>` +
@@ -72,6 +90,8 @@ export function makeTaxOnline(ctx, { fetch = (...a) => window.fetch(...a) } = {}
     if (!card || !card.isConnected || !active()) return;
     card.innerHTML = cardHtml();
     card.querySelector('#taxRun').onclick = () => taxCompletar(false);
+    const wrap = card.querySelector('#taxTableWrap');
+    if (wrap) wrap.addEventListener('scroll', () => more(wrap), { passive: true });
     card.querySelector('#taxAuto').onchange = (ev) => {
       const on = ev.target.checked;
       const tax = isObj(ctx.state.tax) ? ctx.state.tax : {};

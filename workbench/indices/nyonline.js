@@ -82,6 +82,21 @@ export function withGrupo(answer) {
 
 const named = (sp) => String(sp.name ?? '').trim() !== '';
 
+// The cleaned query name of a row's name, kept for the names seen last
+// (the card reads every row at every drawing of the sheet).
+const PARTS_CAP = 20000;
+const partsMemo = new Map();
+function partsOf(name) {
+  const s = String(name);
+  let p = partsMemo.get(s);
+  if (p === undefined) {
+    p = taxParts(s);
+    if (partsMemo.size >= PARTS_CAP) partsMemo.clear();
+    partsMemo.set(s, p);
+  }
+  return p;
+}
+
 // The pending rows: a name, and a group text that is empty (a text that
 // names no group is the user's and is left alone).
 export const taxPendientes = (species, key = 'grupo') => species.filter((sp) => named(sp) && nyGroup(sp[key]) === null);
@@ -91,7 +106,7 @@ export const taxPendientes = (species, key = 'grupo') => species.filter((sp) => 
 export function taxJobs(rows) {
   const byKey = new Map();
   for (const sp of rows) {
-    const parts = taxParts(sp.name);
+    const parts = partsOf(sp.name);
     if (!parts) continue;
     const key = taxKey(parts.consulta);
     let job = byKey.get(key);
@@ -212,7 +227,7 @@ export function taxTable(species, taxref, key = 'grupo') {
   const out = [];
   for (const sp of species) {
     if (!named(sp)) continue;
-    const parts = taxParts(sp.name);
+    const parts = partsOf(sp.name);
     if (!parts) continue;
     const e = taxEntry(taxref, taxKey(parts.consulta));
     if (!e) continue;
