@@ -8,6 +8,9 @@ import { nyStackSvg } from './nystack.js';
 import { bioBarsSvg } from '../analyses/charts/bars.js';
 import * as V from './nygaard-view.js';
 
+// Above this many sites the charts wait until they come near the window.
+const LAZY_SITES = 40;
+
 const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // The look of a "Grupo" cell: { cls, title, placeholder }.
@@ -44,16 +47,26 @@ export function makeNygaard(ctx) {
   // Whether some named taxon in view has a group text at all.
   const anyGroup = () => ctx.views.viewSpecies().some((sp) => String(sp.name ?? '').trim() !== '' && String(sp.grupo ?? '').trim() !== '');
 
+  // The two charts; with many sites each is drawn when it comes near the
+  // window, after the table.
   function drawCharts(sites, results, sc) {
     const stack = host.querySelector('#nyStack');
     const comp = host.querySelector('#nyComp');
-    const W = Math.max(300, stack.clientWidth || 520);
     const fmt = (v, d) => ctx.fmt(v, d);
-    stack.innerHTML = nyStackSvg(W, sites, results, fmt);
-    const W2 = Math.max(300, comp.clientWidth || 520);
-    const values = results.map((r) => r.q.comp.v);
-    const lines = sc.lines.map((v) => ({ value: v, label: ctx.fmt(v, 0) }));
-    comp.innerHTML = bioBarsSvg(W2, sites, values, sc.classes, 'Cociente compuesto', lines, 2, null, fmt);
+    const width = (el) => Math.max(300, el.clientWidth || 520);
+    const drawStack = () => { stack.innerHTML = nyStackSvg(width(stack), sites, results, fmt); };
+    const drawComp = () => {
+      const values = results.map((r) => r.q.comp.v);
+      const lines = sc.lines.map((v) => ({ value: v, label: ctx.fmt(v, 0) }));
+      comp.innerHTML = bioBarsSvg(width(comp), sites, values, sc.classes, 'Cociente compuesto', lines, 2, null, fmt);
+    };
+    if (sites.length > LAZY_SITES) {
+      ctx.drawWhenNear(stack, drawStack);
+      ctx.drawWhenNear(comp, drawComp);
+    } else {
+      drawStack();
+      drawComp();
+    }
   }
 
   function render(panel) {
