@@ -156,9 +156,12 @@ test('the composite in tab 4: a variable of its own, and the PCA leaves out the 
     await page.waitForSelector('#pcaVars');
     const box = page.locator('#pcaVars input[value="NyComp"]');
     assert.equal(clean(await page.$eval('#pcaVars input[value="NyComp"]', (e) => e.closest('label').textContent)), 'Cociente compuesto de Nygaard');
-    assert.ok((await page.textContent('body')).includes('Nyg'));
     await box.check();
     await waitFor(async () => (await page.textContent('#pca-warn')).startsWith('Quedan fuera'), { what: 'the PCA note' });
     assert.match(await page.textContent('#pca-warn'), /^Quedan fuera L2: /);
+    // In the PCA's tables under its symbol.
+    await page.waitForSelector('#pcaR', { state: 'attached' });
+    assert.ok((await page.$$eval('#pcaR thead th', (l) => l.map((x) => x.textContent))).includes('Nyg'));
+    assert.ok((await page.$$eval('#pcaLoad th', (l) => l.map((x) => x.textContent))).some((t) => /Nygaard Nyg$/.test(t.trim())));
   });
 });
