@@ -8,12 +8,15 @@ import { sheetFeature } from './entry/sheet.js';
 import { fqFeature } from './entry/fq-sheet.js';
 import { makeLoadDialog } from './entry/load-dialog.js';
 import { referencesFeature } from './indices/references.js';
+import { fitoFeature } from './indices/nygaard-tab.js';
+import { taxOnlineFeature } from './indices/nyonline-card.js';
 import { analysesFeature } from './analyses/feature.js';
 import { famFeature } from './entry/famauto-sheet.js';
 
 const GROUP = __GROUP__;
 const features = [sheetFeature, fqFeature, analysesFeature];
-if (GROUP.fito === true) features.push(referencesFeature);
+if (GROUP.fito === true) features.push(referencesFeature, fitoFeature);
+if (GROUP.taxonline === true) features.push(taxOnlineFeature);
 if (__FAMDIC__ !== null) features.push(famFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,

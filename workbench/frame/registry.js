@@ -10,7 +10,7 @@ export const SLOTS = {
 
 export const POINTS = {
   tabs: 'tabs',                // { id, n, render(panel) }: the tab's drawing
-  rowAdditions: 'rowAdditions', // (row, site, ctx) → void: adds the feature's per-site values
+  rowAdditions: 'rowAdditions', // (row, site, ctx, vec) → void: adds the feature's per-site values
   idxVars: 'idxVars',          // per-site index variables { k, label, sym, d } (or ctx → list)
                                //   offered to correlation, PCA and the workbook
   envVars: 'envVars',          // per-site environmental variables { k, label, sym, d } (or ctx → list),
