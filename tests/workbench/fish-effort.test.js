@@ -112,8 +112,11 @@ test('effort as typed: a number above 0 counts, anything else leaves the site wi
 test('CPUE per site and per species, and the decimals it is shown with', () => {
   const state = fishState({
     sites: [['P1', 'Arroyo'], ['P2'], ['P3'], ['', ''], ['P5', '', 'no_relevado']],
-    species: [['A', { P1: 6, P2: 200, P3: 3 }], ['B', { P1: 4, P2: 50 }], ['', { P1: 1 }]],
+    species: [['A', { P1: 6, P2: 200, P3: 3, P5: 9 }], ['B', { P1: 4, P2: 50 }], ['', { P1: 1 }]],
   });
+  // A count kept for a site that is gone, and one stored as text.
+  state.species[0].counts.gone = 7;
+  state.species[1].counts[siteId(state, 'P3')] = '2';
   E.setEffort(state, siteId(state, 'P1'), '2,5');
   E.setEffort(state, siteId(state, 'P2'), '2');
   E.setEffort(state, siteId(state, 'P3'), 'abc');
@@ -124,7 +127,11 @@ test('CPUE per site and per species, and the decimals it is shown with', () => {
   assert.equal(k, 2);
   assert.equal(n, 3);
   // N counts every taxon in view, also the one without a name.
-  assert.deepEqual(rows.map((r) => [r.N, r.cpue, r.invalid]), [[11, 4.4, false], [250, 125, false], [3, null, true]]);
+  assert.deepEqual(rows.map((r) => [r.N, r.cpue, r.invalid]), [[11, 4.4, false], [250, 125, false], [5, null, true]]);
+  // N of every site in one pass: the site outside the analysis counts 0, the
+  // site that is gone is not there.
+  assert.deepEqual([...E.siteTotals(state.sites, state.species, tbl.cellVal).values()], [11, 250, 5, 0, 0]);
+  assert.deepEqual([...E.siteCpue(tbl)], [[siteId(state, 'P1'), 4.4], [siteId(state, 'P2'), 125]]);
   // 10 / 2.5 and 250 / 2 as the card shows them.
   for (const [v, text] of [[10 / 2.5, '4,000'], [250 / 2, '125,0'], [12.5, '12,50'], [99.999, '100,00'], [0.0004, '0,000']]) {
     assert.equal(es.fmt(v, E.cpueDecimals(v)), text, String(v));

@@ -1,11 +1,14 @@
 // The fish workbench in the frame: the fish record carried through a new
 // table, the effort card under the sheet, the fish values of the per-site
-// rows and their variables, and the tabs "Tallas y condición" and "IBI".
+// rows and their variables, the per-site CPUE in the alpha tab, and the tabs
+// "Tallas y condición" and "IBI".
 import { ictioStore } from './store.js';
 import { makeRowCache } from './ind.js';
 import { ictioSiteValues, ictioAddToRow } from './vars.js';
 import { makeEffortCard } from './effort-card.js';
 import { fishTbl, nShortOf } from './tbl.js';
+import { cpueCardHtml } from './cpue-card.js';
+import { SLOTS } from '../frame/registry.js';
 import { renderTab5 } from './tab5.js';
 import { renderTab6 } from './tab6.js';
 
@@ -35,6 +38,7 @@ export function fishFeature(ctx) {
     rowAdditions: [(row, site) => ictioAddToRow(row, site, values())],
     idxVars: [() => values().vars],
     totals: [() => card.draw()],
+    cards: [{ slot: SLOTS.alfaAfterTable, render: (holder) => { holder.innerHTML = cpueCardHtml(ctx, values()); } }],
     tabs: [
       { id: 'tab-ind', n: 5, render: (host) => renderTab5(ctx, host) },
       { id: 'tab-ibi', n: 6, render: (host) => renderTab6(ctx, host) },
