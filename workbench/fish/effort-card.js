@@ -65,7 +65,7 @@ export function makeEffortCard(ctx) {
 
   const mark = (input, invalid) => {
     input.classList.toggle('censored', invalid);
-    if (invalid) input.title = ctx.tr(E.TXT_INVALID);
+    if (invalid) input.title = E.TXT_INVALID;
     else input.removeAttribute('title');
   };
   const setText = (el, text) => {
