@@ -8,6 +8,8 @@ import { ictioStore } from '../../workbench/fish/store.js';
 import * as E from '../../workbench/fish/effort.js';
 import { makeFormat } from '../../workbench/frame/format.js';
 import { fishState, tblOf, siteId } from './fish-helpers.js';
+import { fishNum } from '../../workbench/fish/common.js';
+import { readNumber, decimalOf } from '../../workbench/frame/numeric.js';
 
 const es = makeFormat('es');
 
@@ -216,4 +218,29 @@ test('"any effort" and the CPUE variable under each measure; clearing keeps the 
   E.clearEffort(state);
   assert.deepEqual(state.ictio.esf, { values: {}, unidad: 'horas-red' });
   assert.equal(E.anyEffort(tblOf(state)), false);
+});
+
+test('typed numbers of the fish modules read as the shared reader reads them, in each language', () => {
+  const cases = [
+    // text, Spanish and Portuguese, English
+    ['52', 52, 52],
+    ['52,3', 52.3, 52.3],
+    ['0,5', 0.5, 0.5],
+    ['007', 7, 7],
+    ['1,250', 1.25, 1250],
+    ['1.250', 1250, 1.25],
+    ['2.125', 2125, 2.125],
+    ['12.5', 12.5, 12.5],
+    [' 3 ', 3, 3],
+    ['2,5 h', 2.5, 2.5],
+    ['<5', null, null],
+    ['s/d', null, null],
+    ['-3', -3, -3],
+  ];
+  for (const [text, es, en] of cases) {
+    for (const [lang, want] of [['es', es], ['pt', es], ['en', en]]) {
+      assert.equal(fishNum(text, lang), want, `${text} in ${lang}`);
+      if (want !== null) assert.equal(readNumber(text.trim(), decimalOf(lang)), want, `${text} in ${lang}, shared reader`);
+    }
+  }
 });
