@@ -25,6 +25,9 @@ export function makeEffortCard(ctx) {
   let rows = [];    // the effort sites drawn, in order
   let shape = '';   // what the drawn rows and headings were made of
   let timer = null;
+  // The drawn rows' inputs and cells, and what their cells show.
+  let cells = { inputs: [], n: [], cpue: [] };
+  let shown = [];
 
   const host = () => document.getElementById('sheetAfter');
   const numText = (v, d) => ctx.fmt(v, d);
@@ -71,9 +74,6 @@ export function makeEffortCard(ctx) {
   const setText = (el, text) => {
     if (el && el.textContent !== text) el.textContent = text;
   };
-  const setHtml = (el, html) => {
-    if (el && el.innerHTML !== html) el.innerHTML = html;
-  };
 
   // Draws the card (or takes it away while effort does not apply). Rows of
   // the same sites under the same headings are brought up to date in place;
@@ -109,21 +109,30 @@ export function makeEffortCard(ctx) {
       card.querySelector('.effort-body').innerHTML = tableHtml(model.rows, unit, nShort);
       shape = nextShape;
       rows = model.rows.map((r) => r.site);
+      cells = {
+        inputs: [...card.querySelectorAll('input.effort-in')],
+        n: [...card.querySelectorAll('td[data-n]')],
+        cpue: [...card.querySelectorAll('td[data-cpue]')],
+      };
+      shown = model.rows.map((r) => ({ n: nText(r.N), cpue: cpueHtml(r.cpue) }));
       const i = focusedId === null ? -1 : rows.findIndex((s) => s.id === focusedId);
-      const el = i >= 0 ? card.querySelector(`input.effort-in[data-i="${i}"]`) : null;
+      const el = i >= 0 ? cells.inputs[i] : null;
       if (el) {
         el.focus({ preventScroll: true });
         el.setSelectionRange(el.value.length, el.value.length);
       }
     } else {
-      // The focused input keeps its text and caret.
-      const inputs = card.querySelectorAll('input.effort-in');
+      // The same rows: only what changed is written; the focused input
+      // keeps its text and caret.
       model.rows.forEach((r, i) => {
-        const input = inputs[i];
+        const input = cells.inputs[i];
         if (input !== focused && input.value !== r.text) input.value = r.text;
         if (input.classList.contains('censored') !== r.invalid) mark(input, r.invalid);
-        setText(card.querySelector(`td[data-n="${i}"]`), nText(r.N));
-        setHtml(card.querySelector(`td[data-cpue="${i}"]`), cpueHtml(r.cpue));
+        const was = shown[i];
+        const n = nText(r.N);
+        if (was.n !== n) cells.n[i].textContent = was.n = n;
+        const cpue = cpueHtml(r.cpue);
+        if (was.cpue !== cpue) cells.cpue[i].innerHTML = was.cpue = cpue;
       });
       rows = model.rows.map((r) => r.site);
     }

@@ -32,13 +32,15 @@ export const MSG_CLEARED = 'Se vació el esfuerzo';
 
 // ---- the stored effort
 
-// The effort as typed for a site, or ''.
-export function effortText(state, siteId) {
-  const v = ownGet(ictioStore(state).esf.values, siteId);
+// A stored effort as text ('' for none).
+function storedText(v) {
   if (typeof v === 'string') return v;
   if (typeof v === 'number' && Number.isFinite(v)) return String(v);
   return '';
 }
+
+// The effort as typed for a site, or ''.
+export const effortText = (state, siteId) => storedText(ownGet(ictioStore(state).esf.values, siteId));
 
 // The site's effort: the stored text read as a number when it is greater
 // than 0, else null.
@@ -123,9 +125,11 @@ export const nDecimals = (v) => (Number.isInteger(v) ? 0 : 1);
 export function effortRows(tbl) {
   const sites = effortSites(tbl.active);
   const totals = siteTotals(sites, tbl.species, tbl.cellVal);
+  const { values } = ictioStore(tbl.state).esf;
   const rows = sites.map((site) => {
-    const text = effortText(tbl.state, site.id);
-    const effort = effortOf(tbl.state, site.id, tbl.lang);
+    const stored = ownGet(values, site.id);
+    const text = storedText(stored);
+    const effort = positiveNum(stored, tbl.lang);
     const N = totals.get(site.id);
     return { site, text, invalid: text.trim() !== '' && effort === null, effort, N, cpue: effort === null ? null : N / effort };
   });
