@@ -237,8 +237,8 @@ test('typed numbers of the fish modules read as the shared reader reads them, in
     ['s/d', null, null],
     ['-3', -3, -3],
   ];
-  for (const [text, es, en] of cases) {
-    for (const [lang, want] of [['es', es], ['pt', es], ['en', en]]) {
+  for (const [text, comma, point] of cases) {
+    for (const [lang, want] of [['es', comma], ['pt', comma], ['en', point]]) {
       assert.equal(fishNum(text, lang), want, `${text} in ${lang}`);
       if (want !== null) assert.equal(readNumber(text.trim(), decimalOf(lang)), want, `${text} in ${lang}, shared reader`);
     }
