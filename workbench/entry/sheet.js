@@ -182,8 +182,14 @@ export function makeSheet(app) {
             .map((u) => `<option value="${esc(u.id)}"${u.id === app.unitOf().id ? ' selected' : ''}>${esc(u.label)}</option>`)
             .join('')}</select></label>`
         : '';
+    const gear = T.gearOf(app.state, D);
+    const gearSel = gear
+      ? `<label class="unit">${esc(G.samplingLabel || 'Unidad de muestreo')} <select id="gearSel">${D.SAMPLING
+          .map((g) => `<option value="${esc(g)}"${g === gear ? ' selected' : ''}>${esc(g)}</option>`)
+          .join('')}</select></label>`
+      : '';
     return (
-      `<div class="card-head"><h2>Tabla de ${esc(pl)} por sitio</h2><div class="actions">${unitSel}` +
+      `<div class="card-head"><h2>Tabla de ${esc(pl)} por sitio</h2><div class="actions">${gearSel}${unitSel}` +
       '<button type="button" class="btn btn-small" id="btnLoadFile">Cargar tabla de Excel</button>' +
       `<button type="button" class="btn btn-small" id="btnPasteA1" title="${esc(PASTE_HINT)}">Pegar tabla en A1</button>` +
       `<button type="button" class="btn btn-small btn-ghost" id="btnTranspose" title="${esc(TRANSPOSE_HINT)}">Transponer tabla</button>` +
@@ -216,6 +222,10 @@ export function makeSheet(app) {
   function redraw() {
     if (!panel) return;
     T.normalizeSimpleInPlace(app.state, D);
+    // A missing or unknown gear is shown as the first one; stored with the
+    // next save.
+    const gear = T.gearOf(app.state, D);
+    if (gear !== null) app.state.unidad = gear;
     for (const fn of hooks('beforeDraw')) fn(app);
     grid = { sites: T.sheetSites(app.state, D, view()), rows: T.sheetRows(app.state, D, view()) };
     attrs = T.attrsOf(G, D, view());
@@ -408,7 +418,9 @@ export function makeSheet(app) {
   function applyTable(rec, text) {
     app.undoable(T.pasteMessage(rec, { G, D, view: view(), attrs, lang: app.lang }), () => {
       const marks = new Map();
-      app.state = T.applySimple(rec, app.state, { G, D, view: view(), newId: app.newId, corner: T.cornerOf(rec, text), attrs, zeroed: marks });
+      app.state = T.applySimple(rec, app.state, {
+        G, D, view: view(), newId: app.newId, corner: T.cornerOf(rec, text), attrs, zeroed: marks, extraKeys: app.extraKeys(),
+      });
       zeroed = new WeakMap(marks);
       return rec;
     }, (how) => {
@@ -484,7 +496,7 @@ export function makeSheet(app) {
   // Sites become taxa and taxa sites.
   function transpose() {
     app.undoable(null, () => {
-      const res = T.transposeTable(app.state, { G, D, view: view(), newId: app.newId });
+      const res = T.transposeTable(app.state, { G, D, view: view(), newId: app.newId, extraKeys: app.extraKeys() });
       if (res.state) app.state = res.state;
       return res.state ? res : { unchanged: true, message: res.message };
     }, redrawAfter);
@@ -555,6 +567,15 @@ export function makeSheet(app) {
         app.toast(T.unitMessage(app.tr(u.label)));
         const foot = panel.querySelector('#sheet tfoot tr.foot-N th');
         if (foot) foot.textContent = siteVar('N', u).label;
+      });
+    const gearSel = panel.querySelector('#gearSel');
+    if (gearSel)
+      gearSel.addEventListener('change', () => {
+        app.state.unidad = gearSel.value;
+        app.state.example = false;
+        app.touch();
+        updateTotals();
+        app.toast(`${G.samplingLabel || 'Unidad de muestreo'}: ${gearSel.value.toLowerCase()}`);
       });
     panel.querySelector('#btnClear').addEventListener('click', () => {
       app.undoable(null, () => {
