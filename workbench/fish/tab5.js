@@ -168,7 +168,7 @@ export function makeTab5(ctx) {
     const svg = cond ? kBarsSvg(Math.max(300, kb.clientWidth || 460), cond, fmt) : null;
     if (svg) {
       kb.innerHTML = svg;
-      cap.innerHTML = `K de Fulton · <i data-notr>${esc(name)}</i> · línea punteada: media de todos los sitios ${esc(fmt(cond.all.K.mean, 2))}`;
+      cap.textContent = `K de Fulton · ${name} · línea punteada: media de todos los sitios ${fmt(cond.all.K.mean, 2)}`;
     } else {
       kb.innerHTML = `<p class="empty">Sin peces con longitud y peso por sitio.</p>`;
       cap.textContent = '';
