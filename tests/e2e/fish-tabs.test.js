@@ -89,6 +89,8 @@ test('tab 5: a sheet pasted at the corner is stored as typed and fitted as R fit
     await page.waitForSelector('#fish-scatter svg');
     assert.match(await page.textContent('#fish-scatter svg'), /W = .* · n = 80/);
     await page.waitForSelector('#fish-kbars svg');
+    await page.locator('#fish-len-card').scrollIntoViewIfNeeded();
+    await page.waitForSelector('#fish-hists .fish-hist');
     await page.locator('#fish-hists').scrollIntoViewIfNeeded();
     await waitFor(async () => (await page.$$('.fish-hist .chart svg')).length === 6, { what: 'six histograms' });
     // The class table of the automatic width, over all sites, as R counts it.

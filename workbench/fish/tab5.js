@@ -16,7 +16,7 @@ import {
 } from './lw.js';
 import { isShown } from './common.js';
 import { tableOf, fishRows } from './page-data.js';
-import { gridHtml, wireGrid, refocus } from './tab5-grid.js';
+import { makeGrid } from './tab5-grid.js';
 import { lwScatterSvg, kBarsSvg, histSvg } from './charts.js';
 
 export const RESULTS_DELAY = 700;
@@ -54,6 +54,7 @@ export function makeTab5(ctx) {
   let resTimer = null;
   let histTimer = null;
   let computed = null;
+  let grid = null;
 
   const ind = () => ictioStore(ctx.state).ind;
   const $ = (sel) => host.querySelector(sel);
@@ -93,14 +94,16 @@ export function makeTab5(ctx) {
   function sheetCardHtml(c) {
     return (
       `<div class="card" id="fish-sheet-card"><div class="card-head"><h2>Planilla de individuos <span class="chip" id="fishChip">${esc(sheetChip(ind().rows.length, c.irows))}</span></h2></div>` +
-      `<div id="fish-sheet">${gridHtml({ rows: ind().rows, lu: ind().lu, sites: ctx.state.sites, species: c.tbl.species, esc })}</div>` +
+      '<div id="fish-sheet"></div>' +
       `<p class="hint" id="fishWarn">${esc(sheetWarnings(c.irows))}</p></div>`
     );
   }
 
-  function drawSheet(c = compute()) {
-    const box = $('#fish-sheet');
-    box.innerHTML = gridHtml({ rows: ind().rows, lu: ind().lu, sites: ctx.state.sites, species: c.tbl.species, esc });
+  // What the grid shows, as it is now.
+  const gridModel = () => ({ rows: ind().rows, lu: ind().lu, sites: ctx.state.sites, species: ctx.views.viewSpecies() });
+
+  function drawSheet() {
+    grid.draw();
     const clear = $('#fishClear');
     if (clear) clear.toggleAttribute('aria-disabled', ind().rows.length === 0);
   }
@@ -163,9 +166,13 @@ export function makeTab5(ctx) {
     const rows = c.by.get(fitKey) || [];
     const fish = rows.filter((r) => r.Lcm !== null && r.W !== null);
     const name = c.list.find((s) => s.key === fitKey).name;
-    sc.innerHTML = lwScatterSvg(Math.max(300, sc.clientWidth || 520), fish, fit, fmt);
+    // One reading of the layout for both charts: side by side when the
+    // card holds two columns of 360 px, else one under the other.
+    const pair = $('#fish-fit-card .fish-pair').clientWidth || 900;
+    const w = pair >= 2 * 360 + 16 ? (pair - 16) / 2 : pair;
+    sc.innerHTML = lwScatterSvg(Math.max(300, w), fish, fit, fmt);
     const cond = condOf(rows, fit, c.tbl.active);
-    const svg = cond ? kBarsSvg(Math.max(300, kb.clientWidth || 460), cond, fmt) : null;
+    const svg = cond ? kBarsSvg(Math.max(300, w), cond, fmt) : null;
     if (svg) {
       kb.innerHTML = svg;
       cap.textContent = `K de Fulton · ${name} · línea punteada: media de todos los sitios ${fmt(cond.all.K.mean, 2)}`;
@@ -246,12 +253,15 @@ export function makeTab5(ctx) {
       `<div class="fish-hists">${panels}</div>` +
       `<div class="table-wrap"><table class="data res" id="fish-classes"><thead><tr><th class="rowhead">Clase de talla (${esc(lu)})</th>${headRow}</tr></thead>` +
       `<tbody>${rows.join('')}</tbody></table></div>`;
-    const hosts = [...box.querySelectorAll('.fish-hist .chart')];
-    const w = Math.max(240, (hosts[0] && hosts[0].clientWidth) || 320);
-    hosts.forEach((el, i) => {
+    // The panels' width from one reading of the layout: columns of at
+    // least 300 px with gaps of 16.
+    const all = box.clientWidth || 900;
+    const cols = Math.max(1, Math.floor((all + 16) / (300 + 16)));
+    const w = Math.max(240, (all - 16 * (cols - 1)) / cols);
+    box.querySelectorAll('.fish-hist .chart').forEach((el, i) => {
       const p = res.panels[i];
       ctx.drawWhenNear(el, () => {
-        el.innerHTML = histSvg(el.clientWidth || w, res.bins, p.counts, res.top, lu, maturity, fmt);
+        el.innerHTML = histSvg(w, res.bins, p.counts, res.top, lu, maturity, fmt);
       });
     });
   }
@@ -300,17 +310,32 @@ export function makeTab5(ctx) {
     $('#fishChip').textContent = sheetChip(ind().rows.length, c.irows);
     $('#fishWarn').textContent = sheetWarnings(c.irows);
     $('#fish-fit-card').innerHTML = fitCardHtml(c);
-    $('#fish-cond-card').innerHTML = condCardHtml(c);
-    // The size at maturity is not rewritten while it is being typed.
-    const mat = $('#fishMat');
-    if (mat && document.activeElement === mat) drawHists(c);
-    else {
-      $('#fish-len-card').innerHTML = lengthCardHtml(c);
-      drawHists(c);
-    }
-    $('#fish-anom-card').innerHTML = anomCardHtml(c);
     drawFitCharts(c);
-    wireResults(c);
+    wireFit(c);
+    // The cards further down are drawn when they come near the window.
+    const cond = $('#fish-cond-card');
+    ctx.drawWhenNear(cond, () => {
+      const now = compute();
+      cond.innerHTML = condCardHtml(now);
+      const copy = cond.querySelector('#fishCondCopy');
+      if (copy) copy.onclick = () => ctx.copyTable(condCopy(now.cond, now.sites, ctx.F.decimal));
+    });
+    const len = $('#fish-len-card');
+    ctx.drawWhenNear(len, () => {
+      const now = compute();
+      // The size at maturity is not rewritten while it is being typed.
+      const mat = $('#fishMat');
+      if (mat && document.activeElement === mat) drawHists(now);
+      else {
+        len.innerHTML = lengthCardHtml(now);
+        wireLength();
+        drawHists(now);
+      }
+    });
+    const anom = $('#fish-anom-card');
+    ctx.drawWhenNear(anom, () => {
+      anom.innerHTML = anomCardHtml(compute());
+    });
   }
 
   // ---- the whole tab
@@ -322,11 +347,12 @@ export function makeTab5(ctx) {
     panel.innerHTML =
       headHtml() +
       sheetCardHtml(c) +
-      '<div class="card" id="fish-fit-card"></div><div class="card" id="fish-cond-card"></div>' +
-      '<div class="card" id="fish-len-card"></div><div class="card" id="fish-anom-card"></div>' +
+      '<div class="card" id="fish-fit-card"></div><div class="card fish-lazy" id="fish-cond-card"></div>' +
+      '<div class="card fish-lazy" id="fish-len-card"></div><div class="card fish-lazy" id="fish-anom-card"></div>' +
       citesHtml();
     wireHead();
-    wireGrid($('#fish-sheet'), gridHandlers);
+    grid = makeGrid($('#fish-sheet'), gridModel, gridHandlers, esc);
+    grid.draw();
     drawResults();
   }
 
@@ -337,8 +363,6 @@ export function makeTab5(ctx) {
   const afterRows = () => {
     if (!host || !host.isConnected) return;
     drawSheet();
-    const clear = $('#fishClear');
-    if (clear) clear.toggleAttribute('aria-disabled', ind().rows.length === 0);
     window.clearTimeout(resTimer);
     resTimer = window.setTimeout(drawResults, 0);
   };
@@ -353,10 +377,7 @@ export function makeTab5(ctx) {
     type(r, c, text) {
       const appended = setIndCell(ctx.state, r - 1, IND_KEYS[c - 1], text);
       ctx.touch();
-      if (appended) {
-        drawSheet();
-        refocus($('#fish-sheet'), r, c);
-      }
+      if (appended) grid.appended(r, c);
       window.clearTimeout(resTimer);
       resTimer = window.setTimeout(drawResults, RESULTS_DELAY);
     },
@@ -398,17 +419,18 @@ export function makeTab5(ctx) {
     };
   }
 
-  function wireResults(c) {
+  function wireFit(c) {
     const copyFit = $('#fishFitCopy');
     if (copyFit) copyFit.onclick = () => ctx.copyTable(fitCopy(c.list, c.fits, ctx.F.decimal));
-    const copyCond = $('#fishCondCopy');
-    if (copyCond) copyCond.onclick = () => ctx.copyTable(condCopy(c.cond, c.sites, ctx.F.decimal));
     const sp = $('#fishFitSp');
     if (sp)
       sp.onchange = () => {
         fitKey = sp.value;
         drawFitCharts(compute());
       };
+  }
+
+  function wireLength() {
     const lsp = $('#fishLenSp');
     if (lsp)
       lsp.onchange = () => {

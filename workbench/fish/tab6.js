@@ -35,6 +35,8 @@ const DIR_TIP = 'Dirección: ↑ sube con la integridad, ↓ baja';
 const ARROW = { up: '↑', down: '↓' };
 
 const TABS = new WeakMap();
+// Rows of the traits table drawn beyond the visible ones on each side.
+const TRAIT_BUFFER = 5;
 
 export function renderTab6(ctx, host) {
   let tab = TABS.get(ctx);
@@ -48,6 +50,9 @@ export function makeTab6(ctx) {
   const fmt = (v, d) => ctx.fmt(v, d);
   let host = null;
   let timer = null;
+  let traitsWin = { from: 0, to: -1 };
+  let traitH = 33;
+  let traitMeasured = false;
   const $ = (sel) => host.querySelector(sel);
 
   function compute() {
@@ -61,24 +66,58 @@ export function makeTab6(ctx) {
 
   // ---- traits
 
+  // The species of the traits table: those in view with a name.
+  const named = (c) => c.tbl.species.filter((sp) => cleanText(sp.name) !== '');
+
+  function traitRowHtml(c, sp, i) {
+    const key = speciesKey(sp.name);
+    const sels = RASGOS.map((r) => {
+      const cur = traitOf(c.ic.rasgos, key, r.key);
+      const opts = ['<option value="">—</option>']
+        .concat(r.values.map((v) => `<option value="${v.id}"${v.id === cur ? ' selected' : ''}>${esc(v.caption)}</option>`))
+        .join('');
+      return `<td><select class="ibi-trait" data-i="${i}" data-t="${r.key}" aria-label="${esc(r.caption)}">${opts}</select></td>`;
+    }).join('');
+    return `<tr data-i="${i}"><th class="rowhead"><i data-notr>${esc(cleanText(sp.name))}</i></th>${sels}</tr>`;
+  }
+
+  // Only the rows near the scroll box's visible part are in the document;
+  // spacer rows stand for the others.
+  function traitsBody(c, win) {
+    const list = named(c);
+    const spacer = (n) => (n > 0 ? `<tr class="spacer" aria-hidden="true"><td colspan="5" style="height:${n * traitH}px"></td></tr>` : '');
+    const out = [spacer(win.from)];
+    for (let i = win.from; i <= win.to; i++) out.push(traitRowHtml(c, list[i], i));
+    out.push(spacer(list.length - 1 - win.to));
+    return out.join('');
+  }
+
+  function traitsWanted(n) {
+    const wrap = host && host.querySelector('#ibi-traits-wrap');
+    const top = wrap ? wrap.scrollTop : 0;
+    const height = Math.max(wrap ? wrap.clientHeight : 0, 700);
+    const from = Math.max(0, Math.floor(top / traitH) - TRAIT_BUFFER);
+    return { from: Math.min(from, Math.max(0, n - 1)), to: Math.min(n - 1, Math.ceil((top + height) / traitH) + TRAIT_BUFFER) };
+  }
+
   function traitsHtml(c) {
-    const species = c.tbl.species.filter((sp) => cleanText(sp.name) !== '');
-    if (species.length === 0) return `<p class="empty">${esc(NO_SPECIES)}</p>`;
+    const list = named(c);
+    if (list.length === 0) return `<p class="empty">${esc(NO_SPECIES)}</p>`;
+    traitsWin = traitsWanted(list.length);
     const head = '<tr><th class="rowhead">Especie</th>' + RASGOS.map((r) => `<th>${esc(r.caption)}</th>`).join('') + '</tr>';
-    const body = species
-      .map((sp, i) => {
-        const key = speciesKey(sp.name);
-        const sels = RASGOS.map((r) => {
-          const cur = traitOf(c.ic.rasgos, key, r.key);
-          const opts = [`<option value="">—</option>`]
-            .concat(r.values.map((v) => `<option value="${v.id}"${v.id === cur ? ' selected' : ''}>${esc(v.caption)}</option>`))
-            .join('');
-          return `<td><select class="ibi-trait" data-i="${i}" data-t="${r.key}" aria-label="${esc(r.caption)}">${opts}</select></td>`;
-        }).join('');
-        return `<tr><th class="rowhead"><i data-notr>${esc(cleanText(sp.name))}</i></th>${sels}</tr>`;
-      })
-      .join('');
-    return `<div class="table-wrap" tabindex="0" id="ibi-traits-wrap"><table class="data ibi-traits" id="ibi-traits"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
+    return `<div class="table-wrap ibi-traits-wrap" tabindex="0" id="ibi-traits-wrap"><table class="data ibi-traits" id="ibi-traits"><thead>${head}</thead><tbody>${traitsBody(c, traitsWin)}</tbody></table></div>`;
+  }
+
+  // Draws the rows that came into view after a scroll.
+  function slideTraits(c) {
+    const table = host && host.querySelector('#ibi-traits');
+    if (!table) return;
+    const n = named(c).length;
+    const want = traitsWanted(n);
+    const need = { from: want.from === 0 ? 0 : want.from + TRAIT_BUFFER, to: want.to === n - 1 ? n - 1 : want.to - TRAIT_BUFFER };
+    if (traitsWin.from <= need.from && traitsWin.to >= need.to) return;
+    traitsWin = want;
+    table.tBodies[0].innerHTML = traitsBody(c, traitsWin);
   }
 
   // ---- settings
@@ -218,6 +257,8 @@ export function makeTab6(ctx) {
     window.clearTimeout(timer);
     timer = null;
     const c = compute();
+    const old = panel.querySelector('#ibi-traits-wrap');
+    const traitsTop = old ? old.scrollTop : 0;
     const resSub = c.comp.active.length > 0 ? RES_SUB_ON : RES_SUB_OFF;
     panel.innerHTML =
       `<div class="card"><div class="card-head"><h2>Índice de Integridad Biótica (IBI) de peces</h2></div><p class="intro">${esc(LEAD)}</p></div>` +
@@ -230,11 +271,43 @@ export function makeTab6(ctx) {
       `<p class="intro">${esc(SET_SUB)}</p>${settingsHtml(c)}</div>` +
       `<div class="card" id="ibi-res-card"><div class="card-head"><h2>Resultados por sitio</h2><div class="actions">` +
       `<button type="button" class="btn btn-small" id="ibiCopy">Copiar tabla para Excel</button></div></div>` +
-      `<p class="intro">${esc(resSub)}</p>${resultsHtml(c)}</div>` +
+      `<p class="intro">${esc(resSub)}</p><div id="ibi-res-body" class="fish-lazy"></div></div>` +
       `<div class="card" id="ibi-classes-card"><div class="card-head"><h2>Clases</h2></div><p class="intro">${esc(CLASSES_SUB)}</p>${classesHtml(c)}</div>` +
       `<div class="card fish-cites">${CITES.map((t) => `<p class="hint" data-notr>${esc(t)}</p>`).join('')}</div>`;
-    drawBars(c);
+    if (traitsTop) $('#ibi-traits-wrap').scrollTop = traitsTop;
     wire(c);
+    // The results stand below the traits and settings: drawn when they
+    // come near the window.
+    const res = $('#ibi-res-body');
+    ctx.drawWhenNear(res, () => {
+      res.innerHTML = resultsHtml(c);
+      drawBars(c);
+    });
+    const wrap = $('#ibi-traits-wrap');
+    if (wrap) {
+      let pending = false;
+      wrap.addEventListener('scroll', () => {
+        if (pending) return;
+        pending = true;
+        requestAnimationFrame(() => {
+          pending = false;
+          slideTraits(c);
+        });
+      });
+      // A row's height, measured once after the frame that lays it out.
+      if (!traitMeasured) {
+        requestAnimationFrame(() => {
+          const row = host.querySelector('#ibi-traits tbody tr[data-i]');
+          if (traitMeasured || !row || row.offsetHeight === 0) return;
+          traitMeasured = true;
+          if (row.offsetHeight !== traitH) {
+            traitH = row.offsetHeight;
+            traitsWin = { from: 0, to: -1 };
+            slideTraits(c);
+          }
+        });
+      }
+    }
   }
 
   const redraw = () => {
@@ -289,7 +362,7 @@ export function makeTab6(ctx) {
       );
     $('#ibiCopy').onclick = () => ctx.copyTable(ibiCopy(compute().comp, ctx.F.decimal));
 
-    const species = c.tbl.species.filter((sp) => cleanText(sp.name) !== '');
+    const species = named(c);
     const card = $('#ibi-traits-card');
     card.addEventListener('change', (ev) => {
       const sel = ev.target;
