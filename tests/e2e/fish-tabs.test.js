@@ -151,3 +151,114 @@ test('tab 5: typing appends a fish, removing a row and "Armar la tabla" are undo
     assert.equal((await rowsOf(page)).length, 4);
   });
 });
+
+// Three sites and four species; Bryconamericus gets no trait and
+// Corydoras paleatus is not in the table.
+const IBI_STATE = {
+  formato: 2, unit: 'individuos', example: false,
+  sites: ['P1', 'P2', 'P3'].map((code, i) => ({ id: 's' + i, code, name: '', estado: 'relevado' })),
+  species: [
+    { name: 'Astyanax fasciatus', family: '', counts: { s0: 10, s1: 5, s2: 2 } },
+    { name: 'Oncorhynchus mykiss', family: '', counts: { s1: 5, s2: 8 } },
+    { name: 'Jenynsia lineata', family: '', counts: { s0: 5 } },
+    { name: 'Bryconamericus', family: '', counts: { s0: 5 } },
+  ],
+};
+const TRAITS = [
+  'Especie\tOrigen\tTolerancia\tGremio trófico\tHábitat',
+  'Astyanax fasciatus\tNative\tintermedia\tOmnivore\twater column',
+  'Oncorhynchus mykiss\texotic\ttolerante\tpiscívoro\tbenthic',
+  'Jenynsia lineata\tnativa\t?\tinsectívoro\tcolumna',
+  'Corydoras paleatus\tnativa\t\t\tbentónica',
+].join('\n');
+
+// The results table: per site, the text of each metric's cell by short
+// name, with the sum, the percentage and the class.
+async function results(page) {
+  await page.locator('#ibi-res-card').scrollIntoViewIfNeeded();
+  await page.waitForSelector('#ibi-res');
+  return page.$eval('#ibi-res', (t) => {
+    const heads = [...t.tHead.rows[0].cells].map((th) => (th.querySelector('.nm') ? th.querySelector('.nm').textContent : th.textContent.trim()));
+    const out = {};
+    for (const tr of t.tBodies[0].rows) {
+      const row = {};
+      [...tr.cells].forEach((td, i) => { row[heads[i]] = td.innerText.replace(/\s+/g, ' ').trim(); });
+      row.tips = Object.fromEntries([...tr.cells].map((td, i) => [heads[i], td.title]));
+      out[tr.cells[0].innerText.trim()] = row;
+    }
+    return out;
+  });
+}
+
+test('tab 6: traits pasted, limits typed, scores and classes of a hand-worked case; cuts; proposal and undo', async () => {
+  await open('#ibi', IBI_STATE, async (page, home) => {
+    await page.waitForSelector('#ibi-traits select');
+    await paste(page, '#ibi-traits select', TRAITS);
+    assert.equal(
+      await toast(page),
+      'Rasgos cargados: 13 valores (origen, tolerancia, gremio trófico, hábitat) · especies que no están en la tabla: Corydoras paleatus · valores no reconocidos: Jenynsia lineata: ?',
+    );
+    assert.equal(await page.inputValue('#ibi-traits select[data-i="0"][data-t="gremio"]'), 'omnivoro');
+    assert.equal(await page.inputValue('#ibi-traits select[data-i="2"][data-t="tol"]'), '');
+
+    // S (3 and 2 by hand) and % exót (5 and 20, falling) enter.
+    await page.check('input.ibi-on[data-m="S"]');
+    await page.fill('#ibi-t5-S', '3');
+    await page.fill('#ibi-t3-S', '2');
+    await page.check('input.ibi-on[data-m="pExo"]');
+    await page.fill('#ibi-t5-pExo', '5');
+    await page.fill('#ibi-t3-pExo', '20');
+    await waitFor(async () => (await page.textContent('#ibi-set-foot')).startsWith('2 métricas entran en el IBI (máximo 10 puntos).'), { what: 'two metrics' });
+    // The redraw gave the focus back to the field being typed in.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'ibi-t3-pExo');
+
+    // P1: S = 3 → 5; % exót = 0 of the 75 % with an origin → 5; 10 of 10, 100 %.
+    // P2: S = 2 → 3; % exót = 50 → 1; 4 of 10, 40 %. P3: S = 2 → 3; 80 % → 1.
+    let r = await results(page);
+    assert.equal(r.P1.S, '3 5');
+    assert.equal(r.P1['% exót'], '0,0 %* 5');
+    assert.equal(r.P1.tips['% exót'], 'Calculada sobre el 75 % de los individuos (el resto son especies sin origen)');
+    assert.equal(r.P1.Suma, '10 de 10');
+    assert.equal(r.P1['% máx.'], '100 %');
+    assert.equal(r.P1.Clase, 'Excelente');
+    assert.equal(r.P2['% exót'], '50,0 % 1');
+    assert.equal(r.P2.Suma, '4 de 10');
+    assert.equal(r.P2.Clase, 'Muy pobre');
+    assert.equal(r.P3['% exót'], '80,0 % 1');
+    assert.match(await page.textContent('#ibi-notes'), /P1 especies sin rasgo que quedan fuera de alguna métrica: Bryconamericus/);
+    assert.ok(await page.$('#ibi-bars svg'), 'the class-coloured bars');
+
+    // A cut of 40 for "Pobre": 40 % lies on it and goes to the upper class.
+    await page.fill('#ibi-cut-3', '40');
+    await waitFor(async () => (await results(page)).P2.Clase === 'Pobre', { what: 'P2 in "Pobre"' });
+
+    // On disk: limits and cuts as numbers, traits by species key (also for a
+    // species that is not in the table).
+    const disk = await savedState(home, 'peces', (s) => s.ictio && s.ictio.ibi.cortes[3] === 40, 'the settings on disk');
+    assert.deepEqual(disk.ictio.ibi.metrics.S, { on: true, t5: 3, t3: 2 });
+    assert.deepEqual(disk.ictio.rasgos['astyanax fasciatus'], { origen: 'nativa', tol: 'intermedia', gremio: 'omnivoro', hab: 'columna' });
+    assert.deepEqual(disk.ictio.rasgos['corydoras paleatus'], { origen: 'nativa', hab: 'bentonica' });
+
+    // The proposal: S (largest 3: 2 and 1), S nat (2: 2 and 1), S bent (1:
+    // 1 and 1), N (20: 13.3 and 6.67) and the fixed pairs of the six
+    // percentages with values; S intol (no intolerant species) and % DELT
+    // (no fish) have nothing to propose from.
+    await page.click('#ibiPropose');
+    assert.equal(await toast(page), 'Límites propuestos para 10 métricas: revísalos y ajústalos a tu cuenca');
+    const metrics = await page.evaluate(() => JSON.parse(JSON.stringify(window.aquor.state.ictio.ibi.metrics)));
+    assert.deepEqual(metrics.S, { on: true, t5: 2, t3: 1 });
+    assert.deepEqual(metrics.N, { on: true, t5: 13.3, t3: 6.67 });
+    assert.deepEqual(metrics.pOmn, { on: true, t5: 20, t3: 45 });
+    assert.equal(metrics.Sint, undefined);
+    assert.equal(await page.inputValue('#ibi-t5-N'), '13,3');
+    await undo(page);
+    assert.deepEqual(await page.evaluate(() => window.aquor.state.ictio.ibi.metrics.S), { on: true, t5: 3, t3: 2 });
+
+    // "Vaciar rasgos" and its undo.
+    await page.click('#ibiTraitsClear');
+    assert.equal(await toast(page), 'Se vaciaron los rasgos');
+    assert.equal(await page.inputValue('#ibi-traits select[data-i="0"][data-t="origen"]'), '');
+    await undo(page);
+    assert.equal(await page.inputValue('#ibi-traits select[data-i="0"][data-t="origen"]'), 'nativa');
+  });
+});
