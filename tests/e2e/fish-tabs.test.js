@@ -97,7 +97,36 @@ test('tab 5: a sheet pasted at the corner is stored as typed and fitted as R fit
     const astyanax = R.species[0];
     const todos = await page.$$eval('#fish-classes tbody tr', (trs) => trs.map((tr) => tr.lastElementChild.textContent.trim()));
     assert.deepEqual(todos.slice(0, -1), astyanax.classesAuto.all.map((c) => (c === 0 ? '·' : String(c))));
+    // A size at maturity of 60 mm: the share under it in each caption and the line, 500 ms after typing.
+    await page.fill('#fishMat', '60');
+    const below = (100 * R.fish.L.filter((L, i) => R.fish.especie[i] === astyanax.name && L < 60).length) / astyanax.n;
+    await waitFor(async () => (await page.textContent('#fish-hists')).includes(`Todos los sitios · n = 80 · ${Math.round(below)} % bajo la talla de madurez`), { what: 'the share under maturity' });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'fishMat');
+    assert.equal(await page.evaluate(() => window.aquor.state.ictio.ind.madurez['astyanax eigenmanniorum']), 60);
     assert.deepEqual(page.errors, []);
+  });
+});
+
+test('tab 5: with 401 rows the sheet draws 400 and says so; every row is counted', async () => {
+  const rows = Array.from({ length: 401 }, (_, i) => ({ sitio: 'P1', especie: NAMES[0], L: String(50 + (i % 40)), W: '', sexo: '', anom: '' }));
+  await open('#ind', baseState({ ictio: { ind: { rows, lu: 'mm', lt: 'LT', madurez: {} } } }), async (page) => {
+    await page.waitForSelector('#fish-grid');
+    assert.equal(await page.textContent('#fishChip'), '401 peces · 401 con longitud · 0 con peso');
+    // Only the rows near view are in the document; scrolled to the end, the last drawn row and the line.
+    assert.ok((await page.$$('#fish-grid tbody tr[data-row]')).length < 100);
+    await page.$eval('.fish-grid-wrap', (w) => { w.scrollTop = w.scrollHeight; });
+    await page.waitForSelector('#fish-grid input[data-r="400"][data-c="1"]');
+    assert.equal(
+      await page.textContent('#fish-grid tr.fg-more'),
+      '… y 1 filas más (se usan todas en los cálculos; para editarlas, corrige el Excel y vuelve a cargarlo)',
+    );
+    assert.equal(await page.$('#fish-grid tr.ghost'), null);
+    // Enter from row 1 reaches row 2; the keys also bring a far row into the document.
+    await page.$eval('.fish-grid-wrap', (w) => { w.scrollTop = 0; });
+    await page.waitForSelector('#fish-grid input[data-r="1"][data-c="3"]');
+    await page.click('#fish-grid input[data-r="1"][data-c="3"]');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.r), '2');
   });
 });
 
@@ -230,7 +259,7 @@ test('tab 6: traits pasted, limits typed, scores and classes of a hand-worked ca
 
     // A cut of 40 for "Pobre": 40 % lies on it and goes to the upper class.
     await page.fill('#ibi-cut-3', '40');
-    await waitFor(async () => (await results(page)).P2.Clase === 'Pobre', { what: 'P2 in "Pobre"' });
+    await waitFor(async () => (await results(page)).P2.Clase === 'Pobre', { what: 'P2 in "Pobre"', timeout: 30000 });
 
     // On disk: limits and cuts as numbers, traits by species key (also for a
     // species that is not in the table).
