@@ -109,7 +109,7 @@ console.log(machine());
 
 {
   const { page, close } = await openTab('peces', fishState({ nSites: 60, nSpecies: 100, nFish: 5000, traits: true, metrics: true }), '#ibi');
-  await page.waitForSelector('#ibi-res');
+  await page.waitForSelector('#ibi-traits');
   console.log(`tab 6, 60 sites × 100 species, twelve metrics active: ${summary(await timeRenders(page, 'tab-ibi', runs))}`);
   await close();
 }
