@@ -35,7 +35,8 @@ for (const width of [800, 1024, 1366]) {
       }
       await page.click('#tab-ibi');
       assert.equal(await page.getAttribute('#tab-ibi', 'aria-selected'), 'true');
-      assert.equal(await page.textContent('#p-ibi .empty'), 'Esta sección todavía no está disponible en esta versión.');
+      // An empty table: the IBI tab asks for the species first.
+      assert.equal(await page.textContent('#p-ibi .empty'), 'Primero carga la tabla de especies en la pestaña 1.');
       assert.deepEqual(page.errors, []);
     });
   });
