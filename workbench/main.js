@@ -8,10 +8,13 @@ import { sheetFeature } from './entry/sheet.js';
 import { fqFeature } from './entry/fq-sheet.js';
 import { referencesFeature } from './indices/references.js';
 import { analysesFeature } from './analyses/feature.js';
+import { exportFeature } from './export/feature.js';
 
 const GROUP = __GROUP__;
 const features = [sheetFeature, fqFeature, analysesFeature];
 if (GROUP.fito === true) features.push(referencesFeature);
+// The fish workbench writes a workbook of its own.
+if (GROUP.ictio !== true) features.push(exportFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,
 // and then follows every change of the document.

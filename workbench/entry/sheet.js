@@ -6,6 +6,7 @@ import * as T from './table.js';
 import * as V from './sheet-view.js';
 import * as N from './sheet-nav.js';
 import { siteVar } from '../frame/sitevars.js';
+import { dataSheet } from './book-sheet.js';
 
 const HINT = 'Clic en A1 y Ctrl+V pega la tabla entera · Enter o flechas para moverte · escribe en «+ sitio» o «+ taxón» para agregar';
 const PASTE_HINT = 'Copia la tabla en Excel y pégala en la celda A1: la primera fila son los sitios y la primera columna, las especies';
@@ -543,5 +544,12 @@ export function makeSheet(app) {
 
 export function sheetFeature(ctx) {
   const sheet = makeSheet(ctx);
-  return { name: 'sheet', api: sheet, tabs: [{ id: 'tab-datos', n: 1, render: (host) => sheet.render(ctx, host) }] };
+  const book = (b) =>
+    dataSheet(b, { state: ctx.state, G: ctx.G, D: ctx.D, view: ctx.view, unit: ctx.unitOf(), famAuto: ctx.D.FAMAUTO, lang: ctx.lang });
+  return {
+    name: 'sheet',
+    api: sheet,
+    tabs: [{ id: 'tab-datos', n: 1, render: (host) => sheet.render(ctx, host) }],
+    sheets: [{ n: 1, build: book }],
+  };
 }
