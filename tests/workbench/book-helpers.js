@@ -53,6 +53,7 @@ export function fakeApp(id, state, { view, lang = 'es', famAuto = false, feature
     toastActions: (m, actions) => toasts.push(m, actions),
     hideTip: () => {},
     toasts,
+    miss: T ? T.miss : new Set(),
   };
   ctx.rows = makeSiteRows({ views, siteField: D.SF, version: () => version, view: () => frame.view, additions: () => registry.rowAdditions, ctx });
   for (const f of [sheetFeature, fqFeature, analysesFeature, ...features]) registry.register(f, ctx);
