@@ -79,7 +79,7 @@ export const DATE = new Date(2026, 9, 13, 9, 41, 7);
 // The workbook of a context, built with stub pictures: { bytes, name, book, pictures }.
 export async function exportOf(ctx) {
   const pictures = stubPictures();
-  const ex = makeExporter(ctx, { button: () => null, now: () => DATE });
+  const ex = makeExporter(ctx, { button: () => null, now: () => DATE, version: '0.6.1' });
   const out = await ex.buildExport({ pictures, date: DATE });
   return { ...out, pictures };
 }

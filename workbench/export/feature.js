@@ -50,7 +50,7 @@ async function viewerDownloads() {
   }
 }
 
-export function makeExporter(ctx, { button = () => document.getElementById('exportBtn'), now = () => new Date() } = {}) {
+export function makeExporter(ctx, { button = () => document.getElementById('exportBtn'), now = () => new Date(), version = VERSION } = {}) {
   let running = false;
 
   const meta = (date = now()) => exportMeta({ G: ctx.G, label: ctx.D.MULTI ? ctx.views.viewLabel() : '', date });
@@ -62,7 +62,7 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     const m = meta(date);
     const fontCss = !pictures && ctx.appInfo ? await exportFontCss() : '';
     const book = makeBook({
-      G: ctx.G, meta: m, version: VERSION, unitPlural: ctx.unitOf().plural, pictures: pictures || pagePictures(fontCss),
+      G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, pictures: pictures || pagePictures(fontCss),
     });
     buildSheets(ctx.registry.sheets, book);
     for (const fig of book.figures) {
