@@ -26,8 +26,8 @@ const I18N = path.join(HERE, '../../workbench/frame/i18n');
 
 // The page's context for one configuration and state. opts: view, lang
 // (translation with the shipped dictionary), famAuto, features (more
-// registrations), idxVars.
-export function fakeApp(id, state, { view, lang = 'es', famAuto = false, features = [] } = {}) {
+// registrations), boot (run the start-up hooks).
+export function fakeApp(id, state, { view, lang = 'es', famAuto = false, features = [], boot = false } = {}) {
   const G = CONFIGS[id];
   const D = { ...derive(G), FAMAUTO: famAuto };
   const registry = makeRegistry();
@@ -57,6 +57,7 @@ export function fakeApp(id, state, { view, lang = 'es', famAuto = false, feature
   };
   ctx.rows = makeSiteRows({ views, siteField: D.SF, version: () => version, view: () => frame.view, additions: () => registry.rowAdditions, ctx });
   for (const f of [sheetFeature, fqFeature, analysesFeature, ...features]) registry.register(f, ctx);
+  if (boot) for (const fn of registry.boot) fn(ctx);
   return ctx;
 }
 
