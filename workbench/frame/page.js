@@ -477,9 +477,7 @@ export function createApp(G, features = [], opts = {}) {
     $('#noticeOk').onclick = () => { $('#notice').hidden = true; };
 
     // Until a feature gives the export button its action.
-    $('#exportBtn').onclick = () => {
-      if (registry.sheets.length === 0) toast(NO_EXPORT);
-    };
+    $('#exportBtn').onclick = () => toast(NO_EXPORT);
     for (const fn of registry.boot) await fn(ctx);
 
     $('#meta').textContent = '';
