@@ -53,9 +53,11 @@ export const plainPictures = {
 };
 
 // One workbook being built: the styles, the stamp line, the sheets and
-// their pictures. ctx: { G, D, state, meta, version, unit, tr, fmt,
-// pictures } (pictures.prepare(width, draw, opts) → { w, h, … }: a framed
-// chart, its size known at once, drawn later).
+// their pictures. G: the configuration (its display name); meta: from
+// exportMeta; version: the page's; unitPlural: the measure's plural;
+// pictures.prepare(width, draw, opts) → { w, h, … }: a framed chart, its
+// size known at once, drawn later (figures keeps them in order, each with
+// the sheet pictures that show it).
 export function makeBook({ G, meta, version = '', unitPlural = '', pictures = plainPictures }) {
   const styles = new XStyles();
   const S = styles.s;
