@@ -64,13 +64,19 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     const book = makeBook({
       G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, pictures: pictures || pagePictures(fontCss),
     });
+    const t0 = performance.now();
     buildSheets(ctx.registry.sheets, book);
+    const t1 = performance.now();
     for (const fig of book.figures) {
       const png = fig.png || (await rasterise(fig)).png;
       for (const im of fig.uses || []) im.png = png;
     }
+    const t2 = performance.now();
     const blob = await workbookBlob(book.sheets, book.styles, m.title, { tr: ctx.tr, creator: ctx.G.nombre, date });
-    return { blob, bytes: new Uint8Array(await blob.arrayBuffer()), name: m.name, book };
+    // How long each step took, in ms: the sheets with the charts' SVG, the
+    // pictures, the package.
+    const timing = { sheets: t1 - t0, pictures: t2 - t1, package: performance.now() - t2 };
+    return { blob, bytes: new Uint8Array(await blob.arrayBuffer()), name: m.name, book, timing };
   }
 
   async function upload(blob, name) {
