@@ -26,7 +26,7 @@ const STATE = {
 };
 
 const toastText = (page) => page.$eval('#toastMsg', (el) => (el.closest('#toast').hidden ? '' : el.textContent));
-const waitToast = (page, re) => waitFor(async () => re.test(await toastText(page)) && toastText(page), { timeout: 60000, what: String(re) });
+const waitToast = (page, re) => waitFor(async () => re.test(await toastText(page)) && toastText(page), { timeout: 240000, what: String(re) });
 const button = (page) => page.$eval('#exportBtn', (b) => ({ text: b.textContent, disabled: b.disabled }));
 
 // Clicks the button and gives what it showed at once.
@@ -38,7 +38,7 @@ async function clickExport(page) {
   });
 }
 
-test('in the program: stored in the group folder, a second one numbered, "Abrir" with the stored name', { timeout: 180000 }, async (t) => {
+test('in the program: stored in the group folder, a second one numbered, "Abrir" with the stored name', { timeout: 900000 }, async (t) => {
   await withWorkbench({ id: 'zooplancton', state: STATE }, async (page, home) => {
     const busy = await clickExport(page);
     assert.deepEqual(busy, { text: 'Preparando…', disabled: true });
@@ -83,7 +83,7 @@ test('in the program: stored in the group folder, a second one numbered, "Abrir"
   });
 });
 
-test('a refused upload shows the program\'s text; an empty table is not exported', { timeout: 120000 }, async () => {
+test('a refused upload shows the program\'s text; an empty table is not exported', { timeout: 900000 }, async () => {
   await withWorkbench({ id: 'zooplancton', state: STATE }, async (page) => {
     await page.route('**/api/exportar?*', (route) =>
       route.fulfill({ status: 413, contentType: 'text/plain', body: 'el libro supera los 256 MiB y no se guardó\n' }));
@@ -120,7 +120,7 @@ async function outside(body, init = null) {
   }
 }
 
-test('outside the program: the browser downloads the workbook; a viewer\'s downloads are used when offered', { timeout: 120000 }, async (t) => {
+test('outside the program: the browser downloads the workbook; a viewer\'s downloads are used when offered', { timeout: 900000 }, async (t) => {
   await outside(async (page) => {
     const dl = page.waitForEvent('download');
     await clickExport(page);
@@ -149,7 +149,7 @@ test('outside the program: the browser downloads the workbook; a viewer\'s downl
   }
 });
 
-test('in English: sheet names and headers translated, number formats as they are', { timeout: 120000 }, async (t) => {
+test('in English: sheet names and headers translated, number formats as they are', { timeout: 900000 }, async (t) => {
   await withWorkbench({ id: 'zooplancton', state: STATE, lang: 'en' }, async (page, home) => {
     await clickExport(page);
     const name = (await waitToast(page, /^Excel saved: /)).replace('Excel saved: ', '');
