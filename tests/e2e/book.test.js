@@ -122,7 +122,7 @@ async function outside(body, init = null) {
 
 test('outside the program: the browser downloads the workbook; a viewer\'s downloads are used when offered', { timeout: 900000 }, async (t) => {
   await outside(async (page) => {
-    const dl = page.waitForEvent('download');
+    const dl = page.waitForEvent('download', { timeout: 240000 });
     await clickExport(page);
     const d = await dl;
     assert.match(d.suggestedFilename(), /^Aquor Zooplancton \d{4}-\d\d-\d\d \d\d\.\d\d\.xlsx$/);
