@@ -13,6 +13,7 @@ import { taxOnlineFeature } from './indices/nyonline-card.js';
 import { analysesFeature } from './analyses/feature.js';
 import { famFeature } from './entry/famauto-sheet.js';
 import { fishFeature } from './fish/feature.js';
+import { exportFeature } from './export/feature.js';
 
 const GROUP = __GROUP__;
 const features = [sheetFeature, fqFeature, analysesFeature];
@@ -20,6 +21,8 @@ if (GROUP.fito === true) features.push(referencesFeature, fitoFeature);
 if (GROUP.taxonline === true) features.push(taxOnlineFeature);
 if (__FAMDIC__ !== null) features.push(famFeature);
 if (GROUP.ictio === true) features.push(fishFeature);
+// The fish workbench writes a workbook of its own.
+else features.push(exportFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,
 // and then follows every change of the document.

@@ -193,6 +193,13 @@ export function fqFeature(ctx) {
         }]
       : [],
     rowAdditions: [(row, site) => Q.fqAddToRow(row, site, ctx.state, vars, ctx.lang)],
-    envVars: [() => vars.map((v) => ({ k: Q.fqKey(v), label: Q.fqLabel(v, ctx.state), sym: v.name, d: 2 }))],
+    envVars: [
+      () =>
+        vars.map((v) => ({
+          k: Q.fqKey(v), label: Q.fqLabel(v, ctx.state), sym: v.name, d: 2,
+          // The value as typed (the workbook writes what is not a number as text).
+          text: (site) => Q.fqText(ctx.state, site.id, v.id),
+        })),
+    ],
   };
 }

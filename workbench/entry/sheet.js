@@ -7,6 +7,7 @@ import * as V from './sheet-view.js';
 import * as N from './sheet-nav.js';
 import { siteVar } from '../frame/sitevars.js';
 import { mainLoadText } from './load.js';
+import { dataSheet } from './book-sheet.js';
 
 const HINT = 'Clic en A1 y Ctrl+V pega la tabla entera · Enter o flechas para moverte · escribe en «+ sitio» o «+ taxón» para agregar';
 const PASTE_HINT = 'Copia la tabla en Excel y pégala en la celda A1: la primera fila son los sitios y la primera columna, las especies';
@@ -619,6 +620,8 @@ export function makeSheet(app) {
 export function sheetFeature(ctx) {
   const sheet = makeSheet(ctx);
   const { G, D } = ctx;
+  const book = (b) =>
+    dataSheet(b, { state: ctx.state, G, D, view: ctx.view, unit: ctx.unitOf(), famAuto: D.FAMAUTO, lang: ctx.lang });
   // The taxa table as the load dialog's target.
   const main = {
     id: 'main',
@@ -630,5 +633,5 @@ export function sheetFeature(ctx) {
     button: 'Cargar tabla',
     load: (text) => sheet.loadTable(text),
   };
-  return { name: 'sheet', api: sheet, tabs: [{ id: 'tab-datos', n: 1, render: (host) => sheet.render(ctx, host) }], loadTargets: [main] };
+  return { name: 'sheet', api: sheet, tabs: [{ id: 'tab-datos', n: 1, render: (host) => sheet.render(ctx, host) }], loadTargets: [main], sheets: [{ n: 1, build: book }] };
 }

@@ -516,13 +516,12 @@ export function createApp(G, features = [], opts = {}) {
     if (!noticeShown) $('#notice').hidden = true;
     $('#noticeOk').onclick = () => { $('#notice').hidden = true; };
 
+    // Until a feature gives the export button its action.
+    $('#exportBtn').onclick = () => toast(NO_EXPORT);
     for (const fn of registry.boot) await fn(ctx);
 
     $('#meta').textContent = '';
     buildTabs();
-    $('#exportBtn').onclick = () => {
-      if (registry.sheets.length === 0) toast(NO_EXPORT);
-    };
     drawTab('tab-datos');
     selectTab(startTab(location.hash, getItem('session', G.key + '-tab'), available.map((t) => t.id)));
     lastWidth = window.innerWidth;
