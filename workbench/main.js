@@ -8,10 +8,12 @@ import { sheetFeature } from './entry/sheet.js';
 import { fqFeature } from './entry/fq-sheet.js';
 import { referencesFeature } from './indices/references.js';
 import { analysesFeature } from './analyses/feature.js';
+import { bioFeature } from './indices/bio-tab.js';
 
 const GROUP = __GROUP__;
 const features = [sheetFeature, fqFeature, analysesFeature];
 if (GROUP.fito === true) features.push(referencesFeature);
+if (GROUP.biotic === true) features.push(bioFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,
 // and then follows every change of the document.
