@@ -141,7 +141,7 @@ export function makeBio(ctx) {
       if (!tab) status = esc(line.status);
       else {
         const src = tab.builtIn ? tab.fuente : tab.archivo;
-        status = `${esc(`Cargada: ${tab.rows.length} entradas`)} · ${src === 'tabla pegada' ? esc(src) : data(src)}`;
+        status = `<span>${esc(`Cargada: ${tab.rows.length} entradas`)}</span> · ${src === 'tabla pegada' ? `<span>${esc(src)}</span>` : data(src)}`;
       }
       const off = id === 'bmwpc' && !tab;
       const buttons = [
