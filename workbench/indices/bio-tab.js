@@ -218,8 +218,7 @@ export function makeBio(ctx) {
       `<div class="card" id="bio-results"><div class="card-head"><h2>Resultados por sitio</h2>${copy}</div>` +
       `<p class="hint">Pasa el cursor sobre una clase para ver su significado y su rango.</p>` +
       `<div class="table-wrap tall"><table class="data res" id="bio-table"><thead>${head}</thead><tbody>${body}</tbody></table></div>` +
-      notesHtml(c) +
-      '</div>'
+      '<div id="bio-notes"></div></div>'
     );
   }
 
@@ -233,8 +232,19 @@ export function makeBio(ctx) {
         .join(' · ');
       items.push(`<li data-site="${esc(c.sites[i].code)}"><b class="mono">${esc(c.sites[i].code)}</b> ${html}</li>`);
     });
-    const body = items.length ? `<ul class="bio-notes">${items.join('')}</ul>` : `<p class="hint">${esc(BIO_NO_NOTES)}</p>`;
-    return `<div id="bio-notes">${body}</div>`;
+    return items.length ? `<ul class="bio-notes">${items.join('')}</ul>` : `<p class="hint">${esc(BIO_NO_NOTES)}</p>`;
+  }
+
+  // The notes stand below the results: with many sites they are written
+  // when they come near the window, after what is on screen.
+  function drawNotes(c) {
+    const el = host.querySelector('#bio-notes');
+    if (!el) return;
+    const draw = () => {
+      el.innerHTML = notesHtml(c);
+    };
+    if (c.sites.length > LAZY_ROWS) ctx.drawWhenNear(el, draw);
+    else draw();
   }
 
   // The three charts: id, title, subtitle, values, classes, limit lines, decimals.
@@ -309,6 +319,7 @@ export function makeBio(ctx) {
       chartsHtml(c) +
       classTablesHtml(c.R);
     if (open) panel.querySelector('#bio-class-tables').open = true;
+    drawNotes(c);
     drawCharts(c);
     wire(c);
   }
