@@ -44,7 +44,7 @@ const results = (page) =>
 const notes = (page) => page.$$eval('#bio-notes li', (l) => l.map((x) => x.textContent.replace(/\s+/g, ' ').trim()));
 const toast = (page) => page.textContent('#toastMsg');
 const undo = (page) => page.click('#toastActions button');
-const act = (page, act, id) => page.click(`#bio-tables [data-act="${act}"][data-id="${id}"]`);
+const act = (page, what, id) => page.click(`#bio-tables [data-act="${what}"][data-id="${id}"]`);
 
 // Pastes the table, types the altitudes in tab 2 and opens the tab.
 async function prepare(page, home) {
