@@ -80,7 +80,8 @@ test('a pasted table is scored as worked out by hand, with notes, charts and the
     for (const l of ['96', '59', '35', '14']) assert.ok(abiLabels.includes(l), `ABI limit ${l}`);
 
     await page.click('#bio-copy');
-    assert.equal(await toast(page), 'Tabla copiada: pégala en Excel');
+    // The toast follows the clipboard's answer.
+    await waitFor(async () => (await toast(page)) === 'Tabla copiada: pégala en Excel', { what: 'the copy toast' });
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), [
       "Sitio\tNombre\tAltitud (m s.n.m.)\tFamilias\tBMWP'\tClase BMWP'\tFamilias con puntaje\tASPT'\tClase ASPT'\tABI\tClase ABI\tAviso ABI",
       'P1\t\t2000\t2\t14\tIV · Aguas muy contaminadas\t2\t7\tMuy limpia · Agua muy limpia (de calidad no alterada)\t14\tMala\t',
