@@ -14,11 +14,13 @@ import { analysesFeature } from './analyses/feature.js';
 import { famFeature } from './entry/famauto-sheet.js';
 import { fishFeature } from './fish/feature.js';
 import { exportFeature } from './export/feature.js';
+import { bioFeature } from './indices/bio-tab.js';
 
 const GROUP = __GROUP__;
 const features = [sheetFeature, fqFeature, analysesFeature];
 if (GROUP.fito === true) features.push(referencesFeature, fitoFeature);
 if (GROUP.taxonline === true) features.push(taxOnlineFeature);
+if (GROUP.biotic === true) features.push(bioFeature);
 if (__FAMDIC__ !== null) features.push(famFeature);
 if (GROUP.ictio === true) features.push(fishFeature);
 // The fish workbench writes a workbook of its own.
