@@ -91,7 +91,9 @@ test('tab 5: a sheet pasted at the corner is stored as typed and fitted as R fit
     await page.waitForSelector('#fish-kbars svg');
     await page.locator('#fish-len-card').scrollIntoViewIfNeeded();
     await page.waitForSelector('#fish-hists .fish-hist');
-    await page.locator('#fish-hists').scrollIntoViewIfNeeded();
+    // Each panel is drawn as it comes near the window: brought into view one
+    // after the other.
+    for (const chart of await page.$$('.fish-hist .chart')) await chart.scrollIntoViewIfNeeded();
     await waitFor(async () => (await page.$$('.fish-hist .chart svg')).length === 6, { what: 'six histograms' });
     // The class table of the automatic width, over all sites, as R counts it.
     const astyanax = R.species[0];
@@ -259,7 +261,9 @@ test('tab 6: traits pasted, limits typed, scores and classes of a hand-worked ca
 
     // A cut of 40 for "Pobre": 40 % lies on it and goes to the upper class.
     await page.fill('#ibi-cut-3', '40');
-    await waitFor(async () => (await results(page)).P2.Clase === 'Pobre', { what: 'P2 in "Pobre"', timeout: 30000 });
+    // The results card is drawn again 700 ms after the typing: a reading
+    // that meets the old card as it is replaced is simply tried again.
+    await waitFor(async () => (await results(page).catch(() => null))?.P2.Clase === 'Pobre', { what: 'P2 in "Pobre"', timeout: 30000 });
 
     // On disk: limits and cuts as numbers, traits by species key (also for a
     // species that is not in the table).
