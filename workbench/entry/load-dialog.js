@@ -98,6 +98,8 @@ export function makeLoadDialog(ctx) {
     fileName = null;
     showSheets(null);
     setError('');
+    // The box holds nothing of an earlier file or paste while this one is read.
+    $('#loadBox').value = '';
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const r = await readTableFile(file.name, bytes, { lang, hint: target.sheetHint });
