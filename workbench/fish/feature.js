@@ -2,11 +2,10 @@
 // table, the effort card under the sheet, the fish values of the per-site
 // rows and their variables, the per-site CPUE in the alpha tab, and the tabs
 // "Tallas y condición" and "IBI".
-import { ictioStore } from './store.js';
-import { makeRowCache } from './ind.js';
 import { ictioSiteValues, ictioAddToRow } from './vars.js';
 import { makeEffortCard } from './effort-card.js';
 import { fishTbl, nShortOf } from './tbl.js';
+import { fishRows } from './page-data.js';
 import { cpueCardHtml } from './cpue-card.js';
 import { SLOTS } from '../frame/registry.js';
 import { renderTab5 } from './tab5.js';
@@ -14,10 +13,8 @@ import { renderTab6 } from './tab6.js';
 
 export function fishFeature(ctx) {
   const card = makeEffortCard(ctx);
-  const rowCache = makeRowCache();
-
-  // The interpreted fish rows of the current table.
-  const irows = (tbl) => rowCache.get(ictioStore(tbl.state).ind, { sites: tbl.sites, species: tbl.species, lang: tbl.lang });
+  // The interpreted fish rows of the current table, shared with the tabs.
+  const irows = (tbl) => fishRows(ctx, tbl.species);
 
   // Every site's fish values and the variables offered, once per change of
   // the state, the view or the measure.

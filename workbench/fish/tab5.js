@@ -15,7 +15,8 @@ import {
   classLabel, panelSummary, panelCaption, fitCopy, condCopy,
 } from './lw.js';
 import { isShown } from './common.js';
-import { tableOf, fishRows } from './page-data.js';
+import { fishRows } from './page-data.js';
+import { fishTbl } from './tbl.js';
 import { makeGrid } from './tab5-grid.js';
 import { lwScatterSvg, kBarsSvg, histSvg } from './charts.js';
 
@@ -64,7 +65,7 @@ export function makeTab5(ctx) {
   function compute() {
     const key = `${ctx.version()}\u0000${ctx.view}\u0000${ind().lu}`;
     if (computed && computed.key === key && computed.state === ctx.state) return computed.c;
-    const tbl = tableOf(ctx);
+    const tbl = fishTbl(ctx);
     const irows = fishRows(ctx, tbl.species);
     const list = speciesList(irows);
     const by = rowsBySpecies(irows);

@@ -10,7 +10,8 @@ import {
   MSG_LIMITS_CLEARED, ibiPropose, applyProposal, ibiCopy, chipInk, SCORE_COL, cutText, CITES, PROPOSE_TIP,
 } from './ibi.js';
 import { speciesKey, cleanText, ownGet } from './common.js';
-import { tableOf, fishRows } from './page-data.js';
+import { fishRows } from './page-data.js';
+import { fishTbl } from './tbl.js';
 import { bioBarsSvg } from '../analyses/charts/bars.js';
 
 export const EDIT_DELAY = 700;
@@ -56,7 +57,7 @@ export function makeTab6(ctx) {
   const $ = (sel) => host.querySelector(sel);
 
   function compute() {
-    const tbl = tableOf(ctx);
+    const tbl = fishTbl(ctx);
     const comp = ibiCompute(tbl, fishRows(ctx, tbl.species), ctx.F.decimal);
     return { tbl, comp, ic: ictioStore(ctx.state) };
   }
@@ -336,7 +337,7 @@ export function makeTab6(ctx) {
   };
 
   function pasteTraits(text) {
-    const keys = new Set(tableOf(ctx).species.map((sp) => speciesKey(sp.name)).filter((k) => k !== ''));
+    const keys = new Set(fishTbl(ctx).species.map((sp) => speciesKey(sp.name)).filter((k) => k !== ''));
     ctx.undoable(
       null,
       () => {
