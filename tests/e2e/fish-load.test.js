@@ -4,10 +4,12 @@
 // openpyxl workbook and a CSV, in Spanish and in English. The values are
 // read back on the tabs (a weight of 2.125 g stays 2.125 g in English); a
 // file that yields no fish row and a traits table without trait columns
-// keep the dialog open with the reason and change nothing.
+// keep the dialog open with the reason and change nothing. A sheet of
+// more lines than the box shows loads whole, with the edits made in the box.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 import { ROOT, withWorkbench, closeBrowser, waitFor, savedState, sleep } from './harness.js';
@@ -44,7 +46,7 @@ const dialog = (page) =>
 
 async function choose(page, name) {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#loadPick')]);
-  await chooser.setFiles(path.join(FIX, name));
+  await chooser.setFiles(path.isAbsolute(name) ? name : path.join(FIX, name));
   await page.waitForFunction(() => document.querySelector('#loadBox').value !== '' || document.querySelector('#loadError').textContent !== '');
 }
 const toast = (page) => page.textContent('#toastMsg');
@@ -205,4 +207,47 @@ test('in English: the fish sheet from a CSV and a workbook (2.125 g stays 2.125 
     const miss = await page.evaluate(() => [...window.AQUOR_MISS]);
     assert.deepEqual(miss.filter((t) => /individuos|rasgos|pez|Cargar|planilla|encabezado|gramos|Valores|Primera fila/i.test(t)), []);
   });
+});
+
+test('a sheet longer than the box: its first lines shown, an edit in them loaded with the other lines; replacing the whole box drops them', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'aquor-fishload-'));
+  const file = path.join(dir, 'largo.csv');
+  const lines = ['Sitio,Especie,Longitud (mm),Peso (g)'];
+  for (let i = 0; i < 1500; i++) lines.push(`P${1 + (i % 2)},${SPECIES[i % 3]},${50 + (i % 100)},${(1 + (i % 7) / 8).toFixed(3)}`);
+  fs.writeFileSync(file, lines.join('\r\n') + '\r\n');
+  try {
+    await open(null, '#ind', async (page) => {
+      await page.waitForSelector('#fish-grid');
+      await page.click('#fishLoad');
+      await choose(page, file);
+      const d = await dialog(page);
+      assert.equal(d.box.split('\n').length, 1000);
+      assert.equal(d.box.split('\n')[1], 'P1\tAstyanax eigenmanniorum\t50\t1,000');
+      assert.equal(await page.textContent('#loadMore'), 'Se muestran las primeras 1000 líneas; las otras 501 se cargan tal como se leyeron del archivo.');
+      // The first fish's site corrected in the box.
+      await page.focus('#loadBox');
+      await page.keyboard.press('Control+Home');
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.type('Q');
+      await page.click('#loadGo');
+      assert.equal(await toast(page), 'Se cargaron 1500 individuos · sin columna de: Sexo, Anomalías');
+      const rows = await rowsOf(page);
+      assert.equal(rows.length, 1500);
+      assert.deepEqual([rows[0].sitio, rows[1].sitio, rows[999].W, rows[1499].L], ['QP1', 'P2', '1,625', '149']);
+
+      // Everything in the box replaced: only what was typed is loaded.
+      await page.click('#fishLoad');
+      await choose(page, file);
+      assert.equal(await page.isVisible('#loadMore'), true);
+      await page.focus('#loadBox');
+      await page.keyboard.press('Control+A');
+      await page.keyboard.insertText('Sitio\tEspecie\tLongitud\nP2\tJenynsia multidentata\t40');
+      assert.equal(await page.isVisible('#loadMore'), false);
+      await page.click('#loadGo');
+      assert.equal(await toast(page), 'Se cargaron 1 individuos · sin columna de: Peso (g), Sexo, Anomalías');
+      assert.deepEqual(await rowsOf(page), [{ sitio: 'P2', especie: 'Jenynsia multidentata', L: '40', W: '', sexo: '', anom: '' }]);
+    });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
