@@ -12,6 +12,7 @@ import * as I from '../../workbench/fish/ind.js';
 import * as LW from '../../workbench/fish/lw.js';
 import * as P from '../../workbench/fish/ind-paste.js';
 import * as B from '../../workbench/fish/ibi.js';
+import * as LT from '../../workbench/fish/load-targets.js';
 import { fishState, tblOf } from './fish-helpers.js';
 
 const ROOT = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -28,6 +29,7 @@ function texts() {
     B.MSG_TRAITS_CLEARED, B.ERR_TRAITS_LINES, B.ERR_TRAITS_COLUMNS, B.WHY_NO_FISH, B.WHY_NO_SPECIES, B.MSG_LIMITS_CLEARED,
     B.PROPOSE_TIP, B.settingsFooter({}), B.settingsFooter({ S: { on: true, t5: 1, t3: 0 }, N: { on: true } }),
     B.applyProposal({}, new Map()), B.applyProposal({}, new Map([['S', { t5: 2, t3: 1 }]])), B.IBI_VAR.label, B.PEXO_VAR.label,
+    LT.IND_TITLE, LT.IND_TEXT, LT.IND_BUTTON, LT.RASGOS_TITLE, LT.RASGOS_TEXT, LT.RASGOS_BUTTON, 'Cargar de Excel',
   ];
   for (const r of B.RASGOS) out.push(r.caption, r.caption.toLowerCase(), ...r.values.map((v) => v.caption), B.whyNoTrait(r.key));
   for (const m of B.IBI_METRICS) out.push(m.name, m.short, B.needText(m));

@@ -12,7 +12,7 @@ import { DOMParser } from '@xmldom/xmldom';
 
 import {
   csvToTsv, decodeText, rowsToTsv, sheetScore, bestSheet, sheetText, readTableFile, boxText, fileKind, nameMatches,
-  FQ_HINT, SCORE_HINT, OLD_XLS, NO_SHEETS, LoadError, readXlsx,
+  FQ_HINT, SCORE_HINT, OLD_XLS, NO_SHEETS, LoadError, readXlsx, boxSplit,
 } from '../../workbench/entry/load.js';
 import { writeNumber } from '../../workbench/frame/numeric.js';
 import { parseNum, parseSimple, attrsOf } from '../../workbench/entry/table.js';
@@ -270,4 +270,25 @@ test('reading a chosen file: kinds, the sheet shown, refusals', async () => {
 
   assert.equal(boxText(' \r\n\t'), null);
   assert.equal(boxText('a;b\r\nc;d\r\n'), 'a;b\nc;d\n');
+});
+
+test('a long text shows its first lines in the box; the kept lines after them give back the whole text', () => {
+  // text, lines shown at most, lines kept
+  const CASES = [
+    ['a\tb\nc\td', 2, 0],
+    ['a\nb\n', 2, 0],
+    ['a\nb\nc', 2, 1],
+    ['a\nb\n\nc\n', 2, 2],
+    ['h\n' + Array.from({ length: 2500 }, (_, i) => `P${i}\t${i}`).join('\n'), 1000, 1501],
+  ];
+  for (const [text, max, more] of CASES) {
+    const part = boxSplit(text, max);
+    assert.equal(part.more, more, JSON.stringify(text).slice(0, 30));
+    if (more === 0) {
+      assert.deepEqual([part.shown, part.rest], [text, null]);
+      continue;
+    }
+    assert.equal(part.shown.split('\n').length, max);
+    assert.equal(part.shown + '\n' + part.rest, text);
+  }
 });

@@ -4,7 +4,7 @@
 // what features register at the frame's `loadTargets` point (see
 // frame/registry.js); the dialog knows none of them by name. The reading
 // itself is in load.js.
-import { LoadError, readTableFile, sheetText, boxText, readFailure, EMPTY_BOX } from './load.js';
+import { LoadError, readTableFile, sheetText, boxText, boxSplit, moreLines, readFailure, EMPTY_BOX } from './load.js';
 
 const CHOOSE = 'Elegir archivo…';
 const NO_FILE = 'Excel (.xlsx) o CSV';
@@ -28,6 +28,9 @@ export function makeLoadDialog(ctx) {
   let sheets = null;
   // The name of the file the box's text came from (null: pasted or typed).
   let fileName = null;
+  // The lines of a long text that the box does not show (null: it shows
+  // the whole text); they are loaded after the box's lines.
+  let rest = null;
   // Counts the readings, so that a slow one finished after another file
   // was chosen (or the dialog reopened) is dropped.
   let reading = 0;
@@ -43,6 +46,22 @@ export function makeLoadDialog(ctx) {
     else name.removeAttribute('data-notr');
     name.textContent = text;
   }
+  // Puts a text in the box: a long one shows its first lines, with a line
+  // under the box that says how many more are kept.
+  function showText(text) {
+    const part = boxSplit(text);
+    rest = part.rest;
+    $('#loadBox').value = part.shown;
+    const more = $('#loadMore');
+    more.hidden = rest === null;
+    more.textContent = rest === null ? '' : moreLines(part.shown.split('\n').length, part.more);
+  }
+  function dropRest() {
+    rest = null;
+    $('#loadMore').hidden = true;
+    $('#loadMore').textContent = '';
+  }
+
   function showSheets(list, pick) {
     const sel = $('#loadSheet');
     sel.replaceChildren(...(list || []).map((s, i) => new Option(s.name, String(i))));
@@ -65,6 +84,7 @@ export function makeLoadDialog(ctx) {
       '</div>' +
       `<p class="hint">${PASTE_LINE}</p>` +
       '<textarea id="loadBox" rows="12" spellcheck="false" autocomplete="off"></textarea>' +
+      '<p class="hint load-more" id="loadMore" hidden></p>' +
       '<p class="load-error" id="loadError" role="alert"></p>' +
       '<div class="actions"><button type="button" class="btn btn-ghost" id="loadCancel">Cancelar</button>' +
       '<button type="button" class="btn btn-primary" id="loadGo"></button></div>';
@@ -79,8 +99,14 @@ export function makeLoadDialog(ctx) {
       const s = sheets && sheets[Number($('#loadSheet').value)];
       if (!s) return;
       const shown = sheetText(s, lang);
-      $('#loadBox').value = shown.text;
+      showText(shown.text);
       setError(shown.error);
+    });
+    // Replacing the whole text of the box (selecting all of it and typing,
+    // pasting or deleting) leaves out the kept lines too.
+    $('#loadBox').addEventListener('beforeinput', () => {
+      const box = $('#loadBox');
+      if (rest !== null && box.selectionStart === 0 && box.selectionEnd === box.value.length) dropRest();
     });
     $('#loadCancel').addEventListener('click', close);
     $('#loadGo').addEventListener('click', load);
@@ -99,7 +125,7 @@ export function makeLoadDialog(ctx) {
     showSheets(null);
     setError('');
     // The box holds nothing of an earlier file or paste while this one is read.
-    $('#loadBox').value = '';
+    showText('');
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const r = await readTableFile(file.name, bytes, { lang, hint: target.sheetHint });
@@ -107,21 +133,22 @@ export function makeLoadDialog(ctx) {
       sheets = r.sheets || null;
       fileName = file.name;
       showSheets(sheets, r.pick);
-      $('#loadBox').value = r.text;
+      showText(r.text);
       setError(r.error);
     } catch (e) {
       if (mine !== reading) return;
-      $('#loadBox').value = '';
+      showText('');
       setError(readFailure(e instanceof LoadError ? e.reason : e && e.message ? e.message : String(e)));
     }
   }
 
   function load() {
-    const text = boxText($('#loadBox').value);
+    let text = boxText($('#loadBox').value);
     if (text === null) {
       setError(EMPTY_BOX);
       return;
     }
+    if (rest !== null) text += (text.endsWith('\n') ? '' : '\n') + rest;
     const refused = target.load(text, { fileName });
     if (typeof refused === 'string' && refused !== '') {
       setError(refused);
@@ -144,7 +171,7 @@ export function makeLoadDialog(ctx) {
     $('#loadFile').value = '';
     setName(NO_FILE, false);
     showSheets(null);
-    $('#loadBox').value = '';
+    showText('');
     setError('');
     if (!el.open) el.showModal();
     $('#loadBox').focus();

@@ -221,6 +221,34 @@ export async function readTableFile(name, bytes, opts = {}) {
   return { sheets, pick, ...sheetText(sheets[pick], lang) };
 }
 
+// ---- the box
+
+// The most lines the box shows. A text box lays out all of its text each
+// time it is drawn (a second or more for the 20,000 lines of a large
+// sheet), and no one reads that many lines there: the box shows the first
+// ones, and the others are kept and loaded as they were read, after the
+// box's lines.
+export const BOX_LINES = 1000;
+export const moreLines = (shown, more) =>
+  `Se muestran las primeras ${shown} líneas; las otras ${more} se cargan tal como se leyeron del archivo.`;
+
+// A text as the box shows it: { shown, rest: null } when it has at most
+// `max` lines, else { shown: its first `max` lines, rest: the lines after
+// them, more: how many those are }.
+export function boxSplit(text, max = BOX_LINES) {
+  const t = String(text ?? '');
+  let at = -1;
+  for (let k = 0; k < max; k++) {
+    at = t.indexOf('\n', at + 1);
+    if (at < 0) return { shown: t, rest: null, more: 0 };
+  }
+  const rest = t.slice(at + 1);
+  if (rest === '') return { shown: t, rest: null, more: 0 };
+  let more = 1;
+  for (let i = rest.indexOf('\n'); i >= 0 && i < rest.length - 1; i = rest.indexOf('\n', i + 1)) more++;
+  return { shown: t.slice(0, at), rest, more };
+}
+
 // The box's text as the load button hands it on: without carriage
 // returns; null when blank (the dialog then shows EMPTY_BOX).
 export function boxText(text) {

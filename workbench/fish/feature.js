@@ -10,6 +10,7 @@ import { cpueCardHtml } from './cpue-card.js';
 import { SLOTS } from '../frame/registry.js';
 import { renderTab5 } from './tab5.js';
 import { renderTab6 } from './tab6.js';
+import { fishLoadTargets } from './load-targets.js';
 
 export function fishFeature(ctx) {
   const card = makeEffortCard(ctx);
@@ -40,5 +41,6 @@ export function fishFeature(ctx) {
       { id: 'tab-ind', n: 5, render: (host) => renderTab5(ctx, host) },
       { id: 'tab-ibi', n: 6, render: (host) => renderTab6(ctx, host) },
     ],
+    loadTargets: fishLoadTargets(ctx),
   };
 }

@@ -94,6 +94,11 @@ export function cornerPaste(text) {
 export function applyCornerPaste(state, text) {
   const res = cornerPaste(text);
   if (res.error) return { ok: false, message: res.error };
+  return putSheet(state, res);
+}
+
+// Puts a sheet that cornerPaste made into the state, in place.
+export function putSheet(state, res) {
   const ind = ictioStore(state).ind;
   ind.rows = res.rows;
   if (res.lu) ind.lu = res.lu;

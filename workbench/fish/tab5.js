@@ -87,7 +87,8 @@ export function makeTab5(ctx) {
       `<p class="intro">${esc(LEAD)}</p>` +
       `<div class="fish-controls"><label>Longitud <select id="fishLu" aria-label="Unidad de longitud">${unit}</select></label>` +
       `<select id="fishLt" aria-label="Tipo de longitud">${kind}</select>` +
-      `<span class="actions"><button type="button" class="btn btn-small" id="fishBuild" title="${esc(BUILD_TIP)}">${esc(BUILD)}</button>` +
+      `<span class="actions"><button type="button" class="btn btn-small" id="fishLoad">Cargar de Excel</button>` +
+      `<button type="button" class="btn btn-small" id="fishBuild" title="${esc(BUILD_TIP)}">${esc(BUILD)}</button>` +
       `<button type="button" class="btn btn-small" id="fishClear"${ind().rows.length === 0 ? ' aria-disabled="true"' : ''}>Vaciar</button></span></div></div>`
     );
   }
@@ -393,6 +394,7 @@ export function makeTab5(ctx) {
   };
 
   function wireHead() {
+    $('#fishLoad').onclick = () => ctx.openLoadDialog('ind');
     $('#fishLu').onchange = (ev) => {
       ind().lu = ev.target.value;
       ctx.touch();

@@ -264,6 +264,7 @@ export function makeTab6(ctx) {
     panel.innerHTML =
       `<div class="card"><div class="card-head"><h2>Índice de Integridad Biótica (IBI) de peces</h2></div><p class="intro">${esc(LEAD)}</p></div>` +
       `<div class="card" id="ibi-traits-card"><div class="card-head"><h2>Rasgos por especie</h2><div class="actions">` +
+      `<button type="button" class="btn btn-small" id="ibiTraitsLoad">Cargar de Excel</button>` +
       `<button type="button" class="btn btn-small" id="ibiTraitsClear">Vaciar rasgos</button></div></div>` +
       `<p class="intro">${esc(TRAITS_SUB)}</p>${traitsHtml(c)}<p class="hint">${TRAITS_FOOT}</p></div>` +
       `<div class="card" id="ibi-set-card"><div class="card-head"><h2>Métricas y límites de puntaje</h2><div class="actions">` +
@@ -349,6 +350,7 @@ export function makeTab6(ctx) {
   }
 
   function wire(c) {
+    $('#ibiTraitsLoad').onclick = () => ctx.openLoadDialog('rasgos');
     $('#ibiTraitsClear').onclick = () => ctx.undoable(MSG_TRAITS_CLEARED, () => clearTraits(ctx.state), redraw);
     $('#ibiClearLimits').onclick = () => ctx.undoable(MSG_LIMITS_CLEARED, () => clearLimits(ctx.state), redraw);
     $('#ibiPropose').onclick = () =>
