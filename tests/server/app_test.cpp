@@ -2,9 +2,11 @@
 // a busy port and fatal errors, in-process and with the real executable.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -15,7 +17,9 @@
 #include "platform.h"
 #include "testutil.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace aquor::test {
 namespace {
@@ -252,7 +256,9 @@ TEST(OpenWindow, BrowserHandingOverOrMissingMeansWatchdog) {
   EXPECT_NE(text.find(" sin Edge ni Chrome: se usa el navegador predeterminado\n"), std::string::npos) << text;
 }
 
-// ---- the real executable
+// ---- the real executable (on Windows the cross build's own check runs it
+// under Wine, scripts/win-smoke.py)
+#ifndef _WIN32
 
 int freePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -401,6 +407,8 @@ TEST(Program, FatalErrorExitsWithCodeOne) {
             std::string::npos)
       << err;
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace aquor::test

@@ -2,12 +2,14 @@
 // in-process server on a system-chosen port.
 #pragma once
 
+#include <httplib.h>  // brings the system's socket headers
+
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <httplib.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,34 @@
 namespace aquor::test {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+using RawSocket = SOCKET;
+inline void closeRaw(RawSocket s) { ::closesocket(s); }
+constexpr int kSendFlags = 0;
+#else
+using RawSocket = int;
+inline void closeRaw(RawSocket s) { ::close(s); }
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#endif
+
+inline RawSocket connectLoopback(int port, bool& connected) {
+  RawSocket fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  return fd;
+}
+
+// Everything until the peer closes the connection.
+inline std::string readToEnd(RawSocket fd) {
+  std::string out;
+  char buf[65536];
+  for (long long n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
 
 class TempDir {
  public:
@@ -58,56 +88,40 @@ inline void spit(const fs::path& p, std::string_view data) {
 // Sends `request` as it stands and gives everything the server answered
 // before closing the connection.
 inline std::string rawRequest(int port, const std::string& request) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
+  bool connected = false;
+  RawSocket fd = connectLoopback(port, connected);
+  if (!connected) {
+    closeRaw(fd);
     return {};
   }
-  ::send(fd, request.data(), request.size(), 0);
-  std::string out;
-  char buf[65536];
-  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
+  ::send(fd, request.data(), static_cast<int>(request.size()), 0);
+  std::string out = readToEnd(fd);
+  closeRaw(fd);
   return out;
 }
 
 // A connection kept open by a test: sends what it is given, reads what comes.
 class RawConnection {
  public:
-  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~RawConnection() { ::close(fd_); }
+  explicit RawConnection(int port) : fd_(connectLoopback(port, connected_)) {}
+  ~RawConnection() { closeRaw(fd_); }
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
   bool connected() const { return connected_; }
   bool send(std::string_view data) {
     while (!data.empty()) {
-      ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+      long long n = ::send(fd_, data.data(), static_cast<int>(data.size()), kSendFlags);
       if (n <= 0) return false;
       data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
   }
   // Everything until the server closes the connection.
-  std::string readAll() {
-    std::string out;
-    char buf[65536];
-    for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    return out;
-  }
+  std::string readAll() { return readToEnd(fd_); }
 
  private:
-  int fd_;
   bool connected_ = false;
+  RawSocket fd_;
 };
 
 // The server on 127.0.0.1 with a temporary data folder, a small page tree and
