@@ -165,6 +165,13 @@ Status makeDirs(const std::string& path);
 
 // ---- paths: UTF-8 inside the program, the system's own form at its edge
 
+// The separator the system writes between a folder and a name.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
 std::filesystem::path fsPath(std::string_view utf8);
 std::string utf8Of(const std::filesystem::path& p);
 

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::string joinPath(std::string_view dir, std::string_view name) {
   std::string out(dir);
-  if (!out.empty() && out.back() != '/') out += '/';
+  if (!out.empty() && out.back() != '/' && out.back() != platform::kPathSeparator) out += platform::kPathSeparator;
   out += name;
   return out;
 }
