@@ -18,39 +18,15 @@ import { performance } from 'node:perf_hooks';
 import { famAutoAll, famTables } from '../workbench/entry/famauto.js';
 import { FAMDIC } from '../workbench/entry/famdic.js';
 import { nearest } from '../workbench/taxa/taxon.js';
+import { famWork } from './famauto-work.js';
 
 const runs = Number(process.argv[2] || 15);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-let seed = 11;
-const rnd = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-const pick = (xs) => xs[Math.floor(rnd() * xs.length)];
-const LETTERS = 'abcdefghijklmnopqrstuvwxyz';
-function slip(w) {
-  const i = 1 + Math.floor(rnd() * (w.length - 2));
-  switch (Math.floor(rnd() * 4)) {
-    case 0: return w.slice(0, i) + w.slice(i + 1);
-    case 1: return w.slice(0, i) + pick(LETTERS) + w.slice(i);
-    case 2: return w.slice(0, i) + pick(LETTERS) + w.slice(i + 1);
-    default: return w.slice(0, i - 1) + w[i] + w[i - 1] + w.slice(i + 1);
-  }
-}
-const madeUp = () => {
-  let w = pick('bcdfghklmnprstvz'.split(''));
-  const n = 3 + Math.floor(rnd() * 4);
-  for (let i = 0; i < n; i++) w += pick('aeiou'.split('')) + pick('bcdlmnprstx'.split(''));
-  return w + pick(['us', 'ia', 'ella', 'ops', 'opsis']);
-};
-
-const genera = Object.keys(FAMDIC.gen);
+const { genera, words, names, unknown } = famWork(FAMDIC);
 const keys = famTables(FAMDIC).spellKeys;
 
 // 1. nearest
-const words = [];
-for (let i = 0; i < 1000; i++) {
-  const r = rnd();
-  words.push(r < 0.4 ? slip(pick(genera)) : r < 0.6 ? slip(slip(pick(genera))) : madeUp());
-}
 // Wall time and, since the machine may be shared, the process's CPU time.
 const clock = () => ({ t: performance.now(), c: process.cpuUsage() });
 const since = (k) => {
@@ -73,24 +49,6 @@ for (let r = 0; r <= runs; r++) {
 }
 
 // 2. famAutoAll
-const cap = (w) => w[0].toUpperCase() + w.slice(1);
-const known = [
-  () => `${cap(pick(genera))} sp.`,
-  () => `${cap(pick(genera))} ${pick(['peruvianus', 'chilensis', 'bonariensis', 'sp. 2', 'cf. andinus', 'aff. sp', 's. l.'])}`,
-  () => cap(pick(genera)),
-  () => pick(FAMDIC.fams)[0],
-  () => pick(['Chironominae', 'Orthocladiinae', 'Tanytarsini', 'Oligochaeta', 'Hirudinea', 'Acari', 'Ostracoda', 'Diptera', 'Coleoptera']),
-  () => `${pick(FAMDIC.fams)[0]} (${pick(['rojos', 'larvas', 'pupas'])})`,
-];
-const names = [];
-for (let i = 0; i < 400; i++) names.push(pick(known)());
-const unknown = new Set();
-while (unknown.size < 100) {
-  const w = madeUp();
-  if (!FAMDIC.gen[w]) unknown.add(`${cap(w)} ${pick(['sp.', 'sp. 1', 'andinus', ''])}`.trim());
-}
-names.push(...unknown);
-names.sort(() => rnd() - 0.5);
 const rows = () => names.map((name) => ({ name, counts: {} }));
 
 const species = rows();
@@ -123,6 +81,6 @@ const ms = (v, d = 2) => `${v.toFixed(d)} ms`;
 const med = (xs, f) => median(xs.map((x) => x[f]));
 console.log(`nearest over the list, ${words.length} words (${found} found):`);
 console.log(`  first round ${ms(rounds[0].wall, 3)} per word (CPU ${ms(rounds[0].cpu, 3)}); later rounds median ${ms(med(rounds.slice(1), 'wall'), 3)} per word (CPU ${ms(med(rounds.slice(1), 'cpu'), 3)}), slowest single word ${ms(slowest, 3)}`);
-console.log(`famAutoAll, ${names.length} rows (${unknown.size} unknown names, ${pending} left pending, ${changed} rows changed):`);
+console.log(`famAutoAll, ${names.length} rows (${unknown} unknown names, ${pending} left pending, ${changed} rows changed):`);
 console.log(`  first pass in the process ${ms(veryFirst.wall)} (CPU ${ms(veryFirst.cpu)}); first pass over a fresh list: median ${ms(med(firsts, 'wall'))} (CPU ${ms(med(firsts, 'cpu'))}) over ${runs} runs`);
 console.log(`  later redraws: median ${ms(med(redraws, 'wall'), 3)} (CPU ${ms(med(redraws, 'cpu'), 3)}), worst ${ms(Math.max(...redraws.map((x) => x.wall)), 3)} over ${runs} runs`);

@@ -32,21 +32,32 @@ const home = new Home();
 const program = await Program.start(home);
 const page = await newPage({ viewport: { width: 1366, height: 900 } });
 const text = table();
+// The page's main-thread processor time (Chromium's ThreadTime), in ms: on
+// a shared machine the wall clock also counts the waits for a processor.
+const cdp = await page.context().newCDPSession(page);
+await cdp.send('Performance.enable');
+const threadTime = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value * 1000;
 const paste = [];
 const pasteSync = [];
+const pasteCpu = [];
 let drawn = null;
 for (let i = 0; i < runs + 1; i++) {
   await openWorkbench(page, program.base, 'zooplancton');
-  const t = await page.evaluate(async (tsv) => {
+  await page.evaluate((tsv) => { window.benchText = tsv; }, text);
+  const c0 = await threadTime();
+  const timed = await page.evaluate(async () => {
     const a1 = document.querySelector('#sheet input.a1');
     a1.focus();
     const dt = new DataTransfer();
-    dt.setData('text/plain', tsv);
+    dt.setData('text/plain', window.benchText);
     const t0 = performance.now();
     a1.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
     const sync = performance.now() - t0;
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    const all = performance.now() - t0;
+    return { sync, frame: performance.now() - t0 };
+  });
+  const c1 = await threadTime();
+  const t = await page.evaluate(async () => {
     // The rows the sheet's box shows: each must be a drawn row with its name.
     const wrap = document.querySelector('.sheet-wrap');
     const box = wrap.getBoundingClientRect();
@@ -57,19 +68,20 @@ for (let i = 0; i < runs + 1; i++) {
       const tr = el && el.closest('tr');
       shown.push(tr && tr.dataset.row ? Number(tr.dataset.row) : null);
     }
-    return { sync, frame: all, cells: document.querySelectorAll('#sheet input.n').length, shown };
-  }, text);
-  if (i > 0) { paste.push(t.frame); pasteSync.push(t.sync); }
+    return { cells: document.querySelectorAll('#sheet input.n').length, shown };
+  });
+  if (i > 0) { paste.push(timed.frame); pasteSync.push(timed.sync); pasteCpu.push(c1 - c0); }
   drawn = t;
 }
 const blankRows = drawn.shown.filter((r) => r === null).length;
 console.log(`paste ${nTaxa} × ${nSites} (${Math.round(filled * 100)} % filled) at A1: median ${ms(median(paste))} to the next frame ` +
-  `(handler alone ${ms(median(pasteSync))}), ${runs} runs; ${drawn.cells} number cells in the document`);
+  `(handler alone ${ms(median(pasteSync))}; main thread busy ${ms(median(pasteCpu))}), ${runs} runs; ${drawn.cells} number cells in the document`);
 console.log(`rows in the sheet's box after the paste: ${drawn.shown.length} probed, ${blankRows} blank ` +
   `(last row found: ${Math.max(...drawn.shown.filter((r) => r !== null))})`);
 
 // A 2 × 2 block over cells of rows 5–6, columns 5–6, then its undo, each to
 // the next frame; the document's changes are counted by a mutation observer.
+const b0 = await threadTime();
 const block = await page.evaluate(async (k) => {
   // Elements whose children or attributes changed (a total's text, a
   // cell's mark; an input's value is no mutation), and elements added.
@@ -106,9 +118,10 @@ const block = await page.evaluate(async (k) => {
   out.value = document.querySelector('#sheet input[data-r="5"][data-c="5"]').value;
   return out;
 }, runs * 3);
+const blockCpu = (await threadTime() - b0) / (runs * 3);
 console.log(`2 × 2 block paste: median ${ms(median(block.paste))} to the next frame, undo ${ms(median(block.undo))}, ${block.paste.length} runs; ` +
   `elements of the data tab changed/added by the paste ${block.pasteDom.inputs}/${block.pasteDom.added}, by the undo ${block.undoDom.inputs}/${block.undoDom.added}; ` +
-  `same table element throughout: ${block.sameTable}`);
+  `same table element throughout: ${block.sameTable}; main thread busy ${ms(blockCpu)} per paste and undo (mean, with the saves they start)`);
 
 const typing = await page.evaluate(async () => {
   const handler = [];

@@ -56,11 +56,11 @@ export async function openTab(id, state, hash) {
 
 // The main thread's processor time so far, in ms (Chromium's ThreadTime):
 // on a shared machine the wall clock counts the waits for a processor too.
-async function threadTime(cdp) {
+export async function threadTime(cdp) {
   const { metrics } = await cdp.send('Performance.getMetrics');
   return metrics.find((m) => m.name === 'ThreadTime').value * 1000;
 }
-async function cdpOf(page) {
+export async function cdpOf(page) {
   page.cdp ??= await page.context().newCDPSession(page);
   await page.cdp.send('Performance.enable');
   return page.cdp;

@@ -232,6 +232,7 @@ export async function buildGroupPages(outDir) {
         __GROUP__: JSON.stringify(CONFIGS[id]),
         __EXPORT_FONTS__: fontsJson,
         __FAMDIC__: CONFIGS[id].famAuto ? JSON.stringify(FAMDIC) : 'null',
+        __VERSION__: JSON.stringify(withVersion(PAGES[id]).bookVersion),
       },
       logLevel: 'silent',
     });

@@ -1,17 +1,30 @@
 // The entry of a group page. The page build replaces __GROUP__ with the
 // group's configuration record.
-/* global __GROUP__ */
+/* global __GROUP__, __FAMDIC__ */
 import { createApp } from './frame/page.js';
 import { makeTranslator, translateDocument } from './frame/i18n.js';
 import { LOCALES } from './frame/format.js';
 import { sheetFeature } from './entry/sheet.js';
 import { fqFeature } from './entry/fq-sheet.js';
+import { makeLoadDialog } from './entry/load-dialog.js';
 import { referencesFeature } from './indices/references.js';
+import { fitoFeature } from './indices/nygaard-tab.js';
+import { taxOnlineFeature } from './indices/nyonline-card.js';
 import { analysesFeature } from './analyses/feature.js';
+import { famFeature } from './entry/famauto-sheet.js';
+import { fishFeature } from './fish/feature.js';
+import { exportFeature } from './export/feature.js';
+import { bioFeature } from './indices/bio-tab.js';
 
 const GROUP = __GROUP__;
 const features = [sheetFeature, fqFeature, analysesFeature];
-if (GROUP.fito === true) features.push(referencesFeature);
+if (GROUP.fito === true) features.push(referencesFeature, fitoFeature);
+if (GROUP.taxonline === true) features.push(taxOnlineFeature);
+if (GROUP.biotic === true) features.push(bioFeature);
+if (__FAMDIC__ !== null) features.push(famFeature);
+if (GROUP.ictio === true) features.push(fishFeature);
+// The fish workbench writes a workbook of its own.
+else features.push(exportFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,
 // and then follows every change of the document.
@@ -26,7 +39,10 @@ Object.assign(window, {
   AQUOR_LOC: LOCALES[lang] || LOCALES.es, AQUOR_DEC: lang === 'en' ? '.' : ',',
 });
 
-const app = createApp(GROUP, features, { fishPage: GROUP.ictio === true, lang, tr: T.tr, trCells: T.trCells, trTree });
+const app = createApp(GROUP, features, {
+  fishPage: GROUP.ictio === true, hasFamDic: __FAMDIC__ !== null, lang, tr: T.tr, trCells: T.trCells, trTree,
+  loadDialog: makeLoadDialog,
+});
 // Reachable from the browser's console (and the end-to-end tests).
 window.aquor = app;
 app.boot();

@@ -168,3 +168,65 @@ test('with many sites the maps below the window are drawn when scrolled to, neve
     assert.deepEqual((await mapValues(page, 'bc')).slice(0, 2), ['1,00', '0,00']);
   }, { formato: 2, unit: 'individuos', example: false, sites, species });
 });
+
+test('a map of many sites shows the cells in view, and those scrolled to, each with its value', async () => {
+  // 60 sites, neighbours share one taxon of three (Jaccard 1/3), the others
+  // none: 3540 cells, more than a map draws at once.
+  const n = 60;
+  const sites = Array.from({ length: n }, (_, k) => ({ id: 's' + k, code: 'S' + (k + 1), name: '' }));
+  const species = Array.from({ length: n + 1 }, (_, t) => {
+    const counts = {};
+    if (t < n) counts['s' + t] = 1;
+    if (t > 0) counts['s' + (t - 1)] = 1;
+    return { name: 'Taxón ' + (t + 1), counts };
+  });
+  // The drawn values of the first map by cell, "i,j" → text (34 px cells
+  // after a label column of 50 px and a top of 22 px).
+  const drawn = (page) =>
+    page.$$eval('[data-map="jac"] svg g.hm-vals > g', (rows) => {
+      const out = {};
+      for (const g of rows) {
+        const y = Number(/translate\(0 ([-\d.]+)\)/.exec(g.getAttribute('transform'))[1]);
+        for (const t of g.children) out[`${Math.floor((y - 23) / 34)},${Math.floor((Number(t.getAttribute('x')) - 51) / 34)}`] = t.textContent;
+      }
+      return out;
+    });
+  const check = (cells, what) => {
+    for (const [at, v] of Object.entries(cells)) {
+      const [i, j] = at.split(',').map(Number);
+      assert.equal(v, Math.abs(i - j) === 1 ? '0,33' : '0,00', `${what}: cell ${at}`);
+    }
+  };
+  await withBeta('es', async (page) => {
+    await page.waitForSelector('[data-map="jac"] svg');
+    const first = await drawn(page);
+    const count = Object.keys(first).length;
+    assert.ok(count > 100 && count < n * (n - 1) / 2, `${count} values drawn at first`);
+    assert.equal(first['0,1'], '0,33');
+    assert.equal(first['50,49'], undefined);
+    check(first, 'at first');
+    // The whole drawing keeps its size: the page and the map scroll over it.
+    assert.equal(await page.$eval('[data-map="jac"] svg', (s) => s.getAttribute('width')), String(50 + n * 34 + 2));
+
+    // Down the page to row 50, across the map to column 49.
+    await page.$eval('[data-map="jac"]', (host) => {
+      const box = host.getBoundingClientRect();
+      window.scrollTo(0, window.scrollY + box.top + 22 + 50 * 34 - 200);
+      host.scrollLeft = 50 + 49 * 34 - 300;
+    });
+    await waitFor(async () => (await drawn(page))['50,49'] !== undefined, { what: 'the cell scrolled to' });
+    const later = await drawn(page);
+    assert.equal(later['50,49'], '0,33');
+    assert.equal(later['50,51'], '0,33');
+    assert.equal(later['0,1'], undefined, 'the cells left behind go');
+    check(later, 'after scrolling');
+    // The tooltip of a cell under the pointer.
+    const box = await page.$eval('[data-map="jac"] svg', (s) => {
+      const r = s.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.move(box.x + 50 + 49 * 34 + 17, box.y + 22 + 50 * 34 + 17);
+    await waitFor(async () => (await page.textContent('#tip')).includes('S51'), { what: 'the tooltip' });
+    assert.match(await page.textContent('#tip'), /S51.*S50.*0,333/);
+  }, { formato: 2, unit: 'individuos', example: false, sites, species });
+});

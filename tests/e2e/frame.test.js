@@ -35,18 +35,19 @@ for (const width of [800, 1024, 1366]) {
       }
       await page.click('#tab-ibi');
       assert.equal(await page.getAttribute('#tab-ibi', 'aria-selected'), 'true');
-      assert.equal(await page.textContent('#p-ibi .empty'), 'Esta sección todavía no está disponible en esta versión.');
+      // An empty table: the IBI tab asks for the species first.
+      assert.equal(await page.textContent('#p-ibi .empty'), 'Primero carga la tabla de especies en la pestaña 1.');
       assert.deepEqual(page.errors, []);
     });
   });
 }
 
-test('the export button says that the workbook is not written yet, in the interface language', async () => {
+test('the fish workbench\'s export button says that its workbook is not written yet, in the interface language', async () => {
   for (const [lang, text] of [
     ['es', 'La exportación a Excel todavía no está disponible en esta versión.'],
     ['en', 'Export to Excel is not available yet in this version.'],
   ]) {
-    await withWorkbench({ id: 'zooplancton', lang }, async (page) => {
+    await withWorkbench({ id: 'peces', lang }, async (page) => {
       await page.click('#exportBtn');
       await waitFor(async () => (await page.textContent('#toastMsg')) === text, { what: `the ${lang} toast` });
       assert.equal(await page.isHidden('#toast'), false);

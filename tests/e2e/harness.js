@@ -97,11 +97,13 @@ export class Program {
     this.base = `http://127.0.0.1:${port}/`;
   }
   // On a free port, or on `port` (a program started again where it ran).
-  static async start(home, port = null) {
+  // The program asks the taxon service at `gbif` (by default an address
+  // where nothing answers).
+  static async start(home, port = null, { gbif = 'http://127.0.0.1:9' } = {}) {
     port ??= await freePort();
     const p = new Program(home, port);
     p.proc = spawn(EXE, [], {
-      env: { HOME: home.dir, PATH: '/nonexistent', AQUOR_PORT: String(port), AQUOR_GBIF_URL: 'http://127.0.0.1:9' },
+      env: { HOME: home.dir, PATH: '/nonexistent', AQUOR_PORT: String(port), AQUOR_GBIF_URL: gbif },
       stdio: ['ignore', 'ignore', 'pipe'],
     });
     p.stderr = '';
@@ -171,13 +173,14 @@ export async function withProgram(body, prepare = () => {}) {
 
 // Runs `body(page, home)` on a workbench opened over a fresh program: the
 // data folder holds `state` for the group `id` (when given) and the
-// language `lang` (when given); `pageOptions` go to the browser context.
+// language `lang` (when given); `pageOptions` go to the browser context;
+// `gbif` is the address of the taxon service the program asks.
 // The page must raise no error.
-export async function withWorkbench({ id, state = null, lang = null, hash = '', pageOptions = {} }, body) {
+export async function withWorkbench({ id, state = null, lang = null, hash = '', pageOptions = {}, gbif }, body) {
   const home = new Home();
   if (state) home.writeState(id, state);
   if (lang) home.write('idioma.txt', lang + '\n');
-  const program = await Program.start(home);
+  const program = await Program.start(home, null, { gbif });
   const page = await newPage(pageOptions);
   try {
     await openWorkbench(page, program.base, id, hash);

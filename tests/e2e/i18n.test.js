@@ -70,10 +70,11 @@ const SAMPLES = {
         { name: 'Baetis sp.', familia: 'Baetidae', counts: { a: 12, b: 3 } },
         { name: 'Hyalella curvispina', familia: 'Hyalellidae', counts: { a: 5, c: 1 } },
         { name: 'Chironomidae', familia: 'Chironomidae', counts: { a: 40, b: 22, c: 7 } },
-        { name: 'Smicridea', familia: '', counts: { b: 2 } },
+        // An order: the automatic family proposes none, so its cell stays empty.
+        { name: 'Diptera', familia: '', counts: { b: 2 } },
       ],
     },
-    taxa: ['Baetis sp.', 'Hyalella curvispina', 'Chironomidae', 'Smicridea'],
+    taxa: ['Baetis sp.', 'Hyalella curvispina', 'Chironomidae', 'Diptera'],
     attrs: ['Baetidae', 'Hyalellidae', 'Chironomidae'],
   },
   fitoplancton: {
@@ -153,9 +154,9 @@ const HEADINGS = {
     pt: ['Tabela de zooplâncton por ponto', '3 táxons · 2 pontos na análise · em ind/L'],
   },
   peces: {
-    es: ['Tabla de peces por sitio', '2 especies · 2 sitios en el análisis · en individuos'],
-    en: ['Table of fish by site', '2 species · 2 sites in the analysis · in individuals'],
-    pt: ['Tabela de peixes por ponto', '2 espécies · 2 pontos na análise · em indivíduos'],
+    es: ['Tabla de peces por sitio', '2 especies · 2 sitios en el análisis · en individuos por red de espera'],
+    en: ['Table of fish by site', '2 species · 2 sites in the analysis · in individuals with gill net'],
+    pt: ['Tabela de peixes por ponto', '2 espécies · 2 pontos na análise · em indivíduos por rede de espera'],
   },
 };
 
@@ -210,6 +211,27 @@ async function visitEverything(page, id) {
   const units = await page.$$eval('#unitSel option', (o) => o.map((x) => x.value));
   for (const u of [...units.slice(1), ...units.slice(0, 1)]) {
     await page.selectOption('#unitSel', u);
+    await settle();
+  }
+  // The sampling gear and the effort card: a gear, effort pasted and typed
+  // (one not a number), a unit, the CPUE in tabs 2 and 4, clearing.
+  if (await page.$('#gearSel')) {
+    await page.selectOption('#gearSel', { index: 3 });
+    await settle();
+  }
+  if (await page.$('#effortCard')) {
+    await paste(page, '#effortCard input.effort-in[data-i="0"]', '2\nabc\n');
+    await settle();
+    await page.fill('#effortUnit', 'horas-red');
+    await sleep(900);
+    await page.click('#tab-alfa');
+    await settle();
+    await page.click('#tab-pca');
+    await settle();
+    await page.click('#tab-datos');
+    await page.click('#effortClear');
+    await settle();
+    await page.click('#toastActions button');
     await settle();
   }
   // The paste button cannot read the clipboard here and says where to paste.
@@ -349,7 +371,7 @@ test('the sheet: headings, hints and placeholders translated, typed values as ty
     ['macro', 'en', {
       attrHead: 'Family', attrHelp: /^Filled in automatically from the taxon name\./,
       values: ['Baetidae', 'Hyalellidae', 'Chironomidae', ''],
-      empty: ["No family: without it the taxon is left out of BMWP', ASPT' and ABI", ''],
+      empty: ["Diptera is an order or a class: BMWP' and ABI need the family", 'family missing'],
       ghosts: ['+ site', '+ taxon'], a1: 'Click here and paste your Excel table (Ctrl+V)',
       foot: ['Richness (S)', 'Abundance (N)'], units: [],
       buttons: ['Paste table into A1', 'Clear table'], remove: ['Remove column', 'Remove row'],

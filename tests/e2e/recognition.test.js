@@ -18,6 +18,18 @@ const before = (id) => {
   return { formato: 2, unit: id === 'macro' ? 'individuos' : 'ind_l', example: false, corner: 'Viejo', sites: [site], species: [sp] };
 };
 
+// A stored table without the families the macroinvertebrate page proposes by
+// itself (rows with a famAuto marker), which the page adds at its first
+// drawing and which undo keeps.
+const withoutProposals = (s) => ({
+  ...s,
+  species: s.species.map((sp) => {
+    if (!sp.famAuto) return sp;
+    const { famAuto, familia, ...rest } = sp;
+    return rest;
+  }),
+});
+
 
 // The cases by workbench and language, one page for each.
 const groups = new Map();
@@ -52,7 +64,7 @@ for (const [key, cases] of groups) {
         assert.equal(await page.inputValue(cell(1, 0)), want.species[0][0], what);
         await page.click('#toastActions button');
         const back = await stored(home, id, (x) => x.species.length === 1 && x.species[0].name === 'Anterior', `${what}: undo`);
-        assert.deepEqual(back, original, `${what}: undo restores the file`);
+        assert.deepEqual(withoutProposals(back), original, `${what}: undo restores the file`);
       }
     });
   });

@@ -226,6 +226,9 @@ test('a block pasted over a big sheet and its undo change only their cells', asy
   const species = Array.from({ length: 300 }, (_, i) => ({ name: `T${i + 1}`, family: '', counts: { s0: i + 1, s5: 2 } }));
   const state = { formato: 2, unit: 'individuos', example: false, sites, species };
   await withSheet('zooplancton', state, async (page, home) => {
+    // The rows and columns around the first drawing follow once the page is
+    // idle: they are in before the changes are watched.
+    await page.evaluate(() => new Promise((r) => setTimeout(() => requestIdleCallback(r, { timeout: 3000 }), 500)));
     await page.evaluate(() => {
       window.__muts = [];
       window.__obs = new MutationObserver((m) => window.__muts.push(...m));

@@ -75,8 +75,9 @@ test('a data file on disk is loaded and shown', async () => {
     await openWorkbench(page, program.base, 'macro');
     assert.equal(await page.textContent('#saveStatus'), 'Datos cargados desde el archivo');
     assert.match(await page.textContent('#savePath'), /Aquor guarda cada cambio en .*datos-macroinvertebrados\.json$/);
-    // Family, name, the two sites, the ghost column, the row total.
-    assert.deepEqual(await sheetRows(page), [['Baetidae', 'Baetis sp.', '12', '3', '', '15'], ['', 'Chironomidae', '40', '', '', '40']]);
+    // Family, name, the two sites, the ghost column, the row total; the
+    // second row's empty family is proposed from its name.
+    assert.deepEqual(await sheetRows(page), [['Baetidae', 'Baetis sp.', '12', '3', '', '15'], ['Chironomidae', 'Chironomidae', '40', '', '', '40']]);
     assert.deepEqual(page.errors, []);
   }, (home) => home.writeState('macro', sample()));
 });

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  RAMPS, scaleColor, lum, inkOver, heatLayout, codeTail, cut, heatmapSvg, scaleBarSvg,
+  RAMPS, scaleColor, lum, inkOver, heatLayout, codeTail, cut, heatmapSvg, scaleBarSvg, partInView,
 } from '../../workbench/analyses/charts/heatmap.js';
 import { leafOrder, dendrogramSvg } from '../../workbench/analyses/charts/dendrogram.js';
 import { textWidth } from '../../workbench/analyses/charts/measure.js';
@@ -230,6 +230,51 @@ test('heatmap: diagonal, undefined cells, values, inks and outlines', () => {
   }
   // the code with '<' is escaped in the labels
   assert.deepEqual(rowsOf(svg), ['A1', 'B2', 'C&lt;3']);
+});
+
+test('heatmap part: the cells of the given rows and columns, each where the whole map has it', () => {
+  // 12 sites, cell (i, j) worth (i·12 + j) / 144, a few undefined
+  const n = 12;
+  const M = Array.from({ length: n }, (_r, i) => Array.from({ length: n }, (_c, j) => (i === j ? 1 : (i + j) % 7 === 0 ? null : (i * n + j) / 144)));
+  const sites = sitesOf(Array.from({ length: n }, (_, i) => 'S' + (i + 1)));
+  const whole = heatmapSvg({ W: 360, sites, M, key: 'mh', name: 'Morisita-Horn', fmt });
+  const part = heatmapSvg({ W: 360, sites, M, key: 'mh', name: 'Morisita-Horn', fmt, part: { rows: [3, 7], cols: [5, 11] } });
+  const wholeSvg = parseSvg(whole.svg);
+  const partSvg = parseSvg(part.svg);
+  assert.deepEqual([part.width, part.height, part.cell], [whole.width, whole.height, whole.cell]);
+  assert.equal(partSvg.attrs.viewBox, wholeSvg.attrs.viewBox);
+  // the cell of a square or a value, from its place
+  const at = (c) => [Math.floor((num(c, 'y') - 23) / 34), Math.floor((num(c, 'x') - 51) / 34)];
+  const inPart = ([i, j]) => i >= 3 && i < 7 && j >= 5 && j < 11;
+  const key = (c) => JSON.stringify([at(c), c.attrs, c.text]);
+  for (const [what, of] of [['squares', squaresOf], ['values', valuesOf]]) {
+    const want = of(wholeSvg).filter((c) => inPart(at(c))).map(key);
+    assert.ok(want.length > 10, what);
+    assert.deepEqual(of(partSvg).map(key), want, what);
+  }
+  // the diagonal cells in the part: (5, 5) and (6, 6)
+  assert.deepEqual(find(partSvg, 'rect', 'hm-diag').map((r) => [num(r, 'x'), num(r, 'y')]), [[50 + 5 * 34 + 1, 22 + 5 * 34 + 1], [50 + 6 * 34 + 1, 22 + 6 * 34 + 1]]);
+  // all labels stay
+  assert.deepEqual(rowsOf(partSvg), rowsOf(wholeSvg));
+  assert.deepEqual(colsOf(partSvg), colsOf(wholeSvg));
+  // the tooltip and the cell under a point do not depend on the part
+  assert.equal(part.tip(0, 1), whole.tip(0, 1));
+  assert.deepEqual(part.cellAt(100, 30), whole.cellAt(100, 30));
+});
+
+test('partInView: the cells in view and a buffer, within the map', () => {
+  // 200 sites, 34 px cells, label column 50, top 22
+  const cases = [
+    // [x0, x1, y0, y1, buffer, rows, cols]
+    [0, 1300, 0, 900, 0, [0, 26], [0, 37]], // ceil(878/34), ceil(1250/34)
+    [0, 1300, 0, 900, 8, [0, 34], [0, 45]],
+    [3400, 4700, 3000, 3900, 8, [79, 123], [90, 145]], // floor(2978/34) - 8, ceil(3878/34) + 8; floor(3350/34) - 8, ceil(4650/34) + 8
+    [6000, 7300, 6400, 7300, 8, [179, 200], [167, 200]],
+    [0, 1300, -500, 400, 0, [0, 12], [0, 37]],
+  ];
+  for (const [x0, x1, y0, y1, buffer, rows, cols] of cases) {
+    assert.deepEqual(partInView({ n: 200, cell: 34, lw: 50, x0, x1, y0, y1, buffer }), { rows, cols }, `${x0}–${x1} × ${y0}–${y1}`);
+  }
 });
 
 test('outline threshold: values at 0.12 and above are not outlined', () => {

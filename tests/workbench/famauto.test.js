@@ -370,7 +370,12 @@ test('the lookup round: three at a time, the first failure stops new requests, a
   assert.equal(all.error, null);
   assert.equal(all.answers.length, 6);
   assert.deepEqual(await famLookup([], ask), { answers: [], error: null });
-  assert.equal(errorText(new Error('plain')), 'plain');
+  for (const [message, shown] of [
+    ['plain', 'plain'],
+    ['Get "https://api.gbif.org/v1/species/match?name=Baetis": dial tcp: lookup api.gbif.org: no such host', 'dial tcp: lookup api.gbif.org: no such host'],
+    ['GET http://127.0.0.1:9/v1/species/match?kingdom=Animalia&name=Novus&rank=GENUS: conexión rechazada', 'conexión rechazada'],
+    ['GBIF respondió Service Unavailable', 'GBIF respondió Service Unavailable'],
+  ]) assert.equal(errorText(new Error(message)), shown);
   assert.equal(errorText('text'), 'text');
 });
 

@@ -8,6 +8,8 @@ import { ictioStore } from '../../workbench/fish/store.js';
 import * as E from '../../workbench/fish/effort.js';
 import { makeFormat } from '../../workbench/frame/format.js';
 import { fishState, tblOf, siteId } from './fish-helpers.js';
+import { fishNum } from '../../workbench/fish/common.js';
+import { readNumber, decimalOf } from '../../workbench/frame/numeric.js';
 
 const es = makeFormat('es');
 
@@ -112,8 +114,11 @@ test('effort as typed: a number above 0 counts, anything else leaves the site wi
 test('CPUE per site and per species, and the decimals it is shown with', () => {
   const state = fishState({
     sites: [['P1', 'Arroyo'], ['P2'], ['P3'], ['', ''], ['P5', '', 'no_relevado']],
-    species: [['A', { P1: 6, P2: 200, P3: 3 }], ['B', { P1: 4, P2: 50 }], ['', { P1: 1 }]],
+    species: [['A', { P1: 6, P2: 200, P3: 3, P5: 9 }], ['B', { P1: 4, P2: 50 }], ['', { P1: 1 }]],
   });
+  // A count kept for a site that is gone, and one stored as text.
+  state.species[0].counts.gone = 7;
+  state.species[1].counts[siteId(state, 'P3')] = '2';
   E.setEffort(state, siteId(state, 'P1'), '2,5');
   E.setEffort(state, siteId(state, 'P2'), '2');
   E.setEffort(state, siteId(state, 'P3'), 'abc');
@@ -124,7 +129,11 @@ test('CPUE per site and per species, and the decimals it is shown with', () => {
   assert.equal(k, 2);
   assert.equal(n, 3);
   // N counts every taxon in view, also the one without a name.
-  assert.deepEqual(rows.map((r) => [r.N, r.cpue, r.invalid]), [[11, 4.4, false], [250, 125, false], [3, null, true]]);
+  assert.deepEqual(rows.map((r) => [r.N, r.cpue, r.invalid]), [[11, 4.4, false], [250, 125, false], [5, null, true]]);
+  // N of every site in one pass: the site outside the analysis counts 0, the
+  // site that is gone is not there.
+  assert.deepEqual([...E.siteTotals(state.sites, state.species, tbl.cellVal).values()], [11, 250, 5, 0, 0]);
+  assert.deepEqual([...E.siteCpue(tbl)], [[siteId(state, 'P1'), 4.4], [siteId(state, 'P2'), 125]]);
   // 10 / 2.5 and 250 / 2 as the card shows them.
   for (const [v, text] of [[10 / 2.5, '4,000'], [250 / 2, '125,0'], [12.5, '12,50'], [99.999, '100,00'], [0.0004, '0,000']]) {
     assert.equal(es.fmt(v, E.cpueDecimals(v)), text, String(v));
@@ -209,4 +218,29 @@ test('"any effort" and the CPUE variable under each measure; clearing keeps the 
   E.clearEffort(state);
   assert.deepEqual(state.ictio.esf, { values: {}, unidad: 'horas-red' });
   assert.equal(E.anyEffort(tblOf(state)), false);
+});
+
+test('typed numbers of the fish modules read as the shared reader reads them, in each language', () => {
+  const cases = [
+    // text, Spanish and Portuguese, English
+    ['52', 52, 52],
+    ['52,3', 52.3, 52.3],
+    ['0,5', 0.5, 0.5],
+    ['007', 7, 7],
+    ['1,250', 1.25, 1250],
+    ['1.250', 1250, 1.25],
+    ['2.125', 2125, 2.125],
+    ['12.5', 12.5, 12.5],
+    [' 3 ', 3, 3],
+    ['2,5 h', 2.5, 2.5],
+    ['<5', null, null],
+    ['s/d', null, null],
+    ['-3', -3, -3],
+  ];
+  for (const [text, comma, point] of cases) {
+    for (const [lang, want] of [['es', comma], ['pt', comma], ['en', point]]) {
+      assert.equal(fishNum(text, lang), want, `${text} in ${lang}`);
+      if (want !== null) assert.equal(readNumber(text.trim(), decimalOf(lang)), want, `${text} in ${lang}, shared reader`);
+    }
+  }
 });

@@ -1,6 +1,5 @@
 // The texts the fish modules give are all known to the English and
-// Portuguese dictionaries once the prepared entries are added
-// (workbench/fish/i18n-entries.json, for tools/add-i18n.mjs).
+// Portuguese dictionaries.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -17,7 +16,6 @@ import { fishState, tblOf } from './fish-helpers.js';
 
 const ROOT = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const read = (p) => JSON.parse(fs.readFileSync(path.join(ROOT, p), 'utf8'));
-const entries = read('workbench/fish/i18n-entries.json');
 
 // Every text a fish module gives to the page, with sample values.
 function texts() {
@@ -75,9 +73,8 @@ const DATA = /^(Astyanax|Bryconamericus|P1$|[-\d,.]*$)/;
 const fmt = (v, d) => (v === null ? '—' : v.toFixed(d).replace('.', ','));
 
 test('every text of the fish modules has an English and a Portuguese entry', () => {
-  for (const [lang, i] of [['en', 0], ['pt', 1]]) {
-    const dict = { ...read(`workbench/frame/i18n/${lang}.json`) };
-    for (const [k, v] of Object.entries(entries)) dict[k] = v[i];
+  for (const lang of ['en', 'pt']) {
+    const dict = read(`workbench/frame/i18n/${lang}.json`);
     const T = makeTranslator(lang, dict);
     // The whole text, and each part between " · " and each sentence, so that
     // a part left in Spanish inside a translated message is found too.
@@ -88,10 +85,14 @@ test('every text of the fish modules has an English and a Portuguese entry', () 
     }
     assert.deepEqual([...T.miss], [], lang);
   }
-  for (const [k, v] of Object.entries(entries)) {
-    assert.ok(Array.isArray(v) && v.length === 2 && v.every((x) => typeof x === 'string' && x !== ''), k);
-    // Placeholders of the key are used by both translations.
-    const nums = [...k.matchAll(/\{[#t]?(\d+)\}/g)].map((m) => m[1]).sort();
-    for (const x of v) assert.deepEqual([...x.matchAll(/\{(\d+)\}/g)].map((m) => m[1]).sort(), nums, `${k} → ${x}`);
+});
+
+test('every dictionary entry keeps the placeholders of its key', () => {
+  for (const lang of ['en', 'pt']) {
+    for (const [k, x] of Object.entries(read(`workbench/frame/i18n/${lang}.json`))) {
+      assert.ok(typeof x === 'string' && x !== '', `${lang}: ${k}`);
+      const nums = [...k.matchAll(/\{[#t]?(\d+)\}/g)].map((m) => m[1]).sort();
+      assert.deepEqual([...x.matchAll(/\{(\d+)\}/g)].map((m) => m[1]).sort(), nums, `${lang}: ${k} → ${x}`);
+    }
   }
 });

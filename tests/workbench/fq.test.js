@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { CONFIGS } from '../../workbench/frame/config.js';
 import {
   fqNum, fqKey, fqUnit, fqLabel, fqText, isCensored, fqAddToRow, fqWithData, fqSites, setFqCell, fqPaste, fqClear,
+  fqReadTable, fqApplyTable,
   fqNames,
 } from '../../workbench/entry/fq.js';
 
@@ -324,4 +325,32 @@ test('clearing keeps the units and drops the corner', () => {
   const empty = fresh();
   fqClear(empty, VARS);
   assert.deepEqual(empty.fq, { values: {}, units: {} });
+});
+
+test('the load dialog\'s table: recognised before anything changes, then written as a paste at the corner', () => {
+  const NONE = 'No se reconocen las columnas: la primera fila tiene que traer pH, Temperatura, Conductividad, OD, TDS';
+  // Texts that are no whole table, or whose header names no variable.
+  for (const text of ['Sitio\tpH\tOD', 'Sitio\nP1\nP2', tsv(['Sitio', 'Turbidez'], ['P1', '3']), 'pH\n7\n8', '']) {
+    assert.deepEqual(fqReadTable(text, { G: CONFIGS.macro }), { error: NONE }, JSON.stringify(text));
+  }
+  // A table: the same result as the paste at the top-left cell.
+  const text = tsv(['Estación', 'pH', 'OD (%)', 'Color'], ['P1', '7,2', '95'], ['Puente', '6,8', '88'], ['P9', '7', '7']) + '\n';
+  const pasted = fresh({ values: { c: { ph: '9' } }, units: {} });
+  const viaPaste = load(pasted, text);
+  const loaded = fresh({ values: { c: { ph: '9' } }, units: {} });
+  const table = fqReadTable(text, { vars: VARS });
+  assert.deepEqual(loaded.fq, { values: { c: { ph: '9' } }, units: {} }, 'reading changes nothing');
+  const res = fqApplyTable(loaded, table, { sites: SITES });
+  assert.deepEqual(res, viaPaste);
+  assert.equal(res.message, 'Fisicoquímicos cargados: 4 valores de 2 variables · sitios que no están en la tabla: P9 · columnas ignoradas: Color');
+  assert.deepEqual(loaded.fq, pasted.fq);
+  assert.deepEqual(loaded.fq, { values: { a: { ph: '7,2', od: '95' }, b: { ph: '6,8', od: '88' } }, units: { od: '% sat.' }, corner: 'Estación' });
+  // Semicolons stand for tabs when the text has no tab (a CSV kept as
+  // text); with a tab, a semicolon stays inside its cell.
+  const semi = fresh();
+  fqApplyTable(semi, fqReadTable('Sitio;pH;Temperatura\r\nP2;7,1;18,5\r\n', { vars: VARS }), { sites: SITES });
+  assert.deepEqual(semi.fq.values, { b: { ph: '7,1', temp: '18,5' } });
+  const tabbed = fresh();
+  fqApplyTable(tabbed, fqReadTable('Sitio\tpH\nP2\t7;1', { vars: VARS }), { sites: SITES });
+  assert.deepEqual(tabbed.fq.values, { b: { ph: '7;1' } });
 });

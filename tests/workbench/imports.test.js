@@ -50,10 +50,14 @@ test('the frame imports only the frame; a feature imports itself and the frame',
       // family list (taxa/), and the chart toolkit (analyses/charts/) with
       // the statistics (analyses/stats.js), which import only the frame.
       const toolkit = (d.startsWith(CHARTS) || d === STATS) && !(file.startsWith(CHARTS) || file === STATS);
-      const shared = to === 'frame' || to === 'taxa' || toolkit;
+      // The workbook writer and the sheets' shared parts (export/), so that
+      // each feature builds the sheets of what it owns.
+      const shared = to === 'frame' || to === 'taxa' || to === 'export' || toolkit;
       const ok = from === 'main' || to === from || (from !== 'frame' && shared);
       const inToolkit = (f) => f.startsWith(CHARTS) || f === STATS;
       if (inToolkit(file) && !(inToolkit(d) || to === 'frame')) bad.push(`${file} -> ${d}`);
+      // The writer stays below the features: it imports only itself and the frame.
+      if (from === 'export' && !(to === 'export' || to === 'frame')) bad.push(`${file} -> ${d}`);
       if (!ok && !KNOWN.has(`${file} -> ${d}`)) bad.push(`${file} -> ${d}`);
     }
   }

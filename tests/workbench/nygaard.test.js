@@ -294,16 +294,3 @@ test('the phytoplankton modules carry none of the macroinvertebrate code', () =>
   const mine = [...seen].map((f) => path.relative(root, f)).filter((f) => f.startsWith('indices'));
   assert.deepEqual(mine.sort(), ['indices/common.js', 'indices/nygaard.js', 'indices/nystack.js']);
 });
-
-test('the dictionary entries prepared for the index tabs keep every placeholder', () => {
-  const file = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'workbench', 'indices', 'i18n-entries.json');
-  const entries = JSON.parse(fs.readFileSync(file, 'utf8'));
-  for (const [key, values] of Object.entries(entries)) {
-    assert.equal(values.length, 2, key);
-    const want = (key.match(/\{[#t]?\d+\}/g) || []).map((p) => p.replace(/[#t]/, '')).sort();
-    for (const v of values) {
-      assert.ok(v.trim() !== '', key);
-      assert.deepEqual((v.match(/\{\d+\}/g) || []).sort(), want, `${key} → ${v}`);
-    }
-  }
-});

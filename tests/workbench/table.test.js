@@ -8,7 +8,7 @@ import { makeIdGen } from '../../workbench/frame/state.js';
 import {
   parseNum, parseSimple, applySimple, pasteMessage, cornerOf, keepExtras, normalizeSimpleInPlace,
   setGridCell, splitBlock, pastesAsText, replacesTable, ghostBlank, pasteBlock, clearTable, removeRow,
-  removeColumn, totals, codeKey, isSummaryHeader, attrsOf,
+  removeColumn, totals, codeKey, isSummaryHeader, attrsOf, transposeTable, gearOf,
 } from '../../workbench/entry/table.js';
 
 const tsv = (...rows) => rows.map((r) => r.join('\t')).join('\n');
@@ -572,6 +572,40 @@ test('totals, footer and summary line', () => {
   const ft = totals(fs, { G: f.G, D: f.D, view: f.view });
   assert.deepEqual([ft.rows[0].total, ft.sites.map((s) => s.site.id), ft.total.N], [2, ['a'], 2]);
   assert.equal(ft.summary, '1 taxones · 1 sitios en el análisis · en cél/mL');
+});
+
+test('the sampling gear: shown, carried through a new table, a transposition and a clearing', () => {
+  const { G, D, view } = cfg('peces');
+  const fish = { esf: { values: { a: '2,5' }, unidad: 'horas-red' }, ind: { rows: [] } };
+  const state = () => ({
+    sites: [{ id: 'a', code: 'P1', name: '', estado: 'relevado' }],
+    species: [{ name: 'Astyanax', family: '', counts: { a: 4 } }],
+    unit: 'biomasa', unidad: 'Atarraya', example: false, formato: 2, ictio: fish, fq: { a: { ph: 7 } },
+  });
+  const extraKeys = ['fq', 'ictio'];
+  assert.equal(totals(state(), { G, D, view }).summary, '1 especies · 1 sitios en el análisis · en gramos por atarraya');
+  // A gear that is not listed, or none, reads as the first.
+  for (const unidad of [undefined, 'Red', 3]) {
+    assert.equal(gearOf({ ...state(), unidad }, D), 'Red de espera');
+    assert.match(totals({ ...state(), unidad }, { G, D, view }).summary, / en gramos por red de espera$/);
+  }
+  // Workbenches without gears name none.
+  const z = cfg('zooplancton');
+  assert.equal(gearOf(state(), z.D), null);
+  assert.equal(totals({ ...state(), unit: 'ind_l' }, { G: z.G, D: z.D, view: z.view }).summary, '1 taxones · 1 sitios en el análisis · en ind/L');
+
+  const rec = parse('peces', tsv(['Especie', 'P9'], ['Hoplias', '2']));
+  const pasted = applySimple(rec, state(), { G, D, view, newId: makeIdGen(), extraKeys });
+  const turned = transposeTable(state(), { G, D, view, newId: makeIdGen(), extraKeys }).state;
+  const cleared = clearTable(state(), { G, D, view, extraKeys }).state;
+  for (const [what, s] of [['pasted', pasted], ['transposed', turned], ['cleared', cleared]]) {
+    assert.equal(s.unidad, 'Atarraya', what);
+    assert.equal(s.unit, 'biomasa', what);
+    assert.equal(s.ictio, fish, what);
+  }
+  assert.deepEqual([pasted.fq, cleared.fq], [{ a: { ph: 7 } }, undefined]);
+  // Without the page's list only the built-in keys are carried.
+  assert.equal(applySimple(rec, state(), { G, D, view, newId: makeIdGen() }).ictio, undefined);
 });
 
 test('codes compare trimmed, in lower case, with white space collapsed', () => {

@@ -7,6 +7,7 @@ import { meanC, coverOf } from '../frame/rows.js';
 import { decimalOf, pearson, readNumber } from '../frame/numeric.js';
 import { lineChart } from './charts/line.js';
 import { SLOTS } from '../frame/registry.js';
+import { alphaSheet, alphaChartsSheet } from './book-alpha.js';
 
 // Above this many sites the charts wait until they come near the window.
 const LAZY_ROWS = 40;
@@ -219,11 +220,31 @@ export function makeAlfa(ctx) {
     }
   }
 
-  return { render, compute };
+  return { render, compute, invertD: () => invertD };
 }
 
 // The registration: the tab, drawn by a closure of its own.
 export function alfaFeature(ctx) {
   const tab = makeAlfa(ctx);
-  return { name: 'alfa', api: tab, tabs: [{ id: 'tab-alfa', n: 2, render: (panel) => tab.render(panel) }] };
+  const envVars = () => ctx.registry.envVars.flatMap((v) => (typeof v === 'function' ? v(ctx) : v));
+  return {
+    name: 'alfa',
+    api: tab,
+    tabs: [{ id: 'tab-alfa', n: 2, render: (panel) => tab.render(panel) }],
+    sheets: [
+      {
+        n: 2,
+        build: (book) => {
+          const t = ctx.rows();
+          return alphaSheet(book, {
+            rows: t.rows, pooled: t.pooled, codes: ctx.D.ALPHA, unit: ctx.unitOf(), siteField: ctx.D.SF, env: envVars(),
+          });
+        },
+      },
+      {
+        n: 3,
+        build: (book) => alphaChartsSheet(book, { rows: ctx.rows().rows, unit: ctx.unitOf(), invertD: tab.invertD(), fmt: ctx.fmt }),
+      },
+    ],
+  };
 }

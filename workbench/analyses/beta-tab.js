@@ -4,6 +4,7 @@
 import * as B from './beta.js';
 import { heatLayout, heatmap, scaleBarSvg } from './charts/heatmap.js';
 import { dendrogram } from './charts/dendrogram.js';
+import { betaSheet } from './book-beta.js';
 
 const EXPLAIN = {
   jac: 'sólo presencia o ausencia: especies compartidas sobre el total de ambos sitios.',
@@ -213,5 +214,17 @@ export function makeBeta(ctx) {
 // The registration: the tab, drawn by a closure of its own.
 export function betaFeature(ctx) {
   const tab = makeBeta(ctx);
-  return { name: 'beta', api: tab, tabs: [{ id: 'tab-beta', n: 3, render: (panel) => tab.render(panel) }] };
+  // The workbook compares the sites that have a code or a name, as its
+  // other sheets list them.
+  const sheet = (book) => {
+    const t = ctx.rows();
+    const c = B.comparedSites(t.shown, t.vecOf);
+    return betaSheet(book, { sites: c.sites, vectors: c.vectors, fmt: ctx.fmt });
+  };
+  return {
+    name: 'beta',
+    api: tab,
+    tabs: [{ id: 'tab-beta', n: 3, render: (panel) => tab.render(panel) }],
+    sheets: [{ n: 4, build: sheet }],
+  };
 }

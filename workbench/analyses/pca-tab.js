@@ -5,6 +5,7 @@ import { regression, fmtP, pcaCompute } from './stats.js';
 import * as P from './pca.js';
 import { drawScatter } from './charts/scatter.js';
 import { biplot, variance } from './charts/biplot.js';
+import { pcaSheet } from './book-pca.js';
 
 export function makePca(ctx) {
   const { esc, G, D } = ctx;
@@ -313,8 +314,18 @@ export function makePca(ctx) {
     }
   }
 
+  // The workbook's sheet, with the choices on screen.
+  function sheet(book) {
+    const rows = ctx.rows().rows;
+    const L = lists(rows);
+    return pcaSheet(book, {
+      rows, unit: ctx.unitOf(), siteField: D.SF, idx: ctx.idxVars(), lists: L, div, pair: [fqSel, bioSel],
+      choice: P.keepOffered(sel, L.pca.list), fmt: ctx.fmt,
+    });
+  }
+
   return {
-    render, restoreChoice, analysisRows, lists,
+    render, restoreChoice, analysisRows, lists, sheet,
     choice: () => sel.slice(), pair: () => [fqSel, bioSel], diversity: () => div,
   };
 }
@@ -328,5 +339,6 @@ export function pcaFeature(ctx) {
     api: tab,
     tabs: [{ id: 'tab-pca', n: 4, render: (panel) => tab.render(panel) }],
     boot: [() => tab.restoreChoice()],
+    sheets: [{ n: 5, build: (book) => tab.sheet(book) }],
   };
 }

@@ -432,11 +432,11 @@ export async function famLookup(queries, ask, width = 3) {
   return { answers, error };
 }
 
-// The message of a failure, without a leading 'Get "…": ' that some clients
-// put before it.
+// The message of a failure, without the request that some clients put
+// before it: 'Get "…": ', or the program's 'GET <address>: '.
 export function errorText(e) {
   const s = e && typeof e.message === 'string' ? e.message : String(e ?? '');
-  return s.replace(/^Get "[^"]*": /, '');
+  return s.replace(/^Get "[^"]*": /, '').replace(/^GET \S+: /, '');
 }
 
 // How many of the rows that were pending now have a family from the lookup.

@@ -4,6 +4,7 @@
 // Values are kept as typed; the analyses read them through fqNum.
 import * as Q from './fq.js';
 import { SLOTS } from '../frame/registry.js';
+import { FQ_HINT, fqLoadText } from './load.js';
 
 const NOTE = 'No es un número (por ejemplo, bajo el límite de detección): no entra en las correlaciones';
 const SUBTITLE =
@@ -74,7 +75,8 @@ export function makeFq(app) {
     const title = G.fqLabel || 'Variables fisicoquímicas';
     holder.innerHTML =
       `<div class="card fq-card" id="fq-card"><div class="card-head"><h2>${esc(title)} <span class="chip">opcional</span></h2>` +
-      '<div class="actions"><button type="button" class="btn btn-small" id="fqClear">Vaciar</button></div></div>' +
+      '<div class="actions"><button type="button" class="btn btn-small" id="fqLoad">Cargar desde Excel</button>' +
+      '<button type="button" class="btn btn-small" id="fqClear">Vaciar</button></div></div>' +
       `<p class="intro">${esc(SUBTITLE)}</p>` +
       `<div id="fq-sheet">${gridHtml(sites())}</div>` +
       `<p class="hint">${esc(foot())}</p></div>`;
@@ -111,6 +113,7 @@ export function makeFq(app) {
 
   function wire() {
     host.querySelector('#fqClear').onclick = () => app.undoable(null, () => Q.fqClear(app.state, vars), redraw);
+    host.querySelector('#fqLoad').onclick = () => app.openLoadDialog('fq');
     for (const sel of host.querySelectorAll('select.fq-unit')) {
       sel.addEventListener('change', () => {
         const st = app.state;
@@ -157,7 +160,17 @@ export function makeFq(app) {
     }
   }
 
-  return { render, paste: (text, r, c) => paste(at(r, c), text) };
+  // The load dialog's text as the whole sheet, written to the state
+  // directly (the grid has no top-left cell while there are no sites): the
+  // message of an unrecognised table, or nothing once it was loaded.
+  function loadTable(text) {
+    const table = Q.fqReadTable(text, { vars });
+    if (table.error) return table.error;
+    app.undoable(null, () => Q.fqApplyTable(app.state, table, { sites: sites() }), redraw);
+    return null;
+  }
+
+  return { render, paste: (text, r, c) => paste(at(r, c), text), loadTable };
 }
 
 // The registration: the card in the alpha tab's slot, each site's values
@@ -169,7 +182,24 @@ export function fqFeature(ctx) {
     name: 'fq',
     api: fq,
     cards: vars.length ? [{ slot: SLOTS.alfaAfterTable, render: (holder) => fq.render(holder) }] : [],
+    loadTargets: vars.length
+      ? [{
+          id: 'fq',
+          title: 'Cargar fisicoquímicos de Excel',
+          text: fqLoadText(Q.fqNames(vars)),
+          button: 'Cargar fisicoquímicos',
+          sheetHint: FQ_HINT,
+          load: (text) => fq.loadTable(text),
+        }]
+      : [],
     rowAdditions: [(row, site) => Q.fqAddToRow(row, site, ctx.state, vars, ctx.lang)],
-    envVars: [() => vars.map((v) => ({ k: Q.fqKey(v), label: Q.fqLabel(v, ctx.state), sym: v.name, d: 2 }))],
+    envVars: [
+      () =>
+        vars.map((v) => ({
+          k: Q.fqKey(v), label: Q.fqLabel(v, ctx.state), sym: v.name, d: 2,
+          // The value as typed (the workbook writes what is not a number as text).
+          text: (site) => Q.fqText(ctx.state, site.id, v.id),
+        })),
+    ],
   };
 }

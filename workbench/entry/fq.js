@@ -213,15 +213,17 @@ function pasteBlock(state, lines, r, c, sites, vars) {
   return { message: n === 1 ? 'Se pegó 1 valor' : `Se pegaron ${n} valores` };
 }
 
-// The whole sheet from a table: a header row naming variables, then one
-// line per site (its code or name first).
-function pasteTable(state, lines, sites, vars) {
+// The message for a text whose header row names no variable.
+export const fqNoColumns = (vars) => `No se reconocen las columnas: la primera fila tiene que traer ${fqNames(vars)}`;
+
+// A whole table recognised: its header row (the first line naming a
+// variable after its first cell), the recognised columns in header order
+// and the header cells left out; or { error } when no line names a
+// variable.
+function readTable(lines, vars) {
   const patterns = vars.map((v) => ({ v, re: patternOf(v) }));
   const h = lines.findIndex((line) => line.slice(1).some((cell) => varOfHeader(patterns, cell)));
-  if (h < 0) {
-    return { message: `No se reconocen las columnas: la primera fila tiene que traer ${fqNames(vars)}`, unchanged: true };
-  }
-
+  if (h < 0) return { error: fqNoColumns(vars) };
   const head = lines[h];
   const cols = []; // [{ v, col }] in header order
   const ignored = [];
@@ -230,7 +232,38 @@ function pasteTable(state, lines, sites, vars) {
     if (v && !cols.some((x) => x.v === v)) cols.push({ v, col: j });
     else if (head[j].trim() !== '') ignored.push(head[j].trim());
   }
+  return { lines, h, head, cols, ignored };
+}
 
+// The load dialog's text as a whole table, before anything changes: the
+// table for fqApplyTable, or { error } with the message of an unrecognised
+// header (also for a text that is no table: one line, or one column).
+// Cells are split at tabs, or at semicolons when the text has no tab and
+// some line has one.
+// opts: { vars (default G.fq), G }.
+export function fqReadTable(text, { vars, G } = {}) {
+  const vs = vars || (G && G.fq) || [];
+  const t = String(text ?? '').replace(/\r/g, '').replace(/\n+$/, '');
+  const delim = !t.includes('\t') && t.includes(';') ? ';' : '\t';
+  const lines = t.split('\n').map((l) => l.split(delim));
+  if (lines.length < 2 || !lines.some((l) => l.length >= 2)) return { error: fqNoColumns(vs) };
+  return readTable(lines, vs);
+}
+
+// The whole sheet from a table: a header row naming variables, then one
+// line per site (its code or name first).
+function pasteTable(state, lines, sites, vars) {
+  const table = readTable(lines, vars);
+  if (table.error) return { message: table.error, unchanged: true };
+  return fqApplyTable(state, table, { sites });
+}
+
+// A table read by fqReadTable written over the sheet, in place (the caller
+// keeps a snapshot for undo): every stored value goes, the corner becomes
+// the header's first cell, units named in the headers are taken, and each
+// line naming a known site stores its recognised columns. Gives { message }.
+// opts: { sites } the sheet's sites.
+export function fqApplyTable(state, { lines, h, head, cols, ignored }, { sites = [] } = {}) {
   const fq = fqOf(state);
   for (const { v, col } of cols) {
     const unit = headerUnit(v, head[col]);

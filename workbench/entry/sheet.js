@@ -6,6 +6,8 @@ import * as T from './table.js';
 import * as V from './sheet-view.js';
 import * as N from './sheet-nav.js';
 import { siteVar } from '../frame/sitevars.js';
+import { mainLoadText } from './load.js';
+import { dataSheet } from './book-sheet.js';
 
 const HINT = 'Clic en A1 y Ctrl+V pega la tabla entera · Enter o flechas para moverte · escribe en «+ sitio» o «+ taxón» para agregar';
 const PASTE_HINT = 'Copia la tabla en Excel y pégala en la celda A1: la primera fila son los sitios y la primera columna, las especies';
@@ -15,6 +17,12 @@ const TRANSPOSE_HINT = 'Cambia filas por columnas: los sitios pasan a ser taxone
 // Rows and columns drawn beyond the visible ones on each side.
 const ROW_BUFFER = 8;
 const COL_BUFFER = 6;
+// A whole drawing puts in the visible cells and these few more; the rest of
+// the buffer follows once the page is idle, so that the first frame after a
+// large paste comes sooner.
+const FIRST_ROW_BUFFER = 2;
+const FIRST_COL_BUFFER = 1;
+const WIDEN_AFTER = 250;
 
 export function makeSheet(app) {
   const { G, D, esc, registry } = app;
@@ -74,16 +82,19 @@ export function makeSheet(app) {
   // The rows and columns to draw for the box's scroll position; before the
   // box is laid out (or while it is small, just before a paste fills it)
   // the window's size stands for its visible size.
-  function wanted(wrap) {
-    const height = Math.max(wrap ? wrap.clientHeight : 0, window.innerHeight || 900);
+  function wanted(wrap, rowBuffer = ROW_BUFFER, colBuffer = COL_BUFFER) {
+    // The box grows with its table up to its largest height.
+    const cap = wrap ? parseFloat(getComputedStyle(wrap).maxHeight) : NaN;
+    const screen = window.innerHeight || 900;
+    const height = Math.max(wrap ? wrap.clientHeight : 0, cap > 0 ? Math.min(screen, cap) : screen);
     const width = Math.max(wrap ? wrap.clientWidth : 0, window.innerWidth || 1400);
     // Where the site columns begin: the first drawn site header or the
     // spacer before it (the corner, kept in view, moves with the scroll).
     const first = wrap && wrap.querySelector('thead th.hsp-l, thead th.site');
     const lead = first ? first.offsetLeft : 0;
     return {
-      rows: N.span({ offset: wrap ? wrap.scrollTop : 0, length: height, size: rowH, count: nRows(), buffer: ROW_BUFFER }),
-      cols: N.span({ offset: Math.max(0, (wrap ? wrap.scrollLeft : 0) - lead), length: width, size: colW, count: nCols(), buffer: COL_BUFFER }),
+      rows: N.span({ offset: wrap ? wrap.scrollTop : 0, length: height, size: rowH, count: nRows(), buffer: rowBuffer }),
+      cols: N.span({ offset: Math.max(0, (wrap ? wrap.scrollLeft : 0) - lead), length: width, size: colW, count: nCols(), buffer: colBuffer }),
     };
   }
 
@@ -107,11 +118,12 @@ export function makeSheet(app) {
   }
 
   // Redraws the drawn part when the visible part leaves it (or always, with
-  // `force`), keeping totals and focus.
-  function slide(force = false) {
+  // `force`; with `first`, only the visible part and a few more), keeping
+  // totals and focus.
+  function slide(force = false, first = false) {
     const table = tableEl();
     if (!table) return;
-    const want = wanted(wrapEl());
+    const want = first ? wanted(wrapEl(), FIRST_ROW_BUFFER, FIRST_COL_BUFFER) : wanted(wrapEl());
     const rowsOk = N.covers(win.rows, want.rows, ROW_BUFFER, 1, nRows());
     const colsOk = N.covers(win.cols, want.cols, COL_BUFFER, 1, nCols());
     if (!force && rowsOk && colsOk) return;
@@ -128,6 +140,26 @@ export function makeSheet(app) {
     }
     paintTotals();
     refocus(f);
+  }
+
+  // Draws the whole buffer around the visible part after a drawing that
+  // held only the visible part: a moment later (the first frames after a
+  // paste stay free), when the page is idle.
+  let widening = false;
+  function widenLater() {
+    if (widening) return;
+    widening = true;
+    const run = () => {
+      widening = false;
+      if (!tableEl()) return;
+      const want = wanted(wrapEl());
+      const holds = (d, w) => d.from <= w.from && d.to >= w.to;
+      if (!holds(win.rows, want.rows) || !holds(win.cols, want.cols)) slide(true);
+    };
+    window.setTimeout(() => {
+      if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(run, { timeout: 1000 });
+      else run();
+    }, WIDEN_AFTER);
   }
 
   // Brings cell (r, c) into the drawn part, scrolling to it when it is out
@@ -151,8 +183,15 @@ export function makeSheet(app) {
             .map((u) => `<option value="${esc(u.id)}"${u.id === app.unitOf().id ? ' selected' : ''}>${esc(u.label)}</option>`)
             .join('')}</select></label>`
         : '';
+    const gear = T.gearOf(app.state, D);
+    const gearSel = gear
+      ? `<label class="unit">${esc(G.samplingLabel || 'Unidad de muestreo')} <select id="gearSel">${D.SAMPLING
+          .map((g) => `<option value="${esc(g)}"${g === gear ? ' selected' : ''}>${esc(g)}</option>`)
+          .join('')}</select></label>`
+      : '';
     return (
-      `<div class="card-head"><h2>Tabla de ${esc(pl)} por sitio</h2><div class="actions">${unitSel}` +
+      `<div class="card-head"><h2>Tabla de ${esc(pl)} por sitio</h2><div class="actions">${gearSel}${unitSel}` +
+      '<button type="button" class="btn btn-small" id="btnLoadFile">Cargar tabla de Excel</button>' +
       `<button type="button" class="btn btn-small" id="btnPasteA1" title="${esc(PASTE_HINT)}">Pegar tabla en A1</button>` +
       `<button type="button" class="btn btn-small btn-ghost" id="btnTranspose" title="${esc(TRANSPOSE_HINT)}">Transponer tabla</button>` +
       `<button type="button" class="btn btn-small btn-ghost" id="btnClear">Vaciar tabla</button></div></div>` +
@@ -184,12 +223,16 @@ export function makeSheet(app) {
   function redraw() {
     if (!panel) return;
     T.normalizeSimpleInPlace(app.state, D);
+    // A missing or unknown gear is shown as the first one; stored with the
+    // next save.
+    const gear = T.gearOf(app.state, D);
+    if (gear !== null) app.state.unidad = gear;
     for (const fn of hooks('beforeDraw')) fn(app);
     grid = { sites: T.sheetSites(app.state, D, view()), rows: T.sheetRows(app.state, D, view()) };
     attrs = T.attrsOf(G, D, view());
     const oldWrap = wrapEl();
     const scroll = oldWrap ? [oldWrap.scrollTop, oldWrap.scrollLeft] : [0, 0];
-    win = wanted(oldWrap);
+    win = wanted(oldWrap, FIRST_ROW_BUFFER, FIRST_COL_BUFFER);
     panel.innerHTML =
       `<div class="card sheet-card">${headHtml()}<div class="table-wrap sheet-wrap">${V.tableHtml(model())}</div>` +
       `<p class="summary" id="sheetSummary"></p><p class="hint">${esc(HINT)}</p></div><div id="sheetAfter"></div>`;
@@ -204,8 +247,9 @@ export function makeSheet(app) {
     // window drawn already covers the visible part.
     if (!measured && grid.rows.length && grid.sites.length >= 2 && wrap.offsetParent !== null) {
       measured = true;
-      if (measure()) slide(true);
+      if (measure()) slide(true, true);
     }
+    widenLater();
     for (const fn of hooks('afterDraw')) fn(app, panel);
   }
 
@@ -326,7 +370,7 @@ export function makeSheet(app) {
       redraw();
       focusInput(cellAt(r, c), 'end');
     } else if (r > 0 && c > 0) retotalCells([{ r, c }]);
-    if (c === 0 && r >= 1) for (const fn of hooks('nameTyped')) fn(app, grid.rows[r - 1]);
+    if (c === 0 && r >= 1) for (const fn of hooks('nameTyped')) fn(app, grid.rows[r - 1], input);
   }
 
   function typedAttr(input) {
@@ -366,15 +410,18 @@ export function makeSheet(app) {
 
   const redrawAfter = () => redraw();
 
-  function replaceTable(text) {
-    const rec = T.parseSimple(text, { G, D, attrs, lang: app.lang });
-    if (rec.error) {
-      app.toast(rec.error);
-      return false;
-    }
+  // A whole table replaces the sheet in two steps, so that a load can
+  // report a table it does not recognise before anything changes: the
+  // recognition ({ error } or the recognised table), then the replacement
+  // with undo, as a paste at A1.
+  const recogniseTable = (text) => T.parseSimple(text, { G, D, attrs, lang: app.lang });
+
+  function applyTable(rec, text) {
     app.undoable(T.pasteMessage(rec, { G, D, view: view(), attrs, lang: app.lang }), () => {
       const marks = new Map();
-      app.state = T.applySimple(rec, app.state, { G, D, view: view(), newId: app.newId, corner: T.cornerOf(rec, text), attrs, zeroed: marks });
+      app.state = T.applySimple(rec, app.state, {
+        G, D, view: view(), newId: app.newId, corner: T.cornerOf(rec, text), attrs, zeroed: marks, extraKeys: app.extraKeys(),
+      });
       zeroed = new WeakMap(marks);
       return rec;
     }, (how) => {
@@ -384,7 +431,25 @@ export function makeSheet(app) {
         focusInput(cellAt(0, 0), 'select');
       }
     });
+  }
+
+  function replaceTable(text) {
+    const rec = recogniseTable(text);
+    if (rec.error) {
+      app.toast(rec.error);
+      return false;
+    }
+    applyTable(rec, text);
     return true;
+  }
+
+  // The load dialog's text for this table: the recognition's error, or
+  // nothing once the table replaced the sheet.
+  function loadTable(text) {
+    const rec = recogniseTable(text);
+    if (rec.error) return rec.error;
+    applyTable(rec, text);
+    return null;
   }
 
   function gridPasteText(text, r, c) {
@@ -432,7 +497,7 @@ export function makeSheet(app) {
   // Sites become taxa and taxa sites.
   function transpose() {
     app.undoable(null, () => {
-      const res = T.transposeTable(app.state, { G, D, view: view(), newId: app.newId });
+      const res = T.transposeTable(app.state, { G, D, view: view(), newId: app.newId, extraKeys: app.extraKeys() });
       if (res.state) app.state = res.state;
       return res.state ? res : { unchanged: true, message: res.message };
     }, redrawAfter);
@@ -504,6 +569,15 @@ export function makeSheet(app) {
         const foot = panel.querySelector('#sheet tfoot tr.foot-N th');
         if (foot) foot.textContent = siteVar('N', u).label;
       });
+    const gearSel = panel.querySelector('#gearSel');
+    if (gearSel)
+      gearSel.addEventListener('change', () => {
+        app.state.unidad = gearSel.value;
+        app.state.example = false;
+        app.touch();
+        updateTotals();
+        app.toast(`${G.samplingLabel || 'Unidad de muestreo'}: ${gearSel.value.toLowerCase()}`);
+      });
     panel.querySelector('#btnClear').addEventListener('click', () => {
       app.undoable(null, () => {
         const res = T.clearTable(app.state, { G, D, view: view(), extraKeys: app.extraKeys() });
@@ -513,6 +587,7 @@ export function makeSheet(app) {
       }, redrawAfter);
     });
     panel.querySelector('#btnTranspose').addEventListener('click', transpose);
+    panel.querySelector('#btnLoadFile').addEventListener('click', () => app.openLoadDialog('main'));
     panel.querySelector('#btnPasteA1').addEventListener('click', async () => {
       let text = '';
       try {
@@ -537,11 +612,26 @@ export function makeSheet(app) {
     updateTotals,
     gridPasteText,
     replaceTable,
+    loadTable,
     transpose,
   };
 }
 
 export function sheetFeature(ctx) {
   const sheet = makeSheet(ctx);
-  return { name: 'sheet', api: sheet, tabs: [{ id: 'tab-datos', n: 1, render: (host) => sheet.render(ctx, host) }] };
+  const { G, D } = ctx;
+  const book = (b) =>
+    dataSheet(b, { state: ctx.state, G, D, view: ctx.view, unit: ctx.unitOf(), famAuto: D.FAMAUTO, lang: ctx.lang });
+  // The taxa table as the load dialog's target.
+  const main = {
+    id: 'main',
+    title: 'Cargar tabla de Excel',
+    text: () => mainLoadText({
+      plural: D.MULTI ? T.viewPlural(G, D, ctx.view) : '',
+      labels: T.attrsOf(G, D, ctx.view).map((a) => a.label),
+    }),
+    button: 'Cargar tabla',
+    load: (text) => sheet.loadTable(text),
+  };
+  return { name: 'sheet', api: sheet, tabs: [{ id: 'tab-datos', n: 1, render: (host) => sheet.render(ctx, host) }], loadTargets: [main], sheets: [{ n: 1, build: book }] };
 }

@@ -173,7 +173,10 @@ function splitTable(text) {
   if (lines.some((l) => l.includes('\t'))) delim = '\t';
   else if (lines.some((l) => l.includes(';'))) delim = ';';
   else return { error: ERR_NO_COLUMNS };
-  return { delim, lines: lines.map((l) => l.split(delim).map((c) => c.trim())) };
+  // Most lines of a large table have no blank at the edge of any cell: they
+  // are split without trimming each cell.
+  const edge = delim === '\t' ? /[^\S\t]\t|\t[^\S\t]|^\s|\s$/ : /\s;|;\s|^\s|\s$/;
+  return { delim, lines: lines.map((l) => (edge.test(l) ? l.split(delim).map((c) => c.trim()) : l.split(delim))) };
 }
 
 const headerIndex = (lines) => lines.findIndex((cells) => cells.slice(1).some((c) => c !== ''));
@@ -337,8 +340,8 @@ export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
   // (the others tell nothing).
   const numbers = [];
   for (const cells of body)
-    for (const j of siteCols) {
-      const t = cells[j];
+    for (let i = 0; i < siteCols.length; i++) {
+      const t = cells[siteCols[i]];
       if (t && (t.includes('.') || t.includes(','))) numbers.push(t);
     }
   const { decimal, swapped } = pasteReading(numbers, lang);
@@ -362,8 +365,8 @@ export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
       if (siteCols.some((j) => parseNum(cell(j), lang, decimal) > 0)) noName++;
       continue;
     }
-    if (SUMMARY_ROW.test(low(name))) continue;
     const key = codeKey(name);
+    if (SUMMARY_ROW.test(key)) continue;
     let tx = byKey.get(key);
     if (tx) {
       if (fromRank || tx.fromRank) {
@@ -377,7 +380,8 @@ export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
       taxa.push(tx);
     }
     for (const [k, j] of Object.entries(attrCols)) if (tx.attrs[k] === undefined && cell(j) !== '') tx.attrs[k] = cell(j);
-    for (const j of siteCols) {
+    for (let i = 0; i < siteCols.length; i++) {
+      const j = siteCols[i];
       const raw = cells[j];
       if (raw === undefined || raw === '') continue;
       // Whole numbers up to 3 digits, most cells of a count table.
@@ -423,25 +427,49 @@ export function cornerOf(rec, text) {
   return h < 0 ? '' : split.lines[h][0];
 }
 
+// ---- the sampling gear
+
+// The gear of the table where the configuration lists gears: the stored one
+// when it is one of them, else the first; null without gears.
+export function gearOf(state, D) {
+  if (!D.SAMPLING || D.SAMPLING.length === 0) return null;
+  return D.SAMPLING.includes(state.unidad) ? state.unidad : D.SAMPLING[0];
+}
+
 // ---- replacing the table
 
 // The members of state that survive a new table or a clearing, in the
 // order of extraKeys; false, 0, "", null and absent members are not carried.
+// The sampling gear stays as the measure does.
 export function keepExtras(state, extraKeys = EXTRA_KEYS) {
   const out = {};
+  if (typeof state.unidad === 'string') out.unidad = state.unidad;
   for (const k of extraKeys) if (state[k]) out[k] = state[k];
   return out;
 }
 
+// An empty record meant for many keys that differ from one record to the
+// next (a row's counts by site id). The engine builds a shape of its own
+// for each new order of keys; for two thousand rows that costs several
+// times the counting itself. A record that lost a member is kept as a plain
+// table of keys instead, which is what this one starts as.
+export function keyedRecord() {
+  const o = { a: 0, b: 0 };
+  delete o.a;
+  delete o.b;
+  return o;
+}
+
 // The state that a recognised table makes of `state` (left untouched).
-// opts: { G, D, view, newId, corner, attrs, zeroed } — corner is the new A1
-// text (the previous one is kept when it is not given); attrs defaults to
-// the view's attribute columns; zeroed, a Map, receives for each new row
-// that has them its cells that count as 0 (site id → the pasted text).
+// opts: { G, D, view, newId, corner, attrs, zeroed, extraKeys } — corner is
+// the new A1 text (the previous one is kept when it is not given); attrs
+// defaults to the view's attribute columns; zeroed, a Map, receives for each
+// new row that has them its cells that count as 0 (site id → the pasted
+// text); extraKeys, the members carried over (the page's list).
 // Gives { sites, species, unit, example: false, formato: 2, corner, ...carried }.
 // A site whose code is pasted again keeps its record and id (so its
 // physico-chemical values and site field stay), with the pasted text as code.
-export function applySimple(rec, state, { G, D, view, newId, corner, attrs = attrsOf(G, D, view), zeroed = null }) {
+export function applySimple(rec, state, { G, D, view, newId, corner, attrs = attrsOf(G, D, view), zeroed = null, extraKeys = EXTRA_KEYS }) {
   const multi = D.MULTI;
   // Existing sites, copied; in subgrouped configurations none is surveyed
   // for the view until the paste says so.
@@ -486,7 +514,7 @@ export function applySimple(rec, state, { G, D, view, newId, corner, attrs = att
   }
 
   const rows = rec.taxa.map((t) => {
-    const counts = {};
+    const counts = keyedRecord();
     for (const col in t.counts) {
       const id = idOfCol[col];
       const v = t.counts[col];
@@ -499,7 +527,7 @@ export function applySimple(rec, state, { G, D, view, newId, corner, attrs = att
       for (const [col, text] of Object.entries(t.zeroed)) if (idOfCol[col] !== undefined && !(idOfCol[col] in counts)) m.set(idOfCol[col], text);
       if (m.size) zeroed.set(sp, m);
     }
-    const prev = prevByKey.get(codeKey(t.name));
+    const prev = prevByKey.size ? prevByKey.get(codeKey(t.name)) : undefined;
     for (const a of attrs) {
       const v = t.attrs && t.attrs[a.key];
       if (v) sp[a.key] = v;
@@ -513,7 +541,7 @@ export function applySimple(rec, state, { G, D, view, newId, corner, attrs = att
   const out = { sites, species, unit: state.unit ?? G.units[0].id, example: false, formato: FORMATO };
   const c = corner !== undefined ? corner : state.corner;
   if (c !== undefined) out.corner = c;
-  return Object.assign(out, keepExtras(state));
+  return Object.assign(out, keepExtras(state, extraKeys));
 }
 
 // «a», «b» y «c»
@@ -554,10 +582,11 @@ export function pasteMessage(rec, { G, D, view, attrs = attrsOf(G, D, view), lan
 // (named by their codes) and its taxa become sites (coded by their names),
 // through the same replacement as a paste (applySimple), so a taxon name
 // that matches a site's code keeps that site. Attribute values and the
-// corner go (they described the other way round). opts: { G, D, view, newId }.
+// corner go (they described the other way round). opts: { G, D, view, newId,
+// extraKeys }.
 // Gives { state, message } with a new state (the given one untouched), or
 // { message } alone when the sheet is empty.
-export function transposeTable(state, { G, D, view, newId }) {
+export function transposeTable(state, { G, D, view, newId, extraKeys = EXTRA_KEYS }) {
   const sites = sheetSites(state, D, view);
   const rows = sheetRows(state, D, view);
   if (rows.length === 0 && sites.length === 0) return { message: 'La tabla está vacía: no hay nada que transponer' };
@@ -578,7 +607,7 @@ export function transposeTable(state, { G, D, view, newId }) {
     });
   }
   const rec = { sites: rows.map((sp) => String(sp.name ?? '').trim()), siteCols: rows.map((_, i) => i), taxa };
-  const next = applySimple(rec, state, { G, D, view, newId, corner: '', attrs: [] });
+  const next = applySimple(rec, state, { G, D, view, newId, corner: '', attrs: [], extraKeys });
   delete next.corner;
   return { state: next, message: `Tabla transpuesta: ${taxa.length} ${G.taxPl || D.TAX_PL} y ${new Set(rec.sites.map(codeKey)).size} sitios` };
 }
@@ -946,7 +975,8 @@ const rowTotal = (sp, total, fmt) => ({
 //   total: { S, N, textS, textN }  rows present at some site of the
 //          analysis and the sum of their values there
 //   present  the rows of `total.S`, a Set
-//   summary: "{t} taxones · {s} sitios en el análisis · en {unit plural}"
+//   summary: "{t} taxones · {s} sitios en el análisis · en {unit plural}",
+//          followed by " por {gear}" where the configuration lists gears
 // }
 // One pass over the cells: a table of 2000 taxa by 200 sites is 400 000.
 export function totals(state, { G, D, view, lang = 'es' }) {
@@ -993,7 +1023,10 @@ export function totals(state, { G, D, view, lang = 'es' }) {
   );
   let sum = 0;
   for (let j = 0; j < m; j++) if (inAnalysis[j]) sum += N[j];
-  const summary = `${rows.length} ${G.taxPl || D.TAX_PL} · ${active.length} sitios en el análisis · en ${unitPlural(G, state)}`;
+  const gear = gearOf(state, D);
+  const summary =
+    `${rows.length} ${G.taxPl || D.TAX_PL} · ${active.length} sitios en el análisis · en ${unitPlural(G, state)}` +
+    (gear ? ` por ${gear.toLowerCase()}` : '');
   return {
     rows: rowTotals,
     sites: siteTotals,

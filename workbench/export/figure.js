@@ -155,19 +155,17 @@ function toPng(canvas) {
   });
 }
 
-// A chart SVG element (from withExportHost, or one in the document) turned
-// into a framed PNG: { png (bytes), w, h } with w × h the frame's size in
-// CSS pixels; the PNG has twice as many pixels each way, or as many as the
-// canvas budget allows. opts: title, subtitle, ramp (colour stops), note;
-// tr and trTree (the translation; the page's by default), locale (of the
-// ramp's numbers), fonts (embed the page's fonts; by default when the page
-// runs in the desktop application, which the frame tells by app.appInfo).
-export async function figure(svg, opts = {}) {
+// A chart SVG element (from withExportHost, or one in the document) framed
+// with its title and notes, as SVG text, without drawing it yet:
+// { svg, w, h } with w × h the frame's size in CSS pixels. opts: title,
+// subtitle, ramp (colour stops), note; tr and trTree (the translation; the
+// page's by default), locale (of the ramp's numbers), fontCss (the font
+// faces to embed, as CSS text).
+export function prepareFigure(svg, opts = {}) {
   const win = globalThis;
   const tr = opts.tr || (typeof win.tr === 'function' ? win.tr : (s) => s);
   const trTree = opts.trTree || (typeof win.trTree === 'function' ? win.trTree : () => {});
   const locale = opts.locale || win.AQUOR_LOC || 'es-AR';
-  const fonts = opts.fonts ?? !!(win.aquor && win.aquor.appInfo);
 
   const chart = svg.hasAttribute(FLAT) ? svg.cloneNode(true) : svg.isConnected ? flatten(svg) : svg.cloneNode(true);
   for (const el of chart.querySelectorAll(DROP)) el.remove();
@@ -180,7 +178,6 @@ export async function figure(svg, opts = {}) {
   chart.setAttribute('height', String(ch));
   chart.style.overflow = 'visible';
 
-  const fontCss = fonts ? await exportFontCss() : '';
   // The ramp's word as the canvas measures it, with a little to spare.
   let wordW;
   if (opts.ramp) {
@@ -192,17 +189,36 @@ export async function figure(svg, opts = {}) {
   }
   chart.setAttribute('y', String(frameLayout(cw, ch, { ...opts, tr }).chartY));
   const markup = new XMLSerializer().serializeToString(chart);
-  const frame = frameSvg(markup, cw, ch, { ...opts, tr, locale, fontCss, wordW });
+  const frame = frameSvg(markup, cw, ch, { ...opts, tr, locale, fontCss: opts.fontCss || '', wordW });
+  return { svg: frame.svg, w: frame.w, h: frame.h };
+}
 
-  const img = await loadImage('data:image/svg+xml;charset=utf-8,' + encodeURIComponent(frame.svg));
-  const size = rasterSize(frame.w, frame.h);
+// A framed figure (from prepareFigure) drawn into a PNG at twice its size,
+// or as many pixels as the canvas budget allows: { png (bytes), w, h }.
+export async function rasterise(prep) {
+  const img = await loadImage('data:image/svg+xml;charset=utf-8,' + encodeURIComponent(prep.svg));
+  const size = rasterSize(prep.w, prep.h);
   const canvas = document.createElement('canvas');
   canvas.width = size.width;
   canvas.height = size.height;
   const ctx = canvas.getContext('2d');
   if (!ctx) throw new Error('No se pudo leer la imagen de un gráfico');
-  ctx.scale(size.width / frame.w, size.height / frame.h);
-  ctx.drawImage(img, 0, 0, frame.w, frame.h);
+  ctx.scale(size.width / prep.w, size.height / prep.h);
+  ctx.drawImage(img, 0, 0, prep.w, prep.h);
   const blob = await toPng(canvas);
-  return { png: new Uint8Array(await blob.arrayBuffer()), w: frame.w, h: frame.h };
+  // The canvas gives its memory back at once rather than at the next collection.
+  canvas.width = 0;
+  canvas.height = 0;
+  return { png: new Uint8Array(await blob.arrayBuffer()), w: prep.w, h: prep.h };
+}
+
+// A chart SVG element turned into a framed PNG: { png (bytes), w, h } (see
+// prepareFigure and rasterise). opts as prepareFigure's, and fonts (embed
+// the page's fonts; by default when the page runs in the desktop
+// application, which the frame tells by app.appInfo).
+export async function figure(svg, opts = {}) {
+  const win = globalThis;
+  const fonts = opts.fonts ?? !!(win.aquor && win.aquor.appInfo);
+  const fontCss = fonts ? await exportFontCss() : '';
+  return rasterise(prepareFigure(svg, { ...opts, fontCss }));
 }

@@ -4,4 +4,4 @@ export { XSheet, raw, RawText } from './sheet.js';
 export { XStyles, NAMED } from './styles.js';
 export { workbookBlob, workbookFiles, sheetNames, XLSX_MIME } from './workbook.js';
 export { zipFiles, crc32 } from './zip.js';
-export { figure, withExportHost } from './figure.js';
+export { figure, prepareFigure, rasterise, exportFontCss, withExportHost } from './figure.js';

@@ -59,12 +59,19 @@ const CENSORED = /^[<>≤≥]/u;
 // data" marks and texts that do not begin with a number give null; anything
 // else is read by the shared reader with the language's decimal mark (a unit
 // glued behind is ignored). A stored number is taken as it is.
+// Digits with an optional decimal part after the language's mark: most
+// typed lengths, weights and efforts, read without the general reader (which
+// gives the same number for them).
+const PLAIN = { ',': /^\d+(?:,\d+)?$/, '.': /^\d+(?:\.\d+)?$/ };
 export function fishNum(v, lang = 'es') {
   if (typeof v === 'number') return Number.isFinite(v) ? v : null;
   if (typeof v !== 'string') return null;
   const t = v.trim();
-  if (t === '' || CENSORED.test(t) || NO_DATA.has(t.toLowerCase())) return null;
-  return readNumber(t, decimalOf(lang));
+  if (t === '') return null;
+  const dec = decimalOf(lang);
+  if (PLAIN[dec].test(t)) return Number(dec === ',' ? t.replace(',', '.') : t);
+  if (CENSORED.test(t) || NO_DATA.has(t.toLowerCase())) return null;
+  return readNumber(t, dec);
 }
 
 // The number when it is greater than 0, else null.

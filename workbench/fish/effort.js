@@ -32,13 +32,15 @@ export const MSG_CLEARED = 'Se vació el esfuerzo';
 
 // ---- the stored effort
 
-// The effort as typed for a site, or ''.
-export function effortText(state, siteId) {
-  const v = ownGet(ictioStore(state).esf.values, siteId);
+// A stored effort as text ('' for none).
+function storedText(v) {
   if (typeof v === 'string') return v;
   if (typeof v === 'number' && Number.isFinite(v)) return String(v);
   return '';
 }
+
+// The effort as typed for a site, or ''.
+export const effortText = (state, siteId) => storedText(ownGet(ictioStore(state).esf.values, siteId));
 
 // The site's effort: the stored text read as a number when it is greater
 // than 0, else null.
@@ -93,6 +95,24 @@ export function siteN(site, species, cellVal) {
   return n;
 }
 
+// N of every given site in one pass over the stored counts (the cells that
+// hold nothing are 0 anyway): a Map site id → N. Equal to siteN for each.
+export function siteTotals(sites, species, cellVal) {
+  const at = new Map();
+  for (const s of sites) at.set(s.id, s);
+  const out = new Map();
+  for (const s of sites) out.set(s.id, 0);
+  for (const sp of species) {
+    const counts = sp.counts;
+    if (!counts || typeof counts !== 'object') continue;
+    for (const id in counts) {
+      const site = at.get(id);
+      if (site !== undefined) out.set(id, out.get(id) + cellVal(sp, site));
+    }
+  }
+  return out;
+}
+
 // ---- CPUE
 
 // Decimals of a CPUE on screen: 1 from 100, 2 from 10, else 3.
@@ -103,10 +123,14 @@ export const nDecimals = (v) => (Number.isInteger(v) ? 0 : 1);
 // The card's rows: [{ site, text, invalid, effort, N, cpue }] for the
 // effort sites, with k the sites that have an effort.
 export function effortRows(tbl) {
-  const rows = effortSites(tbl.active).map((site) => {
-    const text = effortText(tbl.state, site.id);
-    const effort = effortOf(tbl.state, site.id, tbl.lang);
-    const N = siteN(site, tbl.species, tbl.cellVal);
+  const sites = effortSites(tbl.active);
+  const totals = siteTotals(sites, tbl.species, tbl.cellVal);
+  const { values } = ictioStore(tbl.state).esf;
+  const rows = sites.map((site) => {
+    const stored = ownGet(values, site.id);
+    const text = storedText(stored);
+    const effort = positiveNum(stored, tbl.lang);
+    const N = totals.get(site.id);
     return { site, text, invalid: text.trim() !== '' && effort === null, effort, N, cpue: effort === null ? null : N / effort };
   });
   return { rows, k: rows.filter((r) => r.effort !== null).length, n: rows.length };
@@ -123,10 +147,13 @@ export function effortFooter(k, n) {
 export function siteCpue(tbl) {
   const out = new Map();
   if (!effortApplies(tbl)) return out;
+  const withEffort = [];
   for (const site of tbl.sites) {
     const e = effortOf(tbl.state, site.id, tbl.lang);
-    if (e !== null) out.set(site.id, siteN(site, tbl.species, tbl.cellVal) / e);
+    if (e !== null) withEffort.push([site, e]);
   }
+  const totals = siteTotals(withEffort.map(([site]) => site), tbl.species, tbl.cellVal);
+  for (const [site, e] of withEffort) out.set(site.id, totals.get(site.id) / e);
   return out;
 }
 

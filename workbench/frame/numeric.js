@@ -113,3 +113,24 @@ export function pearson(x, y) {
   const r = sab / Math.sqrt(saa * sbb);
   return r > 1 ? 1 : r < -1 ? -1 : r;
 }
+
+// A number as text that every reader above gives back exactly: its shortest
+// round-trip digits, never an exponent ("1.5e-7" becomes "0.00000015",
+// 1e21 a 1 and 21 zeros), with `decimal` as the decimal mark. Grouping is
+// never written, so no reading can take the decimal mark for a thousands
+// separator ("12,345" reads 12.345 in Spanish, "12.345" in English).
+export function writeNumber(x, decimal = ',') {
+  if (!Number.isFinite(x)) return '';
+  if (x === 0) return '0';
+  let s = String(x);
+  const m = /^(-?)(\d)(?:\.(\d+))?e([+-]\d+)$/.exec(s);
+  if (m) {
+    const [, sign, first, rest = '', e] = m;
+    const digits = first + rest;
+    const point = 1 + Number(e); // digits before the decimal mark
+    if (point <= 0) s = sign + '0.' + '0'.repeat(-point) + digits;
+    else if (point >= digits.length) s = sign + digits + '0'.repeat(point - digits.length);
+    else s = sign + digits.slice(0, point) + '.' + digits.slice(point);
+  }
+  return decimal === '.' ? s : s.replace('.', decimal);
+}

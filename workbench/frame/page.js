@@ -23,6 +23,8 @@ export const TABS = [
 ];
 
 const PING_EVERY = 20000;
+// The longest a due save waits for the page to be idle, in ms.
+const IDLE_WAIT = 200;
 // What a tab shows while this version has no content for it.
 export const NOT_YET = 'Esta sección todavía no está disponible en esta versión.';
 // What the export button says while this version writes no workbook.
@@ -72,7 +74,8 @@ const setItem = (kind, key, value) => {
 // Builds the frame for one group page. `G` is the group's configuration,
 // `features` the registrations of the features this page holds. opts:
 // { fishPage, lang, tr, trCells, trTree } (the translation engine's
-// functions; identity without them).
+// functions; identity without them), loadDialog (ctx → { open(id) }: the
+// load dialog, for ctx.openLoadDialog).
 //
 // Features receive the context (`ctx`, frozen: a feature keeps what it owns
 // in its own closure); the page publishes `app`, the context plus the
@@ -98,6 +101,11 @@ export function createApp(G, features = [], opts = {}) {
     el.textContent = text;
     el.classList.toggle('warn', !!warn);
   };
+  // The time of day of the save bar (a formatter costs more to make than
+  // to use).
+  let clockFormat = null;
+  const clock = () =>
+    (clockFormat ??= new Intl.DateTimeFormat(F.locale, { hour: '2-digit', minute: '2-digit', hourCycle: lang === 'en' ? 'h12' : 'h23' }));
   const saver = makeSaver({
     serialize: () => JSON.stringify(frame.state),
     get server() { return !!appInfo; },
@@ -109,12 +117,33 @@ export function createApp(G, features = [], opts = {}) {
       button.textContent = 'Recargar';
       button.onclick = () => window.location.reload();
     },
-    fetch: (...a) => window.fetch(...a),
-    timers: { set: (fn, ms) => window.setTimeout(fn, ms), clear: (t) => window.clearTimeout(t) },
+    // A text body is copied on the page's thread while the request starts
+    // (a tenth of a second for a large table); a Blob's bytes are handed
+    // over as they are.
+    fetch: (url, init = {}) =>
+      window.fetch(url, typeof init.body === 'string' ? { ...init, body: new Blob([init.body], { type: 'application/json' }) } : init),
+    // The delayed save waits further for a moment when the page has nothing
+    // to draw, so that writing out a large state does not hold up a frame.
+    timers: {
+      set: (fn, ms) => {
+        const h = { timer: null, idle: null };
+        h.timer = window.setTimeout(() => {
+          h.timer = null;
+          if (typeof window.requestIdleCallback !== 'function') return fn();
+          h.idle = window.requestIdleCallback(() => {
+            h.idle = null;
+            fn();
+          }, { timeout: IDLE_WAIT });
+        }, ms);
+        return h;
+      },
+      clear: (h) => {
+        if (h.timer !== null) window.clearTimeout(h.timer);
+        if (h.idle !== null) window.cancelIdleCallback(h.idle);
+      },
+    },
     status: saveStatus,
-    savedText: () =>
-      'Guardado a las ' +
-      new Date().toLocaleTimeString(F.locale, { hour: '2-digit', minute: '2-digit', hourCycle: lang === 'en' ? 'h12' : 'h23' }),
+    savedText: () => 'Guardado a las ' + clock().format(new Date()),
   });
   const touch = () => {
     version++;
@@ -302,12 +331,23 @@ export function createApp(G, features = [], opts = {}) {
     selectTab: (id) => selectTab(id),
     drawTab: (id) => drawTab(id),
     currentTab: () => current,
+    // Opens the load dialog for the target registered as `id` (loadTargets);
+    // false when there is none or the page has no dialog.
+    openLoadDialog: (id) => openLoadDialog(id),
   };
   ctx.rows = makeSiteRows({
     views, siteField: D.SF, version: () => version, view: () => frame.view, additions: () => registry.rowAdditions, ctx,
   });
   Object.freeze(ctx);
   for (const f of features) registry.register(f, ctx);
+
+  // The load dialog, made on its first use by opts.loadDialog(ctx) → { open(id) }.
+  let loadDialog = null;
+  function openLoadDialog(id) {
+    if (!opts.loadDialog) return false;
+    loadDialog ??= opts.loadDialog(ctx);
+    return loadDialog.open(id);
+  }
 
   function drawSlot(holder, slot) {
     const cards = registry.cardsFor(slot);
@@ -476,13 +516,12 @@ export function createApp(G, features = [], opts = {}) {
     if (!noticeShown) $('#notice').hidden = true;
     $('#noticeOk').onclick = () => { $('#notice').hidden = true; };
 
+    // Until a feature gives the export button its action.
+    $('#exportBtn').onclick = () => toast(NO_EXPORT);
     for (const fn of registry.boot) await fn(ctx);
 
     $('#meta').textContent = '';
     buildTabs();
-    $('#exportBtn').onclick = () => {
-      if (registry.sheets.length === 0) toast(NO_EXPORT);
-    };
     drawTab('tab-datos');
     selectTab(startTab(location.hash, getItem('session', G.key + '-tab'), available.map((t) => t.id)));
     lastWidth = window.innerWidth;

@@ -10,19 +10,32 @@ export const SLOTS = {
 
 export const POINTS = {
   tabs: 'tabs',                // { id, n, render(panel) }: the tab's drawing
-  rowAdditions: 'rowAdditions', // (row, site, ctx) → void: adds the feature's per-site values
+  rowAdditions: 'rowAdditions', // (row, site, ctx, vec) → void: adds the feature's per-site values
   idxVars: 'idxVars',          // per-site index variables { k, label, sym, d } (or ctx → list)
                                //   offered to correlation, PCA and the workbook
   envVars: 'envVars',          // per-site environmental variables { k, label, sym, d } (or ctx → list),
                                //   correlated with the community and offered to the PCA
   extraKeys: 'extraKeys',      // state members that survive a new table
-  loadTargets: 'loadTargets',  // load-dialog targets
+  loadTargets: 'loadTargets',  // the load dialog's targets (ctx.openLoadDialog(id) opens it for one):
+                               //   { id, title, text, button, sheetHint?, load(text, { fileName }) }
+                               //   id        'main', 'fq', 'ref:bmwp', …: what openLoadDialog names
+                               //   title     the dialog's heading; text its explanation; button
+                               //             the load button's words (each a text, or a function
+                               //             giving it when the dialog opens)
+                               //   sheetHint words one of which the name of the target's sheet
+                               //             holds (compared in lower case without accents); the
+                               //             workbook opens on a sheet that matches
+                               //   load      gets the box's text (no carriage returns, not blank)
+                               //             and the chosen file's name (null when the text was
+                               //             pasted); applies it (with undo) and gives nothing,
+                               //             or gives a message for the dialog's error line and
+                               //             changes nothing (the dialog stays open)
   sheets: 'sheets',            // workbook sheets
   totals: 'totals',            // run after the table's totals are refreshed
   resize: 'resize',            // run after a width change
   boot: 'boot',                // run at start-up, after the state is loaded, before the first drawing
   sheet: 'sheet',              // the data sheet's hooks: { beforeDraw, afterDraw, attrLook, attrTyped,
-                               //   attrPasted, attrLeft, nameTyped } (each optional)
+                               //   attrPasted, attrLeft, nameTyped(ctx, row, nameInput) } (each optional)
   afterTableLoad: 'afterTableLoad', // run after a whole table was pasted or loaded
   cards: 'cards',              // { slot, render(holder) }: a card that a tab draws in its slot
 };

@@ -120,7 +120,8 @@ export function siteVectors(views, sites, species) {
 //   shown    the active sites with a code or a name
 //   rows     their site rows (alpha, C, then every feature's additions)
 //   pooled   the alpha record of the shown sites pooled ("Total (γ)")
-// `additions` gives the row additions, each (row, site, ctx) → void.
+// `additions` gives the row additions, each (row, site, ctx, vec) → void,
+// where vec is the site's abundance vector (taxa of the view in order).
 // Recomputed only when `version()` or the view changed since the last call.
 export function makeSiteRows({ views, siteField, version, view, additions, ctx }) {
   let cache = null;
@@ -133,8 +134,9 @@ export function makeSiteRows({ views, siteField, version, view, additions, ctx }
     const shown = shownSites(active);
     const adds = additions();
     const rows = shown.map((s) => {
-      const row = siteRowBase(s, vecOf(s), siteField);
-      for (const add of adds) add(row, s, ctx);
+      const vec = vecOf(s);
+      const row = siteRowBase(s, vec, siteField);
+      for (const add of adds) add(row, s, ctx, vec);
       return row;
     });
     const pool = new Array(species.length).fill(0);

@@ -74,10 +74,54 @@ export function cut(s, max) {
 
 const TOP = 22;
 
-// The drawing a host shows, for its pointer handler.
+// The drawing a host shows, for its pointer handler; what it was drawn
+// from when it shows a part; its scroll handler.
 const DRAWN = Symbol('heatmap');
+const PART = Symbol('heatmap-part');
+const FOLLOW = Symbol('heatmap-follow');
+
+// Draws the part of the map in host that comes into view as the page or the
+// map scrolls (once per frame); stops when host leaves the document.
+function follow(host) {
+  let queued = false;
+  const check = () => {
+    queued = false;
+    const args = host[PART];
+    const cur = host[DRAWN];
+    // A hidden tab's map waits for the tab's next drawing.
+    if (!args || !cur || !cur.part || host.getClientRects().length === 0) return;
+    const v = viewOf(host, cur);
+    const want = partInView({ n: args.sites.length, cell: cur.cell, lw: cur.layout.labelW, ...v, buffer: 0 });
+    if (holds(cur.part.rows, want.rows) && holds(cur.part.cols, want.cols)) return;
+    const part = partInView({ n: args.sites.length, cell: cur.cell, lw: cur.layout.labelW, ...v });
+    const res = heatmapSvg({ ...args, part });
+    const left = host.scrollLeft;
+    host.innerHTML = res.svg;
+    host.scrollLeft = left;
+    host[DRAWN] = res;
+  };
+  const onScroll = () => {
+    if (!host.isConnected) {
+      window.removeEventListener('scroll', onScroll, true);
+      window.removeEventListener('resize', onScroll);
+      host[FOLLOW] = null;
+      return;
+    }
+    if (queued || !host[PART]) return;
+    queued = true;
+    requestAnimationFrame(check);
+  };
+  // Scroll events do not bubble: the window hears the map's own scrolling
+  // while capturing.
+  window.addEventListener('scroll', onScroll, { capture: true, passive: true });
+  window.addEventListener('resize', onScroll);
+  host[FOLLOW] = onScroll;
+}
 
 const valueSize = (cell) => (cell < 40 ? 9.5 : cell < 48 ? 10.5 : 11.5);
+
+// The side of a cell of the map of n sites in a card W wide.
+const heatCell = (W, lay, n) => Math.max(34, Math.min(60, Math.floor((W - lay.labelW - 2) / Math.max(1, n))));
 
 // { W, sites, M, key, name, fmt } → { svg, width, height, cell, scroll,
 // layout, cellAt, tip }. sites: [{ code, name }]; M: the square matrix (null
@@ -91,15 +135,22 @@ const valueSize = (cell) => (cell < 40 ? 9.5 : cell < 48 ? 10.5 : 11.5);
 // Elements that share a look sit in one group that carries it (the label
 // classes, the type size, the anchoring), so each cell is a bare rectangle
 // and a bare text.
-export function heatmapSvg({ W, sites, M, key, name, fmt }) {
+//
+// With `part` = { rows: [from, to), cols: [from, to) } only the cells of
+// those rows and columns are drawn, each where the whole drawing has it (the
+// labels are all drawn): a map of many sites on screen shows the part in
+// view.
+export function heatmapSvg({ W, sites, M, key, name, fmt, part = null }) {
   const n = sites.length;
   const lay = heatLayout(sites);
   const lw = lay.labelW;
-  const cell = Math.max(34, Math.min(60, Math.floor((W - lw - 2) / Math.max(1, n))));
+  const cell = heatCell(W, lay, n);
   const width = lw + n * cell + 2;
   const height = TOP + n * cell + 2;
   const side = cell - 2;
   const size = valueSize(cell);
+  const [i0, i1] = part ? part.rows : [0, n];
+  const [j0, j1] = part ? part.cols : [0, n];
 
   // Column labels above the grid, row labels left of it.
   const maxCh = Math.floor((lw - 8) / 6.6);
@@ -122,12 +173,12 @@ export function heatmapSvg({ W, sites, M, key, name, fmt }) {
   let cells = '';
   let vals = '';
   const dy = side / 2 + size * 0.35;
-  for (let i = 0; i < n; i++) {
+  for (let i = i0; i < i1; i++) {
     const y = TOP + i * cell + 1;
     const row = M[i];
     let squares = '';
     let values = '';
-    for (let j = 0; j < n; j++) {
+    for (let j = j0; j < j1; j++) {
       const x = lw + j * cell + 1;
       if (i === j) {
         diag += `<rect class="hm-diag" x="${px(x)}" y="${px(y)}" width="${side}" height="${side}" rx="3"/>`;
@@ -176,8 +227,40 @@ export function heatmapSvg({ W, sites, M, key, name, fmt }) {
       `<br>Similitud: ${esc(ok ? fmt(v, 3) : '—')}`
     );
   };
-  return { svg, width, height, cell, scroll: width > W, layout: lay, cellAt, tip };
+  return { svg, width, height, cell, scroll: width > W, layout: lay, cellAt, tip, part };
 }
+
+// Maps of more cells than this are drawn on screen a part at a time.
+export const WHOLE_MAP_CELLS = 2500;
+// Cells drawn beyond those in view, on each side.
+const PART_BUFFER = 8;
+
+// The part { rows, cols } of a map of n sites (cells of `cell` px, label
+// column lw px wide) to draw for what a window shows of it: the drawing's
+// x from x0 to x1 and y from y0 to y1, and `buffer` cells more on each side.
+export function partInView({ n, cell, lw, x0, x1, y0, y1, buffer = PART_BUFFER }) {
+  const range = (a, b, origin) => {
+    const from = Math.max(0, Math.min(n, Math.floor((a - origin) / cell) - buffer));
+    const to = Math.max(from, Math.min(n, Math.ceil((b - origin) / cell) + buffer));
+    return [from, to];
+  };
+  return { rows: range(y0, y1, TOP), cols: range(x0, x1, lw) };
+}
+
+// What the window shows of the drawing in host, as partInView takes it; a
+// map out of view counts from its edge nearest to the window.
+function viewOf(host, res) {
+  const box = host.getBoundingClientRect();
+  const vh = window.innerHeight || 900;
+  let y0 = -box.top;
+  let y1 = vh - box.top;
+  if (y1 <= 0) [y0, y1] = [0, vh];
+  else if (y0 >= res.height) [y0, y1] = [res.height - vh, res.height];
+  const x0 = host.scrollLeft;
+  return { x0, x1: x0 + (host.clientWidth || window.innerWidth || 1400), y0, y1 };
+}
+
+const holds = (drawn, want) => drawn[0] <= want[0] && drawn[1] >= want[1];
 
 // Ticks of the scale bar: value and decimals.
 const TICKS = [[0, 0], [0.25, 2], [0.5, 1], [0.75, 2], [1, 0]];
@@ -211,13 +294,26 @@ export function scaleBarSvg({ key, caption, fmt, W = 240 }) {
 // Draws the map into its host at the host's width (measured beforehand when
 // given) and shows the tooltip of the cell under the pointer; the host
 // scrolls sideways when the drawing is wider than it.
+//
+// A map of more than WHOLE_MAP_CELLS cells draws the cells in and near view
+// only, and draws again when the page or the map is scrolled past them.
 export function heatmap(host, sites, M, key, name, app, width = host.clientWidth) {
   const W = Math.max(260, width || 360);
-  const res = heatmapSvg({ W, sites, M, key, name, fmt: app.fmt });
+  const n = sites.length;
+  const args = { W, sites, M, key, name, fmt: app.fmt };
+  let part = null;
+  if (n * n > WHOLE_MAP_CELLS) {
+    const lay = heatLayout(sites);
+    const cell = heatCell(W, lay, n);
+    part = partInView({ n, cell, lw: lay.labelW, ...viewOf(host, { height: TOP + n * cell + 2 }) });
+  }
+  const res = heatmapSvg({ ...args, part });
   host.innerHTML = res.svg;
   host.style.overflowX = res.scroll ? 'auto' : '';
   const first = !(DRAWN in host);
   host[DRAWN] = res;
+  host[PART] = part ? args : null;
+  if (part && !host[FOLLOW]) follow(host);
   if (first) {
     host.addEventListener('pointermove', (ev) => {
       const svg = host.querySelector('svg');

@@ -1,0 +1,155 @@
+// The load dialog: a table read from a workbook or a delimited text file,
+// shown as tab-separated text in an editable box, then handed to a target
+// (the taxa table, the physico-chemical table, a score table…). Targets are
+// what features register at the frame's `loadTargets` point (see
+// frame/registry.js); the dialog knows none of them by name. The reading
+// itself is in load.js.
+import { LoadError, readTableFile, sheetText, boxText, readFailure, EMPTY_BOX } from './load.js';
+
+const CHOOSE = 'Elegir archivo…';
+const NO_FILE = 'Excel (.xlsx) o CSV';
+const PASTE_LINE = 'o pega aquí la tabla copiada. Lo que leas del archivo también aparece aquí y lo puedes revisar antes de cargar.';
+const ACCEPT = '.xlsx,.xlsm,.csv,.txt,.tsv,.xls';
+// The box's example tables.
+export const EXAMPLE_MACRO = 'Taxón\tS1\tS2\nBaetidae\t12\t4\nChironomidae\t30\t18\nHyalella\t5\t0';
+export const EXAMPLE_GROUPED = 'Taxón\tGrupo\tP1\tP2\nMicrocystis sp.\tCianobacterias\t120\t35\nCosmarium sp.\tDesmidiáceas\t8\t14';
+
+// A target's text member: a text, or a function giving it when the dialog
+// opens.
+const textOf = (v) => String((typeof v === 'function' ? v() : v) ?? '');
+
+// Builds the dialog for a page (ctx: the features' context); the document
+// part is made on the first opening. Gives { open(id) }: opens the dialog
+// for the registered target `id`, false when no target has that id.
+export function makeLoadDialog(ctx) {
+  const { D, registry, lang } = ctx;
+  let el = null;
+  let target = null;
+  let sheets = null;
+  // The name of the file the box's text came from (null: pasted or typed).
+  let fileName = null;
+  // Counts the readings, so that a slow one finished after another file
+  // was chosen (or the dialog reopened) is dropped.
+  let reading = 0;
+
+  const $ = (sel) => el.querySelector(sel);
+  const setError = (text) => {
+    $('#loadError').textContent = text || '';
+  };
+  function setName(text, isFile) {
+    const name = $('#loadName');
+    // A file's name is shown as written; the initial words are translated.
+    if (isFile) name.setAttribute('data-notr', '');
+    else name.removeAttribute('data-notr');
+    name.textContent = text;
+  }
+  function showSheets(list, pick) {
+    const sel = $('#loadSheet');
+    sel.replaceChildren(...(list || []).map((s, i) => new Option(s.name, String(i))));
+    if (list && list.length) sel.value = String(pick);
+    $('#loadSheetBox').hidden = !list || list.length < 2;
+  }
+
+  function build() {
+    el = document.createElement('dialog');
+    el.className = 'load-dialog';
+    el.id = 'loadDialog';
+    el.setAttribute('aria-labelledby', 'loadTitle');
+    el.innerHTML =
+      '<h2 id="loadTitle"></h2><p class="intro" id="loadText"></p>' +
+      '<div class="load-file">' +
+      `<button type="button" class="btn btn-small" id="loadPick">${CHOOSE}</button>` +
+      `<input type="file" id="loadFile" accept="${ACCEPT}" hidden>` +
+      `<span class="load-name" id="loadName">${NO_FILE}</span>` +
+      '<label class="load-sheet" id="loadSheetBox" hidden>Hoja <select id="loadSheet" data-notr></select></label>' +
+      '</div>' +
+      `<p class="hint">${PASTE_LINE}</p>` +
+      '<textarea id="loadBox" rows="12" spellcheck="false" autocomplete="off"></textarea>' +
+      '<p class="load-error" id="loadError" role="alert"></p>' +
+      '<div class="actions"><button type="button" class="btn btn-ghost" id="loadCancel">Cancelar</button>' +
+      '<button type="button" class="btn btn-primary" id="loadGo"></button></div>';
+    $('#loadBox').placeholder = D.BIOTIC ? EXAMPLE_MACRO : EXAMPLE_GROUPED;
+    document.body.appendChild(el);
+    $('#loadPick').addEventListener('click', () => $('#loadFile').click());
+    $('#loadFile').addEventListener('change', () => {
+      const file = $('#loadFile').files[0];
+      if (file) chosen(file);
+    });
+    $('#loadSheet').addEventListener('change', () => {
+      const s = sheets && sheets[Number($('#loadSheet').value)];
+      if (!s) return;
+      const shown = sheetText(s, lang);
+      $('#loadBox').value = shown.text;
+      setError(shown.error);
+    });
+    $('#loadCancel').addEventListener('click', close);
+    $('#loadGo').addEventListener('click', load);
+  }
+
+  function close() {
+    reading++;
+    if (el && el.open) el.close();
+  }
+
+  async function chosen(file) {
+    const mine = ++reading;
+    setName(file.name, true);
+    sheets = null;
+    fileName = null;
+    showSheets(null);
+    setError('');
+    // The box holds nothing of an earlier file or paste while this one is read.
+    $('#loadBox').value = '';
+    try {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const r = await readTableFile(file.name, bytes, { lang, hint: target.sheetHint });
+      if (mine !== reading) return;
+      sheets = r.sheets || null;
+      fileName = file.name;
+      showSheets(sheets, r.pick);
+      $('#loadBox').value = r.text;
+      setError(r.error);
+    } catch (e) {
+      if (mine !== reading) return;
+      $('#loadBox').value = '';
+      setError(readFailure(e instanceof LoadError ? e.reason : e && e.message ? e.message : String(e)));
+    }
+  }
+
+  function load() {
+    const text = boxText($('#loadBox').value);
+    if (text === null) {
+      setError(EMPTY_BOX);
+      return;
+    }
+    const refused = target.load(text, { fileName });
+    if (typeof refused === 'string' && refused !== '') {
+      setError(refused);
+      return;
+    }
+    close();
+  }
+
+  function open(id) {
+    const t = registry.loadTargets.find((x) => x.id === id);
+    if (!t) return false;
+    if (!el) build();
+    reading++;
+    target = t;
+    sheets = null;
+    fileName = null;
+    $('#loadTitle').textContent = textOf(t.title);
+    $('#loadText').textContent = textOf(t.text);
+    $('#loadGo').textContent = textOf(t.button);
+    $('#loadFile').value = '';
+    setName(NO_FILE, false);
+    showSheets(null);
+    $('#loadBox').value = '';
+    setError('');
+    if (!el.open) el.showModal();
+    $('#loadBox').focus();
+    return true;
+  }
+
+  return { open, close };
+}

@@ -1,0 +1,191 @@
+// Delimited text files (.csv, .txt, .tsv) for the load dialog: the bytes
+// as text, and the text as tab-separated lines. Nothing here touches the
+// document.
+import { decimalOf } from '../frame/numeric.js';
+
+// ---- bytes to text
+
+// A file's text. A byte-order mark decides (UTF-8, UTF-16LE as Excel's
+// "Texto Unicode" writes, UTF-16BE) and is dropped; without one the bytes
+// are read as UTF-8 when they are valid UTF-8, else as windows-1252 (what
+// Excel writes as plain CSV on a Spanish Windows).
+export function decodeText(bytes) {
+  const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  if (b[0] === 0xef && b[1] === 0xbb && b[2] === 0xbf) return new TextDecoder('utf-8').decode(b.subarray(3));
+  if (b[0] === 0xff && b[1] === 0xfe) return new TextDecoder('utf-16le').decode(b.subarray(2));
+  if (b[0] === 0xfe && b[1] === 0xff) return new TextDecoder('utf-16be').decode(b.subarray(2));
+  try {
+    return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(b);
+  } catch {
+    return windows1252(b);
+  }
+}
+
+// windows-1252 by table: Latin-1 except 0x80–0x9F (node's decoder of that
+// name reads those as control characters).
+const CP1252_HIGH =
+  '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f' +
+  '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+function windows1252(b) {
+  const parts = [];
+  const CHUNK = 8192;
+  for (let at = 0; at < b.length; at += CHUNK) {
+    const codes = Array.from(b.subarray(at, at + CHUNK), (x) => (x >= 0x80 && x < 0xa0 ? CP1252_HIGH.charCodeAt(x - 0x80) : x));
+    parts.push(String.fromCharCode.apply(null, codes));
+  }
+  return parts.join('');
+}
+
+// ---- delimited text to tab-separated text
+
+const QUOTE = 34;
+const NL = 10;
+
+// The delimiter, decided on the first non-blank line, outside quoted parts
+// (a quoted part opened on that line may carry it over the line break): a
+// tab if it has one, else ";" if it has one, else ",".
+export function detectDelimiter(s) {
+  const first = s.search(/\S/);
+  if (first < 0) return ',';
+  const start = s.lastIndexOf('\n', first) + 1;
+  let quoted = false;
+  let semi = false;
+  for (let i = start; i < s.length; i++) {
+    const c = s[i];
+    if (c === '"') quoted = !quoted;
+    else if (quoted) continue;
+    else if (c === '\n') break;
+    else if (c === '\t') return '\t';
+    else if (c === ';') semi = true;
+  }
+  return semi ? ';' : ',';
+}
+
+// A cell of a comma-separated file that is a decimal number written with a
+// point: an optional minus sign, digits, a point and digits, blanks around.
+const POINT_DECIMAL = /^\s*-?\d+\.\d+\s*$/;
+// The first closing quote at or after a position, inside a quoted part: a
+// run of an odd number of quotes (two quotes stand for one).
+const CLOSING = /(?<!")"(?:"")*(?!")/g;
+
+// A delimited text as tab-separated text.
+//   lang  the interface language: with the comma delimiter, a decimal
+//         number written with a point is handed on in the language's own
+//         decimal form, so the sheet reads the same number in every
+//         language.
+// Carriage returns and a leading byte-order mark are dropped. In each line
+// a double quote opens a quoted part anywhere in a cell; inside it two
+// quotes stand for one and a single one closes it; the delimiter outside
+// quoted parts separates cells. A quoted part opened at the start of a
+// cell runs over line breaks (a multi-line cell) when a closing quote
+// follows somewhere in the text; each break becomes a blank. Otherwise a
+// quoted part ends with its line. Tabs inside cells become blanks.
+export function csvToTsv(text, lang = 'es') {
+  let s = String(text ?? '');
+  if (s.charCodeAt(0) === 0xfeff) s = s.slice(1);
+  if (s.includes('\r')) s = s.replace(/\r/g, '');
+  const delim = detectDelimiter(s);
+  const dcode = delim.charCodeAt(0);
+  const comma = decimalOf(lang) === ',';
+  const fixNumber = delim === ',';
+  // A point decimal is handed on trimmed, with the language's decimal mark:
+  // the same digits, so every reader gives back the same number.
+  const point = (cell) => (comma ? cell.trim().replace('.', ',') : cell.trim());
+  const clean = (cell) => {
+    if (delim !== '\t' && cell.includes('\t')) cell = cell.replace(/\t/g, ' ');
+    if (fixNumber && cell.includes('.') && POINT_DECIMAL.test(cell)) return point(cell);
+    return cell;
+  };
+
+  // Where no closing quote follows any more (closing quotes are searched
+  // at most once past this point).
+  let noCloseFrom = Infinity;
+  const closesLater = (from) => {
+    if (from >= noCloseFrom) return false;
+    CLOSING.lastIndex = from;
+    if (CLOSING.test(s)) return true;
+    noCloseFrom = from;
+    return false;
+  };
+
+  const out = [];
+  const n = s.length;
+  let pos = 0;
+  while (pos <= n) {
+    let eol = s.indexOf('\n', pos);
+    if (eol < 0) eol = n;
+    const line = s.slice(pos, eol);
+    if (!line.includes('"')) {
+      // No quotes: the common case.
+      let l = delim !== '\t' && line.includes('\t') ? line.replace(/\t/g, ' ') : line;
+      if (fixNumber && l.includes('.')) {
+        const cells = l.split(delim);
+        for (let j = 0; j < cells.length; j++) {
+          const c = cells[j];
+          if (c.includes('.') && POINT_DECIMAL.test(c)) cells[j] = point(c);
+        }
+        l = cells.join('\t');
+      } else if (delim !== '\t') l = l.replaceAll(delim, '\t');
+      out.push(l);
+      pos = eol + 1;
+      continue;
+    }
+    // A line with quotes, which may run on over the following lines.
+    const cells = [];
+    let cell = '';
+    let cellStart = pos;
+    let quoted = false;
+    let multi = false; // the quoted part opened at the start of its cell
+    let i = pos;
+    for (;;) {
+      if (i >= n || (s.charCodeAt(i) === NL && !(quoted && multi && closesLater(i + 1)))) break;
+      const c = s.charCodeAt(i);
+      if (quoted) {
+        if (c === QUOTE) {
+          if (s.charCodeAt(i + 1) === QUOTE) {
+            cell += '"';
+            i += 2;
+            continue;
+          }
+          quoted = false;
+          i++;
+        } else if (c === NL) {
+          cell += ' ';
+          i++;
+        } else {
+          // Quoted text up to the next quote or line break.
+          let j = i + 1;
+          while (j < n) {
+            const d = s.charCodeAt(j);
+            if (d === QUOTE || d === NL) break;
+            j++;
+          }
+          cell += s.slice(i, j);
+          i = j;
+        }
+      } else if (c === QUOTE) {
+        quoted = true;
+        multi = i === cellStart;
+        i++;
+      } else if (c === dcode) {
+        cells.push(clean(cell));
+        cell = '';
+        cellStart = ++i;
+      } else {
+        // Plain text up to the next quote, delimiter or line break.
+        let j = i + 1;
+        while (j < n) {
+          const d = s.charCodeAt(j);
+          if (d === QUOTE || d === dcode || d === NL) break;
+          j++;
+        }
+        cell += s.slice(i, j);
+        i = j;
+      }
+    }
+    cells.push(clean(cell));
+    out.push(cells.join('\t'));
+    pos = i + 1;
+  }
+  return out.join('\n');
+}

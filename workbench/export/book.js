@@ -1,0 +1,113 @@
+// What every sheet of the results workbook shares: the export stamp and the
+// proposed file name, the header rows, and the pictures, asked for while the
+// cells are written and drawn afterwards. Pure: the pictures' drawing is
+// handed in (`pictures`), so that the sheets can be built without a page.
+import { XSheet } from './sheet.js';
+import { XStyles } from './styles.js';
+import { frameLayout } from './frame.js';
+
+const two = (n) => String(n).padStart(2, '0');
+
+// The export stamp of a local date and time: DD/MM/YYYY HH:MM for the cells,
+// YYYY-MM-DD HH.MM for the file name.
+export function stampOf(date) {
+  const d = `${two(date.getDate())}/${two(date.getMonth() + 1)}/${date.getFullYear()}`;
+  const t = `${two(date.getHours())}:${two(date.getMinutes())}`;
+  const fileDay = `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`;
+  return { cell: `${d} ${t}`, file: `${fileDay} ${two(date.getHours())}.${two(date.getMinutes())}` };
+}
+
+// The export's stamp and names: { stamp (for the cells), name (proposed,
+// without extension), title (the document's), label (the view's, in
+// subgrouped configurations; else '') }.
+export function exportMeta({ G, label = '', date = new Date() }) {
+  const s = stampOf(date);
+  const name = `${G.nombre}${label ? ` - ${label}` : ''} ${s.file}`;
+  return { stamp: s.cell, stampFile: s.file, name, title: `${G.nombre} · resultados`, label };
+}
+
+// The first row of a sheet's tables (Excel's row 6).
+export const FIRST = 5;
+
+// Column widths: the default width of the columns that pictures lie over.
+export const PLAIN_W = 9.140625;
+
+// The pictures of a sheet drawn without a page: the chart's size is read
+// from its SVG root, the frame's from the frame rules, and the PNG is a
+// placeholder. For building the cells alone (and for tests).
+export const plainPictures = {
+  prepare(width, draw, opts) {
+    const out = draw();
+    const text = typeof out === 'string' ? out : out.svg;
+    const m = /<svg\b[^>]*>/.exec(text);
+    const attr = (name) => {
+      const a = m && new RegExp(`\\s${name}="([0-9.]+)"`).exec(m[0]);
+      return a ? Number(a[1]) : NaN;
+    };
+    const cw = attr('width');
+    const ch = attr('height');
+    if (!(cw > 0 && ch > 0)) throw new Error('El gráfico no se pudo dibujar');
+    const L = frameLayout(cw, ch, opts);
+    return { svg: text, w: L.w, h: L.h, opts };
+  },
+};
+
+// One workbook being built: the styles, the stamp line, the sheets and
+// their pictures. G: the configuration (its display name); meta: from
+// exportMeta; version: the page's; unitPlural: the measure's plural;
+// pictures.prepare(width, draw, opts) → { w, h, … }: a framed chart, its
+// size known at once, drawn later (figures keeps them in order, each with
+// the sheet pictures that show it).
+export function makeBook({ G, meta, version = '', unitPlural = '', pictures = plainPictures }) {
+  const styles = new XStyles();
+  const S = styles.s;
+  const figures = [];
+  const book = {
+    styles,
+    S,
+    meta,
+    figures,
+    sheets: [],
+    // A new sheet with its header rows: the title, the view's label, the
+    // stamp line and the first note (when given).
+    sheet(name, title, note) {
+      const sh = new XSheet(name);
+      sh.set(0, 0, title, S.title);
+      if (meta.label) sh.set(1, 0, meta.label, S.sub);
+      sh.set(2, 0, `Exportado el ${meta.stamp} con ${G.nombre} v${version} · medida: ${unitPlural}`, S.note);
+      if (note) sh.set(3, 0, note, S.note);
+      return sh;
+    },
+    // A chart drawn `width` pixels wide by draw() (the chart's SVG text, or
+    // a drawing { svg }), framed with opts { title, subtitle, ramp, note }.
+    // Gives the figure { w, h } at once; its picture comes later.
+    chart(width, draw, opts = {}) {
+      const fig = pictures.prepare(width, draw, opts);
+      figures.push(fig);
+      return fig;
+    },
+    // Anchors a figure at a cell; gives the rows it covers.
+    img(sh, row, col, fig, descr) {
+      const rows = sh.img(row, col, { png: fig.png || null, w: fig.w, h: fig.h }, descr);
+      const im = sh.images[sh.images.length - 1];
+      (fig.uses ??= []).push(im);
+      return rows;
+    },
+  };
+  return book;
+}
+
+// A colour [r, g, b] as an ARGB text for a cell fill or font.
+export const argb = (rgb) => 'FF' + rgb.map((c) => c.toString(16).padStart(2, '0').toUpperCase()).join('');
+
+// The sheets the features registered, built in their order (a sheet's `n`,
+// then registration order) into `book`. Each entry: { n, build(book) → XSheet
+// or a list of them, or nothing }.
+export function buildSheets(entries, book) {
+  const list = entries.map((e, i) => ({ e, i })).sort((a, b) => (a.e.n ?? 99) - (b.e.n ?? 99) || a.i - b.i);
+  for (const { e } of list) {
+    const out = e.build(book);
+    for (const sh of Array.isArray(out) ? out : out ? [out] : []) book.sheets.push(sh);
+  }
+  return book.sheets;
+}

@@ -1,0 +1,44 @@
+// The fish workbench in the frame: the fish record carried through a new
+// table, the effort card under the sheet, the fish values of the per-site
+// rows and their variables, the per-site CPUE in the alpha tab, and the tabs
+// "Tallas y condición" and "IBI".
+import { ictioSiteValues, ictioAddToRow } from './vars.js';
+import { makeEffortCard } from './effort-card.js';
+import { fishTbl, nShortOf } from './tbl.js';
+import { fishRows } from './page-data.js';
+import { cpueCardHtml } from './cpue-card.js';
+import { SLOTS } from '../frame/registry.js';
+import { renderTab5 } from './tab5.js';
+import { renderTab6 } from './tab6.js';
+
+export function fishFeature(ctx) {
+  const card = makeEffortCard(ctx);
+  // The interpreted fish rows of the current table, shared with the tabs.
+  const irows = (tbl) => fishRows(ctx, tbl.species);
+
+  // Every site's fish values and the variables offered, once per change of
+  // the state, the view or the measure.
+  let cache = null;
+  function values() {
+    const key = `${ctx.version()}\u0000${ctx.view}\u0000${ctx.state.unit}`;
+    if (cache && cache.key === key && cache.state === ctx.state) return cache.values;
+    const tbl = fishTbl(ctx);
+    const v = ictioSiteValues(tbl, irows(tbl), nShortOf(ctx));
+    cache = { key, state: ctx.state, values: v };
+    return v;
+  }
+
+  return {
+    name: 'fish',
+    api: { values, drawEffort: () => card.draw(), fishTbl: () => fishTbl(ctx), irows: () => irows(fishTbl(ctx)) },
+    extraKeys: ['ictio'],
+    rowAdditions: [(row, site) => ictioAddToRow(row, site, values())],
+    idxVars: [() => values().vars],
+    totals: [() => card.draw()],
+    cards: [{ slot: SLOTS.alfaAfterTable, render: (holder) => { holder.innerHTML = cpueCardHtml(ctx, values()); } }],
+    tabs: [
+      { id: 'tab-ind', n: 5, render: (host) => renderTab5(ctx, host) },
+      { id: 'tab-ibi', n: 6, render: (host) => renderTab6(ctx, host) },
+    ],
+  };
+}
