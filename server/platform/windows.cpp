@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform.h"
@@ -310,9 +312,18 @@ Status writeFlushed(const std::string& path, const Producer& produce) {
 
 Status renameReplacing(const std::string& from, const std::string& to) {
   // One step on the same volume; a link at `to` is replaced, never followed.
-  if (!MoveFileExW(sysPath(from).c_str(), sysPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return fail(ErrorKind::io, "rename " + from + " " + to + ": " + lastErrorText());
-  return {};
+  // While another writer replaces the same name, or a reader has the file
+  // open, the system refuses for a moment: the replace is tried again for up
+  // to two seconds before it counts as failed.
+  const std::wstring src = sysPath(from), dst = sysPath(to);
+  DWORD err = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (MoveFileExW(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    err = GetLastError();
+    if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION) break;
+    Sleep(20);
+  }
+  return fail(ErrorKind::io, "rename " + from + " " + to + ": " + errorText(err));
 }
 
 Status renameNoReplace(const std::string& from, const std::string& to) {
@@ -349,27 +360,41 @@ std::vector<std::string> plainFiles(const std::string& dir) {
 }
 
 // The folder lock is a named mutex: its name is made from the folder's full
-// path (case folded), and the system releases it when the process ends.
+// path (case folded), and the system releases it when the process ends. A
+// mutex already belongs to the thread that owns it, so the locks this process
+// holds are also kept in a list of its own: a second lock of the same folder
+// is refused here as it is by another process.
+namespace {
+
+std::mutex heldMutex;
+std::map<long long, std::wstring>& heldLocks() {
+  static std::map<long long, std::wstring> held;
+  return held;
+}
+
+void unlock(long long handle) {
+  if (handle < 0) return;
+  {
+    std::lock_guard lock(heldMutex);
+    heldLocks().erase(handle);
+  }
+  HANDLE h = reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
+  ReleaseMutex(h);
+  CloseHandle(h);
+}
+
+}  // namespace
+
 FolderLock& FolderLock::operator=(FolderLock&& o) noexcept {
   if (this != &o) {
-    if (handle_ >= 0) {
-      HANDLE h = reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_));
-      ReleaseMutex(h);
-      CloseHandle(h);
-    }
+    unlock(handle_);
     handle_ = o.handle_;
     o.handle_ = -1;
   }
   return *this;
 }
 
-FolderLock::~FolderLock() {
-  if (handle_ >= 0) {
-    HANDLE h = reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_));
-    ReleaseMutex(h);
-    CloseHandle(h);
-  }
-}
+FolderLock::~FolderLock() { unlock(handle_); }
 
 FolderLock lockFolder(const std::string& dir) {
   std::wstring w = sysPath(dir);
@@ -389,6 +414,9 @@ FolderLock lockFolder(const std::string& dir) {
     name += static_cast<wchar_t>(hex[digest[i] >> 4]);
     name += static_cast<wchar_t>(hex[digest[i] & 15]);
   }
+  std::lock_guard lock(heldMutex);
+  for (const auto& [h, held] : heldLocks())
+    if (held == name) return {};
   HANDLE h = CreateMutexW(nullptr, FALSE, name.c_str());
   if (!h) return {};
   DWORD got = WaitForSingleObject(h, 0);
@@ -396,7 +424,9 @@ FolderLock lockFolder(const std::string& dir) {
     CloseHandle(h);
     return {};
   }
-  return FolderLock(static_cast<long long>(reinterpret_cast<intptr_t>(h)));
+  const auto handle = static_cast<long long>(reinterpret_cast<intptr_t>(h));
+  heldLocks().emplace(handle, name);
+  return FolderLock(handle);
 }
 
 LocalTime localTime(std::time_t t) {

@@ -5,8 +5,12 @@
 #include <bcrypt.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform.h"
@@ -58,47 +62,6 @@ const char* causeOf(DWORD err) {
   }
 }
 
-// Closes the request at its deadline: WinHTTP limits each step on its own,
-// and a server that trickles its answer must not hold a request for ever.
-class Deadline {
- public:
-  Deadline(HINTERNET request, std::chrono::milliseconds limit)
-      : request_(request), thread_([this, limit] { run(limit); }) {}
-  ~Deadline() {
-    finish();
-    thread_.join();
-  }
-  void finish() {
-    {
-      std::lock_guard lock(m_);
-      done_ = true;
-    }
-    cv_.notify_all();
-  }
-  bool fired() {
-    std::lock_guard lock(m_);
-    return fired_;
-  }
-
- private:
-  void run(std::chrono::milliseconds limit) {
-    std::unique_lock lock(m_);
-    if (cv_.wait_for(lock, limit, [this] { return done_; })) return;
-    fired_ = true;
-    // Cancels whatever the request waits on; the handle is closed again,
-    // harmlessly, by its owner.
-    WinHttpSetStatusCallback(request_, nullptr, 0, 0);
-    WinHttpCloseHandle(request_);
-  }
-
-  HINTERNET request_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  bool fired_ = false;
-  std::thread thread_;
-};
-
 }  // namespace
 
 struct Sha256::State {
@@ -141,9 +104,11 @@ std::array<unsigned char, 32> Sha256::finish() {
   return out;
 }
 
-Result<HttpAnswer> httpGet(const std::string& base, const std::string& target,
-                           const std::vector<std::pair<std::string, std::string>>& headers,
-                           std::chrono::milliseconds timeout) {
+namespace {
+
+Result<HttpAnswer> exchange(const std::string& base, const std::string& target,
+                            const std::vector<std::pair<std::string, std::string>>& headers,
+                            std::chrono::milliseconds timeout) {
   std::wstring url = wide(base);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
@@ -161,56 +126,112 @@ Result<HttpAnswer> httpGet(const std::string& base, const std::string& target,
   std::wstring agent;
   for (const auto& [k, v] : headers)
     if (k == "User-Agent") agent = wide(v);
-  Handle session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session) session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  const std::wstring hostName(host, parts.dwHostNameLength);
+  // The loopback is never reached through a proxy; elsewhere the system's
+  // own proxy settings apply.
+  const bool loopback = hostName == L"127.0.0.1" || hostName == L"localhost" || hostName == L"[::1]";
+  Handle session(loopback ? nullptr
+                          : WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                        WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session)
+    session.reset(WinHttpOpen(agent.c_str(),
+                              loopback ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return fail(ErrorKind::io, "error desconocido");
-  const int ms = static_cast<int>(timeout.count());
-  WinHttpSetTimeouts(session.get(), ms, ms, ms, ms);
 
-  Handle connection(WinHttpConnect(session.get(), std::wstring(host, parts.dwHostNameLength).c_str(), parts.nPort, 0));
+  // One deadline for the whole exchange: every step may wait only for what
+  // is left of it, so a server that trickles its answer cannot hold the
+  // request longer than the limit.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto left = [&] {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, ms.count()));
+  };
+  auto arm = [&](HINTERNET h) {
+    const int ms = std::max(1, left());
+    return WinHttpSetTimeouts(h, ms, ms, ms, ms);
+  };
+  arm(session.get());
+
+  Handle connection(WinHttpConnect(session.get(), hostName.c_str(), parts.nPort, 0));
   if (!connection) return fail(ErrorKind::io, causeOf(GetLastError()));
   Handle request(WinHttpOpenRequest(connection.get(), L"GET", wide(target).c_str(), nullptr, WINHTTP_NO_REFERER,
                                     WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
   if (!request) return fail(ErrorKind::io, causeOf(GetLastError()));
-  DWORD noRedirect = WINHTTP_DISABLE_REDIRECTS;
-  WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirect, sizeof noRedirect);
+  // No redirects, as on Linux; and each request on a connection of its own,
+  // closed after it, so no connection outlives its request in a pool.
+  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
 
   std::wstring extra;
   for (const auto& [k, v] : headers)
     if (k != "User-Agent") extra += wide(k) + L": " + wide(v) + L"\r\n";
 
   HttpAnswer answer;
-  DWORD err = 0;
-  bool timedOut = false;
-  {
-    const auto start = std::chrono::steady_clock::now();
-    Deadline deadline(request.get(), timeout);
-    bool ok = WinHttpSendRequest(request.get(), extra.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extra.c_str(),
-                                 static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
-              WinHttpReceiveResponse(request.get(), nullptr);
-    if (ok) {
-      DWORD status = 0, size = sizeof status;
-      ok = WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                               WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-      answer.status = static_cast<int>(status);
-    }
-    while (ok) {
-      char buf[16384];
-      DWORD got = 0;
-      ok = WinHttpReadData(request.get(), buf, sizeof buf, &got);
-      if (!ok || got == 0) break;
-      answer.body.append(buf, got);
-    }
-    if (!ok) err = GetLastError();
-    deadline.finish();
-    timedOut = deadline.fired() || std::chrono::steady_clock::now() - start >= timeout;
-    if (deadline.fired()) request.release();  // closed by the deadline
+  bool ok = arm(request.get()) &&
+            WinHttpSendRequest(request.get(), extra.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extra.c_str(),
+                               static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+            arm(request.get()) && WinHttpReceiveResponse(request.get(), nullptr);
+  if (ok) {
+    DWORD status = 0, size = sizeof status;
+    ok = WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+    answer.status = static_cast<int>(status);
   }
-  if (!err) return answer;
-  if (timedOut || err == ERROR_WINHTTP_TIMEOUT) return fail(ErrorKind::timeout, "tiempo de espera agotado");
-  return fail(ErrorKind::io, causeOf(err));
+  bool late = false;
+  while (ok) {
+    if (left() == 0) {
+      late = true;
+      break;
+    }
+    DWORD ready = 0;
+    ok = arm(request.get()) && WinHttpQueryDataAvailable(request.get(), &ready);
+    if (!ok || ready == 0) break;
+    char buf[16384];
+    DWORD got = 0;
+    ok = WinHttpReadData(request.get(), buf, std::min<DWORD>(ready, sizeof buf), &got);
+    if (!ok || got == 0) break;
+    answer.body.append(buf, got);
+  }
+  const DWORD err = ok ? 0 : GetLastError();
+  if (!ok && !late && err != ERROR_WINHTTP_TIMEOUT && left() > 0) return fail(ErrorKind::io, causeOf(err));
+  if (!ok || late) return fail(ErrorKind::timeout, "tiempo de espera agotado");
+  return answer;
+}
+
+// What a request on its own thread hands back.
+struct Outcome {
+  std::mutex m;
+  std::condition_variable cv;
+  std::optional<Result<HttpAnswer>> result;
+};
+
+}  // namespace
+
+// The exchange runs on a thread of its own and the caller waits for it only
+// until the deadline. Each step of the exchange is bounded by what is left of
+// the deadline, so the thread ends soon after it too; but a synchronous
+// WinHTTP call does not always keep to its time limit (Wine's does not while
+// it waits for the answer's head), and the caller is never held past it.
+Result<HttpAnswer> httpGet(const std::string& base, const std::string& target,
+                           const std::vector<std::pair<std::string, std::string>>& headers,
+                           std::chrono::milliseconds timeout) {
+  auto outcome = std::make_shared<Outcome>();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  try {
+    std::thread([outcome, base, target, headers, timeout] {
+      auto r = exchange(base, target, headers, timeout);
+      std::lock_guard lock(outcome->m);
+      outcome->result.emplace(std::move(r));
+      outcome->cv.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return exchange(base, target, headers, timeout);
+  }
+  std::unique_lock lock(outcome->m);
+  if (!outcome->cv.wait_until(lock, deadline, [&] { return outcome->result.has_value(); }))
+    return fail(ErrorKind::timeout, "tiempo de espera agotado");
+  return std::move(*outcome->result);
 }
 
 }  // namespace aquor::platform

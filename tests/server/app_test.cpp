@@ -87,10 +87,12 @@ TEST(Run, WatchdogEndsAfterMoreThanThreeMinutesWithoutPings) {
   for (auto d : p.time.sleeps) EXPECT_EQ(d, std::chrono::seconds(30));
   std::string log = p.logText();
   const std::string version = std::regex_replace(std::string(kVersion), std::regex(R"(\.)"), R"(\.)");
-  EXPECT_TRUE(std::regex_search(
-      log, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d Aquor Veroduziri )" + version +
-                      R"( en http://127\.0\.0\.1:\d+/ · datos: )" + p.docs.str() + "/Aquor Vizizozori\n")))
+  std::smatch started;
+  EXPECT_TRUE(std::regex_search(log, started,
+                                std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d Aquor Veroduziri )" + version +
+                                           R"( en http://127\.0\.0\.1:\d+/ · datos: )")))
       << log;
+  EXPECT_EQ(started.suffix().str().rfind(below(p.docs.str(), {"Aquor Vizizozori"}) + "\n", 0), 0u) << log;
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d Aquor se cerró\n$)"))) << log;
   for (const auto& g : kGroups) EXPECT_TRUE(fs::is_directory(p.docs.path() / "Aquor Vizizozori" / g.sub)) << g.sub;
 }
@@ -166,7 +168,7 @@ TEST(Run, FatalWhenTheDataFolderCannotBeMade) {
     return std::nullopt;
   };
   EXPECT_EQ(run(p.s), 1);
-  EXPECT_EQ(shown.rfind("No se pudo crear la carpeta de datos:\n" + p.s.documentsDir + "/Aquor Vizizozori\n\n", 0), 0u)
+  EXPECT_EQ(shown.rfind("No se pudo crear la carpeta de datos:\n" + below(p.s.documentsDir, {"Aquor Vizizozori"}) + "\n\n", 0), 0u)
       << shown;
 }
 

@@ -114,7 +114,7 @@ TEST(RoutesGlobal, InfoPingAndRedirects) {
   auto info = cli.Get("/api/info");
   expectAnswer(info,
                {200, kJson,
-                "{\"app\":\"aquor-vizizozori\",\"carpeta\":\"" + f.dataDir + "\",\"version\":\"" +
+                "{\"app\":\"aquor-vizizozori\",\"carpeta\":" + jsonString(f.dataDir) + ",\"version\":\"" +
                     std::string(kVersion) + "\"}\n"},
                "info");
   expectGuardHeaders(info, "info");
@@ -240,8 +240,8 @@ TEST(RoutesGlobal, StatusOfEveryGroup) {
   std::string when = m[1];
   EXPECT_EQ(when.substr(0, 19), stamp);
   EXPECT_TRUE(std::regex_match(when.substr(19), std::regex(R"(Z|[+-]\d\d:\d\d)"))) << when;
-  std::string want = "{\"carpeta\":\"" + f.dataDir +
-                     "\",\"grupos\":{\"fitobentos\":{\"datos\":false},"
+  std::string want = "{\"carpeta\":" + jsonString(f.dataDir) +
+                     ",\"grupos\":{\"fitobentos\":{\"datos\":false},"
                      "\"fitoplancton\":{\"datos\":false},\"macro\":{\"datos\":true,\"modificado\":\"" +
                      when + "\"},\"peces\":{\"datos\":false},\"zooplancton\":{\"datos\":false}},\"version\":\"" +
                      std::string(kVersion) + "\"}\n";

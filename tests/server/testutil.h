@@ -20,7 +20,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "platform.h"
 #include "server.h"
+#include "storage.h"
 
 namespace aquor::test {
 
@@ -72,6 +76,29 @@ class TempDir {
   fs::path path_;
 };
 
+// A text as a JSON string, quotes included: Windows paths carry backslashes,
+// which the answers escape.
+inline std::string jsonString(const std::string& s) { return nlohmann::json(s).dump(); }
+
+// A path below a folder, joined with the system's separator as the program
+// joins its own.
+inline std::string below(std::string dir, std::initializer_list<std::string_view> names) {
+  for (auto n : names) dir = joinPath(dir, n);
+  return dir;
+}
+
+// Symbolic links need a privilege on Windows, and Wine makes none: there the
+// parts of a test that need one are left out. Elsewhere a link that cannot be
+// made is a failure of the test.
+inline bool symlinkMade(const fs::path& target, const fs::path& link) {
+  std::error_code ec;
+  fs::create_symlink(target, link, ec);
+#ifndef _WIN32
+  if (ec) throw fs::filesystem_error("symlink", target, link, ec);
+#endif
+  return !ec;
+}
+
 inline std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -84,6 +111,13 @@ inline void spit(const fs::path& p, std::string_view data) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
+
+// The paths the program gives are UTF-8 text, which a plain conversion to a
+// path would read in the system's code page on Windows.
+inline std::string slurp(const std::string& p) { return slurp(platform::fsPath(p)); }
+inline std::string slurp(const char* p) { return slurp(platform::fsPath(p)); }
+inline void spit(const std::string& p, std::string_view data) { spit(platform::fsPath(p), data); }
+inline void spit(const char* p, std::string_view data) { spit(platform::fsPath(p), data); }
 
 // Sends `request` as it stands and gives everything the server answered
 // before closing the connection.
@@ -128,7 +162,7 @@ class RawConnection {
 // desktop actions that only record what they were asked.
 struct ServerFixture {
   TempDir dir;
-  std::string dataDir = dir.str() + "/Aquor Vizizozori";
+  std::string dataDir = below(dir.str(), {"Aquor Vizizozori"});
   std::vector<std::string> files;  // backing store of the tree
   PageTree tree;
   Log log;
