@@ -122,9 +122,15 @@ def main():
             first = json.dumps({"species": [{"id": "s1", "name": "Baetis sp. ñ", "v": {"P1": "1.50"}}]}).encode()
             # A number as written, which the program keeps as it stands.
             second = '{"species": [{"id": "s1", "name": "Baetis sp. ñ", "v": {"P1": 2.125e3}}]}'.encode()
-            for body in (first, second):
-                status, answer = request(p.port, "/g/macro/api/datos", "PUT", body, trusted)
-                check(status == 200, f"a state is saved ({answer[:60]!r})")
+            # The backup is the file as the run found it: the first state is
+            # saved by one run, the second by the next.
+            status, answer = request(p.port, "/g/macro/api/datos", "PUT", first, trusted)
+            check(status == 200, f"a state is saved ({answer[:60]!r})")
+            p.stop()
+            p = Program([WINE, os.path.abspath(args.exe)], env)
+            p.wait_ready()
+            status, answer = request(p.port, "/g/macro/api/datos", "PUT", second, trusted)
+            check(status == 200, f"the next run saves another state ({answer[:60]!r})")
             file = os.path.join(data, "Macroinvertebrados", "datos-macroinvertebrados.json")
             status, back = request(p.port, "/g/macro/api/datos", headers={"X-Aquor": "1"})
             with open(file, "rb") as f:
