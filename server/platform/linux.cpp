@@ -441,3 +441,9 @@ Status makeDirs(const std::string& path) {
 }
 
 }  // namespace aquor::platform
+
+namespace aquor::platform {
+
+std::FILE* openAppend(const std::string& path) { return std::fopen(path.c_str(), "ae"); }
+
+}  // namespace aquor::platform

@@ -2,9 +2,14 @@
 // so that each system gets a file of its own (linux.cpp now, windows.cpp later).
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -157,5 +162,53 @@ void connectionEnds(long long sock, std::string& remoteIp, int& remotePort, std:
 
 // Creates a folder with its missing parents (rwxr-xr-x).
 Status makeDirs(const std::string& path);
+
+// ---- paths: UTF-8 inside the program, the system's own form at its edge
+
+// The separator the system writes between a folder and a name.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+std::filesystem::path fsPath(std::string_view utf8);
+std::string utf8Of(const std::filesystem::path& p);
+
+// Opens a file for appending (created when missing); null when it cannot be.
+std::FILE* openAppend(const std::string& path);
+
+// ---- digests
+
+// SHA-256 of a content handed over in pieces.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void add(std::string_view piece);
+  std::array<unsigned char, 32> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// ---- outgoing requests (the taxon lookup)
+
+struct HttpAnswer {
+  int status = 0;
+  std::string body;
+};
+
+// One GET of `target` from `base` ("https://host[:port]" or "http://..."),
+// redirects not followed, the server's certificate checked against the
+// system's trust store, the whole request (connecting, sending, reading)
+// bounded by `timeout`. Errors: kind `invalid` for an address that cannot be
+// used, `timeout` when the time ran out, `io` with the cause in Spanish.
+Result<HttpAnswer> httpGet(const std::string& base, const std::string& target,
+                           const std::vector<std::pair<std::string, std::string>>& headers,
+                           std::chrono::milliseconds timeout);
 
 }  // namespace aquor::platform

@@ -101,7 +101,7 @@ Result<std::string> storeUnderFreeName(Context& ctx, const std::string& dir, con
     for (int n = 1; n <= kMaxExportNumber; ++n) {
       std::string path = joinPath(dir, nameFor(n));
       std::error_code ec;
-      auto size = fs::file_size(fs::path(path), ec);
+      auto size = fs::file_size(platform::fsPath(path), ec);
       if (ec || size != bytes.size()) continue;
       if (auto same = readFile(path); same && *same == bytes) return nameFor(n);
     }

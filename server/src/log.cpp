@@ -10,7 +10,7 @@ namespace aquor {
 Log::~Log() { closeFile(); }
 
 bool Log::openFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "a");
+  std::FILE* f = platform::openAppend(path);
   if (!f) return false;
   std::lock_guard lock(mu_);
   if (file_) std::fclose(file_);

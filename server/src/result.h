@@ -15,6 +15,7 @@ enum class ErrorKind {
   conflict,  // made over a state that has changed since it was read
   exists,    // the name is taken
   io,        // the system refused: disk, permissions, network
+  timeout,   // the time allowed ran out
 };
 
 struct Error {

@@ -40,7 +40,7 @@ void estado(Context& ctx, httplib::Response& res) {
   for (auto& g : ctx.groups) {
     Json entry = {{"datos", false}};
     std::error_code ec;
-    fs::path file(g.file());
+    fs::path file = platform::fsPath(g.file());
     auto size = fs::file_size(file, ec);
     if (!ec && size > 0) {
       auto when = fs::last_write_time(file, ec);

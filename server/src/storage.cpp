@@ -3,7 +3,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::string joinPath(std::string_view dir, std::string_view name) {
   std::string out(dir);
-  if (!out.empty() && out.back() != '/') out += '/';
+  if (!out.empty() && out.back() != '/' && out.back() != platform::kPathSeparator) out += platform::kPathSeparator;
   out += name;
   return out;
 }
@@ -106,21 +105,16 @@ int removeStaleTemporaries(const std::string& dir) {
 
 namespace {
 
-// The revision of a content handed over in pieces.
+// The revision of a content handed over in pieces: the first 16 bytes of its
+// SHA-256, in hexadecimal.
 class Digest {
  public:
-  Digest() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-  ~Digest() { EVP_MD_CTX_free(ctx_); }
-  Digest(const Digest&) = delete;
-  Digest& operator=(const Digest&) = delete;
-  void add(std::string_view piece) { EVP_DigestUpdate(ctx_, piece.data(), piece.size()); }
+  void add(std::string_view piece) { sha_.add(piece); }
   std::string revision() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx_, digest, &len);
+    auto digest = sha_.finish();
     static const char* hex = "0123456789abcdef";
     std::string out;
-    for (unsigned i = 0; i < 16 && i < len; ++i) {
+    for (unsigned i = 0; i < 16; ++i) {
       out += hex[digest[i] >> 4];
       out += hex[digest[i] & 15];
     }
@@ -128,7 +122,7 @@ class Digest {
   }
 
  private:
-  EVP_MD_CTX* ctx_;
+  platform::Sha256 sha_;
 };
 
 }  // namespace
@@ -141,16 +135,16 @@ std::string revisionOf(std::string_view bytes) {
 
 Result<std::string> readFile(const std::string& path) {
   std::error_code ec;
-  auto status = fs::status(fs::path(path), ec);
+  auto status = fs::status(platform::fsPath(path), ec);
   if (ec || !fs::exists(status)) {
     ErrorKind kind = status.type() == fs::file_type::not_found ? ErrorKind::missing : ErrorKind::io;
     return fail(kind, path + ": " + (ec ? ec.message() : std::string("no existe")));
   }
   if (fs::is_directory(status)) return fail(ErrorKind::io, path + ": es una carpeta");
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::fsPath(path), std::ios::binary);
   if (!in) return fail(ErrorKind::io, path + ": no se pudo abrir");
   std::string data;
-  auto size = fs::file_size(fs::path(path), ec);
+  auto size = fs::file_size(platform::fsPath(path), ec);
   if (!ec && size > 0) {
     data.resize(static_cast<std::size_t>(size));
     in.read(data.data(), static_cast<std::streamsize>(size));
@@ -184,7 +178,7 @@ std::string Group::backupFile() const {
 
 Group::Stamp Group::stamp() const {
   std::error_code ec;
-  fs::path path(file());
+  fs::path path = platform::fsPath(file());
   Stamp s;
   s.size = fs::file_size(path, ec);
   if (ec) return {};
@@ -258,7 +252,7 @@ void importLegacy(const std::string& documentsDir, const Group& group, Log& log)
   const GroupInfo& g = group.info();
   if (g.legacy[0] == '\0') return;
   std::error_code ec;
-  if (fs::exists(fs::path(group.file()), ec) && !ec) return;
+  if (fs::exists(platform::fsPath(group.file()), ec) && !ec) return;
   std::string source = joinPath(joinPath(documentsDir, g.legacy), g.dataName);
   auto old = readFile(source);
   if (!old || old->empty() || !json::valid(*old)) return;

@@ -1,7 +1,5 @@
 #include "taxon.h"
 
-#include <httplib.h>
-
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -21,7 +19,6 @@ namespace {
 
 const std::string kUserAgent = std::string("Aquor/") + kVersion + " (monitoreo ambiental)";
 constexpr const char* kMatchPath = "/v1/species/match";
-constexpr const char* kCaBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -129,96 +126,11 @@ const char* reasonPhrase(int code) {
   }
 }
 
-const char* transportCause(httplib::Error e) {
-  using E = httplib::Error;
-  switch (e) {
-    case E::Connection: return "no se pudo conectar";
-    case E::BindIPAddress: return "no se pudo usar la dirección local";
-    case E::Read: return "error al leer la respuesta";
-    case E::Write: return "error al enviar la solicitud";
-    case E::ExceedRedirectCount: return "demasiadas redirecciones";
-    case E::Canceled: return "solicitud cancelada";
-    case E::SSLConnection: return "falló la conexión segura";
-    case E::SSLLoadingCerts: return "no se pudieron cargar los certificados de confianza";
-    case E::SSLServerVerification: return "certificado del servidor no válido";
-    case E::Compression: return "respuesta comprimida ilegible";
-    default: return "error desconocido";
-  }
-}
-
 std::string limitText(std::chrono::milliseconds t) {
   auto ms = t.count();
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
   return std::to_string(ms) + " ms";
 }
-
-// Cuts a request off at its deadline. httplib only limits each connect, read
-// and write on its own, so a server that trickles its answer could hold a
-// request for ever. Every socket the client opens is registered here through
-// a duplicate descriptor; at the deadline the watchdog shuts down the reading
-// side, which wakes whatever the client is waiting on (connect, handshake,
-// read) and makes it fail. The duplicates keep the sockets alive until the
-// request is over, so a descriptor number is never reused behind our back.
-// Only the reading side is shut: the client may still write a TLS
-// close_notify afterwards and must not meet a broken pipe.
-class Watchdog {
- public:
-  explicit Watchdog(std::chrono::steady_clock::time_point deadline) : deadline_(deadline), thread_([this] { run(); }) {}
-
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-    for (long long fd : fds_) platform::closeSocket(fd);
-  }
-
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
-  // Called by the client for each socket it creates, before connecting.
-  void watch(long long sock) {
-    long long dup = platform::duplicateSocket(sock);
-    if (dup < 0) return;
-    std::lock_guard<std::mutex> lock(m_);
-    fds_.push_back(dup);
-    // Past the deadline already: the connection is refused its answer as soon
-    // as it is made.
-    if (fired_) platform::endReading(dup);
-  }
-
-  // Stops the watchdog; afterwards fired() no longer changes.
-  void finish() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done_ = true;
-    }
-    cv_.notify_all();
-  }
-
-  bool fired() {
-    std::lock_guard<std::mutex> lock(m_);
-    return fired_;
-  }
-
- private:
-  void run() {
-    std::unique_lock<std::mutex> lock(m_);
-    if (cv_.wait_until(lock, deadline_, [this] { return done_; })) return;
-    fired_ = true;
-    for (long long fd : fds_) platform::endReading(fd);
-  }
-
-  std::chrono::steady_clock::time_point deadline_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  bool fired_ = false;
-  std::vector<long long> fds_;
-  std::thread thread_;  // last: starts once the members above exist
-};
 
 std::string textMember(const nlohmann::json& o, const char* key) {
   auto it = o.find(key);
@@ -272,41 +184,13 @@ Result<GbifMatch> gbifQuery(const GbifSettings& s, std::string_view name, bool g
   auto failure = [](std::string text) { return fail(ErrorKind::io, std::move(text)); };
   const std::string target = std::string(kMatchPath) + "?" + matchQuery(name, genus, kingdom);
   const std::string request = "GET " + s.base + target;
-  const auto start = std::chrono::steady_clock::now();
 
-  httplib::Result res{nullptr, httplib::Error::Unknown};
-  bool timedOut = false;
-  try {
-    httplib::Client cli(s.base);
-    if (!cli.is_valid()) return failure(request + ": dirección de GBIF no válida");
-    cli.set_connection_timeout(s.timeout);
-    cli.set_read_timeout(s.timeout);
-    cli.set_write_timeout(s.timeout);
-    cli.set_keep_alive(false);
-    cli.set_follow_location(false);
-    // The query is encoded here already; the library would encode it again
-    // and turn every "+" into "%2B".
-    cli.set_url_encode(false);
-    cli.enable_server_certificate_verification(true);
-    // Without a path the library falls back to OpenSSL's default locations;
-    // naming the system bundle keeps the trust store explicit.
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(kCaBundle, ec)) cli.set_ca_cert_path(kCaBundle);
-
-    Watchdog dog(start + s.timeout);
-    cli.set_socket_options([&dog](socket_t sock) { dog.watch(sock); });
-    res = cli.Get(target, httplib::Headers{{"User-Agent", kUserAgent}});
-    dog.finish();
-    timedOut = dog.fired();
-  } catch (const std::exception&) {
-    return failure(request + ": dirección de GBIF no válida");
-  }
-
+  auto res = platform::httpGet(s.base, target, {{"User-Agent", kUserAgent}}, s.timeout);
   if (!res) {
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (timedOut || elapsed >= s.timeout || res.error() == httplib::Error::ConnectionTimeout)
+    if (res.failedWith(ErrorKind::invalid)) return failure(request + ": dirección de GBIF no válida");
+    if (res.failedWith(ErrorKind::timeout))
       return failure(request + ": tiempo de espera agotado (" + limitText(s.timeout) + ")");
-    return failure(request + ": " + transportCause(res.error()));
+    return failure(request + ": " + res.error().text);
   }
   if (res->status != 200) return failure(std::string("GBIF respondió ") + reasonPhrase(res->status));
 

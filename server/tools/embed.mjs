@@ -6,9 +6,8 @@
 // (see server/src/pagetree.h) over every file under DIR. The bytes are pulled
 // in by the assembler with .incbin, so multi-megabyte fonts cost the compiler
 // nothing. This needs a GNU-style assembler producing ELF (GCC or Clang on
-// Linux); Mach-O would want another section name and underscore-prefixed
-// labels, and Windows/MSVC has no top-level asm at all, so those platforms
-// need another embedding method (e.g. a resource file) later.
+// Linux) or PE (MinGW-w64 for Windows); Mach-O would want another section
+// name and underscore-prefixed labels, and MSVC has no top-level asm at all.
 //
 // OUT.cpp is rewritten only when its text changes, so an unchanged tree does
 // not recompile. The text carries a hash of each file, because the compiler's
@@ -72,22 +71,28 @@ export function generate(files) {
     '',
   );
   if (files.length) {
+    // ELF keeps the labels inside the program (hidden); PE has no such
+    // visibility and names its read-only section .rdata.
+    lines.push('#if defined(_WIN32)', '#define AQUOR_TREE_SECTION ".section .rdata,\\"dr\\"\\n"',
+      '#define AQUOR_TREE_HIDDEN(name) ""', '#define AQUOR_TREE_END ".text\\n"', '#else',
+      '#define AQUOR_TREE_SECTION ".pushsection .rodata\\n"', '#define AQUOR_TREE_HIDDEN(name) ".hidden " name "\\n"',
+      '#define AQUOR_TREE_END ".popsection\\n"', '#endif', '');
     lines.push('// File bytes, one start/end label pair each.', 'asm(');
-    lines.push('    ".pushsection .rodata\\n"');
+    lines.push('    AQUOR_TREE_SECTION');
     files.forEach((f, i) => {
       lines.push(
         `    // ${f.rel.replace(/[^\x20-\x5b\x5d-\x7e]/g, '?')}  ${f.size} bytes  sha256 ${f.hash}`,
         '    ".balign 16\\n"',
         `    ".globl aquor_tree_${i}_start\\n"`,
-        `    ".hidden aquor_tree_${i}_start\\n"`,
+        `    AQUOR_TREE_HIDDEN("aquor_tree_${i}_start")`,
         `    "aquor_tree_${i}_start:\\n"`,
         `    ${cppString(`.incbin "${asmString(f.abs)}"\n`)}`,
         `    ".globl aquor_tree_${i}_end\\n"`,
-        `    ".hidden aquor_tree_${i}_end\\n"`,
+        `    AQUOR_TREE_HIDDEN("aquor_tree_${i}_end")`,
         `    "aquor_tree_${i}_end:\\n"`,
       );
     });
-    lines.push('    ".popsection\\n");', '');
+    lines.push('    AQUOR_TREE_END);', '');
     lines.push('extern "C" {');
     files.forEach((f, i) => {
       lines.push(`extern const char aquor_tree_${i}_start[], aquor_tree_${i}_end[];`);

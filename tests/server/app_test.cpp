@@ -2,9 +2,11 @@
 // a busy port and fatal errors, in-process and with the real executable.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -15,7 +17,9 @@
 #include "platform.h"
 #include "testutil.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace aquor::test {
 namespace {
@@ -83,10 +87,12 @@ TEST(Run, WatchdogEndsAfterMoreThanThreeMinutesWithoutPings) {
   for (auto d : p.time.sleeps) EXPECT_EQ(d, std::chrono::seconds(30));
   std::string log = p.logText();
   const std::string version = std::regex_replace(std::string(kVersion), std::regex(R"(\.)"), R"(\.)");
-  EXPECT_TRUE(std::regex_search(
-      log, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d Aquor Veroduziri )" + version +
-                      R"( en http://127\.0\.0\.1:\d+/ · datos: )" + p.docs.str() + "/Aquor Vizizozori\n")))
+  std::smatch started;
+  EXPECT_TRUE(std::regex_search(log, started,
+                                std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d Aquor Veroduziri )" + version +
+                                           R"( en http://127\.0\.0\.1:\d+/ · datos: )")))
       << log;
+  EXPECT_EQ(started.suffix().str().rfind(below(p.docs.str(), {"Aquor Vizizozori"}) + "\n", 0), 0u) << log;
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d Aquor se cerró\n$)"))) << log;
   for (const auto& g : kGroups) EXPECT_TRUE(fs::is_directory(p.docs.path() / "Aquor Vizizozori" / g.sub)) << g.sub;
 }
@@ -162,7 +168,7 @@ TEST(Run, FatalWhenTheDataFolderCannotBeMade) {
     return std::nullopt;
   };
   EXPECT_EQ(run(p.s), 1);
-  EXPECT_EQ(shown.rfind("No se pudo crear la carpeta de datos:\n" + p.s.documentsDir + "/Aquor Vizizozori\n\n", 0), 0u)
+  EXPECT_EQ(shown.rfind("No se pudo crear la carpeta de datos:\n" + below(p.s.documentsDir, {"Aquor Vizizozori"}) + "\n\n", 0), 0u)
       << shown;
 }
 
@@ -252,7 +258,9 @@ TEST(OpenWindow, BrowserHandingOverOrMissingMeansWatchdog) {
   EXPECT_NE(text.find(" sin Edge ni Chrome: se usa el navegador predeterminado\n"), std::string::npos) << text;
 }
 
-// ---- the real executable
+// ---- the real executable (on Windows the cross build's own check runs it
+// under Wine, scripts/win-smoke.py)
+#ifndef _WIN32
 
 int freePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -401,6 +409,8 @@ TEST(Program, FatalErrorExitsWithCodeOne) {
             std::string::npos)
       << err;
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace aquor::test

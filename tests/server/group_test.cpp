@@ -42,9 +42,9 @@ TEST(GroupRouting, PathsBelowTheGroup) {
     }
   }
   expectAnswer(cli.Get("/g/peces/api/info"), 200, kJson,
-               "{\"app\":\"aquor-ictiologico\",\"archivo\":\"" + f.groupFile("peces") + "\",\"carpeta\":\"" +
-                   f.groupDir("peces") + "\",\"version\":\"" + std::string(kVersion) + "\"}\n");
-  EXPECT_EQ(f.groupFile("peces"), f.dataDir + "/Peces/datos-ictiologia.json");
+               "{\"app\":\"aquor-ictiologico\",\"archivo\":" + jsonString(f.groupFile("peces")) + ",\"carpeta\":" +
+                   jsonString(f.groupDir("peces")) + ",\"version\":\"" + std::string(kVersion) + "\"}\n");
+  EXPECT_EQ(f.groupFile("peces"), below(f.dataDir, {"Peces", "datos-ictiologia.json"}));
   expectAnswer(cli.Post("/g/zooplancton/api/ping", "", "text/plain"), 200, kJson, kOk);
 }
 
@@ -261,27 +261,35 @@ TEST(GroupData, BackupIsReplacedWholeAndLinksAreLeftAlone) {
   // the link and what it points to stay as they were.
   const std::string target = (f.dir.path() / "ajeno.txt").string();
   spit(target, "no tocar");
-  const std::string zooBackup = f.groupDir("zooplancton") + "/datos-zooplancton.respaldo.json";
-  fs::create_symlink(target, zooBackup);
-  spit(f.groupFile("zooplancton"), "{\"antes\": 1}");
-  expectAnswer(cli.Put("/g/zooplancton/api/datos", kTrusted, "{\"despues\":1}", "application/json"), 200, kJson, kOk);
-  EXPECT_EQ(slurp(f.groupFile("zooplancton")), "{\n  \"despues\": 1\n}");
-  EXPECT_TRUE(fs::is_symlink(zooBackup));
-  EXPECT_EQ(fs::read_symlink(zooBackup), target);
-  EXPECT_EQ(slurp(target), "no tocar");
-  EXPECT_NE(slurp(f.dataDir + "/aquor.log").find("respaldo no escrito: " + zooBackup + " no es un archivo común"),
-            std::string::npos);
+  const std::string zooBackup = below(f.groupDir("zooplancton"), {"datos-zooplancton.respaldo.json"});
+  if (symlinkMade(target, zooBackup)) {
+    spit(f.groupFile("zooplancton"), "{\"antes\": 1}");
+    expectAnswer(cli.Put("/g/zooplancton/api/datos", kTrusted, "{\"despues\":1}", "application/json"), 200, kJson,
+                 kOk);
+    EXPECT_EQ(slurp(f.groupFile("zooplancton")), "{\n  \"despues\": 1\n}");
+    EXPECT_TRUE(fs::is_symlink(zooBackup));
+    EXPECT_EQ(fs::read_symlink(zooBackup), target);
+    EXPECT_EQ(slurp(target), "no tocar");
+    EXPECT_NE(slurp(f.dataDir + "/aquor.log").find("respaldo no escrito: " + zooBackup + " no es un archivo común"),
+              std::string::npos);
+  }
 
   // Temporary names that are taken (left over, or planted as links) are
   // never written through.
   const std::string phyto = f.groupFile("fitoplancton");
+  std::vector<std::string> leftOver;
   for (int n = 1; n <= 3; ++n)
-    for (const char* hex : {"0", "1", "a"})
-      fs::create_symlink(target, phyto + "." + hex + "-" + std::to_string(n) + ".tmp");
+    for (const char* hex : {"0", "1", "a"}) {
+      const std::string taken = phyto + "." + hex + "-" + std::to_string(n) + ".tmp";
+      if (symlinkMade(target, taken)) continue;
+      spit(taken, "dejado");
+      leftOver.push_back(taken);
+    }
   for (int i = 0; i < 5; ++i)
     expectAnswer(cli.Put("/g/fitoplancton/api/datos", kTrusted, "[" + std::to_string(i) + "]", "application/json"), 200,
                  kJson, kOk);
   EXPECT_EQ(slurp(target), "no tocar");
+  for (const auto& taken : leftOver) EXPECT_EQ(slurp(taken), "dejado") << taken;
 }
 
 TEST(GroupData, BodyLimits) {
@@ -311,7 +319,7 @@ TEST(GroupExport, NamesNeverReplaceAWorkbook) {
     return cli.Post("/g/macro/api/exportar" + query, kTrusted, bytes, "application/octet-stream");
   };
   auto answer = [&](const std::string& name) {
-    return "{\"carpeta\":\"" + dir + "\",\"nombre\":\"" + name + "\",\"ok\":true}\n";
+    return "{\"carpeta\":" + jsonString(dir) + ",\"nombre\":\"" + name + "\",\"ok\":true}\n";
   };
   expectAnswer(exportAs("?nombre=Informe%20r%C3%ADo:%20marzo/abril", "uno"), 200, kJson,
                answer("Informe río marzo abril.xlsx"));
@@ -415,13 +423,13 @@ TEST(GroupDesktop, OpenFolderAndExportedWorkbook) {
     std::string body;
     std::string opened;  // "" = refused with 400
   } cases[] = {
-      {R"({"nombre":"Informe.xlsx","modo":"abrir"})", "archivo " + dir + "/Informe.xlsx"},
-      {R"({"NOMBRE":"Informe","Modo":"abrir"})", "archivo " + dir + "/Informe.xlsx"},
-      {R"({"nombre":"../../secreto.xlsx","modo":"abrir"})", "archivo " + dir + "/secreto.xlsx"},
+      {R"({"nombre":"Informe.xlsx","modo":"abrir"})", "archivo " + below(dir, {"Informe.xlsx"})},
+      {R"({"NOMBRE":"Informe","Modo":"abrir"})", "archivo " + below(dir, {"Informe.xlsx"})},
+      {R"({"nombre":"../../secreto.xlsx","modo":"abrir"})", "archivo " + below(dir, {"secreto.xlsx"})},
       {R"({"nombre":"Informe.xlsx","modo":"carpeta"})", "carpeta " + dir},
       {R"({"nombre":"Informe.xlsx"})", "carpeta " + dir},
-      {R"({"modo":"abrir","nombre":"a.xlsx","x":)", "archivo " + dir + "/a.xlsx"},  // cut: what was read counts
-      {R"({"nombre":".xlsx","modo":"abrir"})", "archivo " + dir + "/xlsx.xlsx"},    // nothing before the ending
+      {R"({"modo":"abrir","nombre":"a.xlsx","x":)", "archivo " + below(dir, {"a.xlsx"})},  // cut: what was read counts
+      {R"({"nombre":".xlsx","modo":"abrir"})", "archivo " + below(dir, {"xlsx.xlsx"})},    // nothing before the ending
       {R"({"nombre":"///","modo":"abrir"})", ""},
       {"no es json", ""},
   };
@@ -453,7 +461,7 @@ TEST(GroupKeepAside, EarlierContentGoesToAFileOfItsOwn) {
   expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "", "application/json"), 400, kText,
                "no llegó el contenido\n");
   auto answer = [&](const std::string& name) {
-    return "{\"carpeta\":\"" + dir + "\",\"nombre\":\"" + name + "\",\"ok\":true}\n";
+    return "{\"carpeta\":" + jsonString(dir) + ",\"nombre\":\"" + name + "\",\"ok\":true}\n";
   };
   // Whatever the file held is kept byte for byte, JSON or not.
   expectAnswer(cli.Post("/g/macro/api/conservar", kTrusted, "{\"sites\": [1.50]}", "application/json"), 200, kJson,
@@ -483,7 +491,7 @@ TEST(GroupKeepAside, EarlierContentGoesToAFileOfItsOwn) {
   EXPECT_EQ(slurp(dir + "/datos-macroinvertebrados.anterior.json"), "{\"sites\": [1.50]}");
   expectAnswer(
       cli.Post("/g/peces/api/conservar", kTrusted, "x", "text/plain"), 200, kJson,
-      "{\"carpeta\":\"" + f.groupDir("peces") + "\",\"nombre\":\"datos-ictiologia.anterior.json\",\"ok\":true}\n");
+      "{\"carpeta\":" + jsonString(f.groupDir("peces")) + ",\"nombre\":\"datos-ictiologia.anterior.json\",\"ok\":true}\n");
 }
 
 }  // namespace

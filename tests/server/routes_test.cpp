@@ -114,7 +114,7 @@ TEST(RoutesGlobal, InfoPingAndRedirects) {
   auto info = cli.Get("/api/info");
   expectAnswer(info,
                {200, kJson,
-                "{\"app\":\"aquor-vizizozori\",\"carpeta\":\"" + f.dataDir + "\",\"version\":\"" +
+                "{\"app\":\"aquor-vizizozori\",\"carpeta\":" + jsonString(f.dataDir) + ",\"version\":\"" +
                     std::string(kVersion) + "\"}\n"},
                "info");
   expectGuardHeaders(info, "info");
@@ -226,7 +226,11 @@ TEST(RoutesGlobal, StatusOfEveryGroup) {
   std::time_t t = std::chrono::system_clock::to_time_t(
       std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(modified)));
   std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &t);
+#else
   localtime_r(&t, &tm);
+#endif
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
   std::string body = res->body;
@@ -236,8 +240,8 @@ TEST(RoutesGlobal, StatusOfEveryGroup) {
   std::string when = m[1];
   EXPECT_EQ(when.substr(0, 19), stamp);
   EXPECT_TRUE(std::regex_match(when.substr(19), std::regex(R"(Z|[+-]\d\d:\d\d)"))) << when;
-  std::string want = "{\"carpeta\":\"" + f.dataDir +
-                     "\",\"grupos\":{\"fitobentos\":{\"datos\":false},"
+  std::string want = "{\"carpeta\":" + jsonString(f.dataDir) +
+                     ",\"grupos\":{\"fitobentos\":{\"datos\":false},"
                      "\"fitoplancton\":{\"datos\":false},\"macro\":{\"datos\":true,\"modificado\":\"" +
                      when + "\"},\"peces\":{\"datos\":false},\"zooplancton\":{\"datos\":false}},\"version\":\"" +
                      std::string(kVersion) + "\"}\n";

@@ -101,7 +101,7 @@ TEST(ImportLegacy, CopiesOnceOnlyValidNonEmptyFiles) {
     std::string dataDir = docs.str() + "/Aquor Vizizozori";
     Group g(kGroups[0], dataDir);
     fs::create_directories(g.dir());
-    std::string source = docs.str() + "/Aquor Macroinvertebrados/datos-macroinvertebrados.json";
+    std::string source = below(docs.str(), {"Aquor Macroinvertebrados", "datos-macroinvertebrados.json"});
     if (c.legacy) spit(source, *c.legacy);
     if (c.current) spit(g.file(), *c.current);
     Log log;
@@ -125,6 +125,8 @@ TEST(ImportLegacy, CopiesOnceOnlyValidNonEmptyFiles) {
   EXPECT_FALSE(fs::exists(fito.file()));
 }
 
+// The Linux places; the Windows ones are tried in windows_test.cpp.
+#ifndef _WIN32
 TEST(Platform, DocumentsFolder) {
   TempDir home;
   platform::Env env;
@@ -163,6 +165,8 @@ TEST(Platform, BrowsersFoundOnPath) {
   EXPECT_TRUE(platform::browserCandidates(env).empty());
 }
 
+#endif
+
 }  // namespace
 }  // namespace aquor::test
 
@@ -198,13 +202,14 @@ TEST(Temporaries, StaleOnesAreRemovedOthersKept) {
   spit(d + "/datos.json", "{}");
   fs::create_directory(d + "/carpeta.json.1-1.tmp");  // a folder is not a file of ours
   spit(d + "/destino.txt", "no tocar");
-  fs::create_symlink(d + "/destino.txt", d + "/enlace.json.2-2.tmp");
+  const bool linked = symlinkMade(d + "/destino.txt", d + "/enlace.json.2-2.tmp");
   EXPECT_EQ(removeStaleTemporaries(d), 2);
   std::vector<std::string> left;
   for (auto& e : fs::directory_iterator(d)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"carpeta.json.1-1.tmp", "datos.json", "destino.txt", "enlace.json.2-2.tmp",
-                                            "notas.tmp"}));
+  std::vector<std::string> kept{"carpeta.json.1-1.tmp", "datos.json", "destino.txt", "notas.tmp"};
+  if (linked) kept.insert(kept.begin() + 3, "enlace.json.2-2.tmp");
+  EXPECT_EQ(left, kept);
   EXPECT_EQ(slurp(d + "/destino.txt"), "no tocar");
 }
 

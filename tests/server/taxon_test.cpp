@@ -2,14 +2,17 @@
 #include "taxon.h"
 #include "version.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -476,13 +479,16 @@ TEST(GbifQuery, AnswersThatAreNotAMatch) {
 TEST(GbifQuery, RefusedConnectionNamesRequestAndCause) {
   // A bound socket that does not listen: connecting to it is refused, and the
   // port cannot be taken by anyone else meanwhile.
-  int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
+  auto sock = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+#ifdef _WIN32
+  int len = sizeof addr;
+#else
   socklen_t len = sizeof addr;
+#endif
   ASSERT_EQ(::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len), 0);
   const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 
@@ -494,7 +500,11 @@ TEST(GbifQuery, RefusedConnectionNamesRequestAndCause) {
   EXPECT_EQ(err, "GET " + base +
                      "/v1/species/match?name=Baetis+rhodani: no se pudo "
                      "conectar");
+#ifdef _WIN32
+  ::closesocket(sock);
+#else
   ::close(sock);
+#endif
 }
 
 TEST(GbifQuery, DeadlineCoversTheWholeAnswer) {
@@ -529,6 +539,9 @@ TEST(GbifQuery, SilentServerTimesOutWithWholeSecondsInText) {
                      "agotado (1 s)");
 }
 
+// Certificates: the Linux build checks them with OpenSSL against the system
+// bundle; the Windows build leaves them to the system.
+#ifndef _WIN32
 // A certificate for 127.0.0.1 signed by nobody the system trusts.
 struct SelfSigned {
   EVP_PKEY* key = EVP_EC_gen("P-256");
@@ -566,6 +579,8 @@ TEST(GbifQuery, UntrustedCertificateIsRefused) {
 }
 
 // --- serialised answer ----------------------------------------------------
+
+#endif
 
 TEST(TaxonJson, SuccessAnswerFromLookup) {
   FakeGbif fake(byStep({{"species", body(matchJson("EXACT", "Baetis", "Animalia", "Baetis <rhodani>",

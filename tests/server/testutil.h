@@ -2,12 +2,14 @@
 // in-process server on a system-chosen port.
 #pragma once
 
+#include <httplib.h>  // brings the system's socket headers
+
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <httplib.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -18,11 +20,43 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "platform.h"
 #include "server.h"
+#include "storage.h"
 
 namespace aquor::test {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+using RawSocket = SOCKET;
+inline void closeRaw(RawSocket s) { ::closesocket(s); }
+constexpr int kSendFlags = 0;
+#else
+using RawSocket = int;
+inline void closeRaw(RawSocket s) { ::close(s); }
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#endif
+
+inline RawSocket connectLoopback(int port, bool& connected) {
+  RawSocket fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  return fd;
+}
+
+// Everything until the peer closes the connection.
+inline std::string readToEnd(RawSocket fd) {
+  std::string out;
+  char buf[65536];
+  for (long long n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
 
 class TempDir {
  public:
@@ -42,6 +76,29 @@ class TempDir {
   fs::path path_;
 };
 
+// A text as a JSON string, quotes included: Windows paths carry backslashes,
+// which the answers escape.
+inline std::string jsonString(const std::string& s) { return nlohmann::json(s).dump(); }
+
+// A path below a folder, joined with the system's separator as the program
+// joins its own.
+inline std::string below(std::string dir, std::initializer_list<std::string_view> names) {
+  for (auto n : names) dir = joinPath(dir, n);
+  return dir;
+}
+
+// Symbolic links need a privilege on Windows, and Wine makes none: there the
+// parts of a test that need one are left out. Elsewhere a link that cannot be
+// made is a failure of the test.
+inline bool symlinkMade(const fs::path& target, const fs::path& link) {
+  std::error_code ec;
+  fs::create_symlink(target, link, ec);
+#ifndef _WIN32
+  if (ec) throw fs::filesystem_error("symlink", target, link, ec);
+#endif
+  return !ec;
+}
+
 inline std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -55,66 +112,57 @@ inline void spit(const fs::path& p, std::string_view data) {
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
+// The paths the program gives are UTF-8 text, which a plain conversion to a
+// path would read in the system's code page on Windows.
+inline std::string slurp(const std::string& p) { return slurp(platform::fsPath(p)); }
+inline std::string slurp(const char* p) { return slurp(platform::fsPath(p)); }
+inline void spit(const std::string& p, std::string_view data) { spit(platform::fsPath(p), data); }
+inline void spit(const char* p, std::string_view data) { spit(platform::fsPath(p), data); }
+
 // Sends `request` as it stands and gives everything the server answered
 // before closing the connection.
 inline std::string rawRequest(int port, const std::string& request) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
+  bool connected = false;
+  RawSocket fd = connectLoopback(port, connected);
+  if (!connected) {
+    closeRaw(fd);
     return {};
   }
-  ::send(fd, request.data(), request.size(), 0);
-  std::string out;
-  char buf[65536];
-  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
+  ::send(fd, request.data(), static_cast<int>(request.size()), 0);
+  std::string out = readToEnd(fd);
+  closeRaw(fd);
   return out;
 }
 
 // A connection kept open by a test: sends what it is given, reads what comes.
 class RawConnection {
  public:
-  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~RawConnection() { ::close(fd_); }
+  explicit RawConnection(int port) : fd_(connectLoopback(port, connected_)) {}
+  ~RawConnection() { closeRaw(fd_); }
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
   bool connected() const { return connected_; }
   bool send(std::string_view data) {
     while (!data.empty()) {
-      ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+      long long n = ::send(fd_, data.data(), static_cast<int>(data.size()), kSendFlags);
       if (n <= 0) return false;
       data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
   }
   // Everything until the server closes the connection.
-  std::string readAll() {
-    std::string out;
-    char buf[65536];
-    for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    return out;
-  }
+  std::string readAll() { return readToEnd(fd_); }
 
  private:
-  int fd_;
   bool connected_ = false;
+  RawSocket fd_;
 };
 
 // The server on 127.0.0.1 with a temporary data folder, a small page tree and
 // desktop actions that only record what they were asked.
 struct ServerFixture {
   TempDir dir;
-  std::string dataDir = dir.str() + "/Aquor Vizizozori";
+  std::string dataDir = below(dir.str(), {"Aquor Vizizozori"});
   std::vector<std::string> files;  // backing store of the tree
   PageTree tree;
   Log log;
