@@ -143,12 +143,13 @@ export function makeLoadDialog(ctx) {
   }
 
   function load() {
-    let text = boxText($('#loadBox').value);
+    // The kept lines of a long text follow the box's lines, read alike.
+    const box = $('#loadBox').value;
+    const text = boxText(rest === null || !/\S/.test(box) ? box : box + (box.endsWith('\n') ? '' : '\n') + rest);
     if (text === null) {
       setError(EMPTY_BOX);
       return;
     }
-    if (rest !== null) text += (text.endsWith('\n') ? '' : '\n') + rest;
     const refused = target.load(text, { fileName });
     if (typeof refused === 'string' && refused !== '') {
       setError(refused);
