@@ -14,18 +14,14 @@
 #include <thread>
 
 #include "platform.h"
+#include "windows_text.h"
 
 namespace aquor::platform {
 
 namespace {
 
-std::wstring wide(std::string_view s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
+using win::narrow;
+using win::wide;
 
 class Handle {
  public:
