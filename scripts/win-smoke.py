@@ -25,6 +25,8 @@ import urllib.request
 
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 USER = "Peña"
+SYSTEM_DLLS = {"advapi32.dll", "bcrypt.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "shell32.dll", "user32.dll",
+               "winhttp.dll", "ws2_32.dll", "shlwapi.dll", "crypt32.dll"}
 
 
 def free_port():
@@ -95,6 +97,11 @@ def main():
     ap.add_argument("--figures", action="store_true")
     ap.add_argument("--linux")
     args = ap.parse_args()
+
+    # One file: everything it imports is part of Windows itself.
+    dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", args.exe], capture_output=True, text=True, check=True)
+    dlls = sorted({line.split(":", 1)[1].strip().lower() for line in dump.stdout.splitlines() if "DLL Name:" in line})
+    check(dlls and set(dlls) <= SYSTEM_DLLS, f"aquor.exe needs only system libraries ({', '.join(dlls)})")
 
     prefix = tempfile.mkdtemp(prefix="aquor-wine-")
     try:
