@@ -50,6 +50,14 @@ async function viewerDownloads() {
   }
 }
 
+// The sampling gear of the table where the configuration lists gears: the
+// stored one when it is one of them, else the first; null without gears.
+export function gearOf(ctx) {
+  const list = ctx.D.SAMPLING;
+  if (!list || list.length === 0) return null;
+  return list.includes(ctx.state.unidad) ? ctx.state.unidad : list[0];
+}
+
 export function makeExporter(ctx, { button = () => document.getElementById('exportBtn'), now = () => new Date(), version = VERSION } = {}) {
   let running = false;
 
@@ -62,7 +70,7 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     const m = meta(date);
     const fontCss = !pictures && ctx.appInfo ? await exportFontCss() : '';
     const book = makeBook({
-      G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, pictures: pictures || pagePictures(fontCss),
+      G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, gear: gearOf(ctx), pictures: pictures || pagePictures(fontCss),
     });
     const t0 = performance.now();
     buildSheets(ctx.registry.sheets, book);
