@@ -7,6 +7,7 @@
 // from column R). Pure: the book (export/book.js) draws the pictures, the
 // model comes from the page (bookInput) or from a test.
 import { PLAIN_W } from '../export/book.js';
+import { joined } from '../export/sheet.js';
 import { siteLabel } from '../frame/text.js';
 import { bioBarsSvg } from '../analyses/charts/bars.js';
 import { ictioStore } from './store.js';
@@ -354,7 +355,7 @@ export function ibiSheet(book, { tbl, irows, fmt, dec = ',' }) {
     }
     if (parts.length === 0) continue;
     sh.raw(r, 0, row.site.code || row.site.name, S.codeB);
-    sh.set(r++, 1, parts.join(' · '), S.txt);
+    sh.set(r++, 1, joined(parts, ' · '), S.txt);
     warned++;
   }
   if (warned === 0) sh.set(r++, 0, 'Todas las métricas se calcularon con todas las especies presentes.', S.note);
