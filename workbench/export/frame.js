@@ -124,3 +124,44 @@ export const fontFaceCss = (faces) =>
         '}',
     )
     .join('');
+
+// ---- the faces a picture uses
+
+// The code point intervals of a unicode-range ("U+0000-00FF, U+0131, …").
+export function unicodeRanges(text) {
+  const out = [];
+  for (const part of String(text || '').split(',')) {
+    const m = /^\s*U\+([0-9A-Fa-f?]+)(?:-([0-9A-Fa-f]+))?\s*$/.exec(part);
+    if (!m) continue;
+    if (m[1].includes('?')) out.push([parseInt(m[1].replace(/\?/g, '0'), 16), parseInt(m[1].replace(/\?/g, 'F'), 16)]);
+    else out.push([parseInt(m[1], 16), parseInt(m[2] || m[1], 16)]);
+  }
+  return out;
+}
+
+const WEIGHT_WORD = { normal: 400, bold: 700 };
+
+// The faces of a picture's markup: the families it names, the weights it
+// asks for (400 always, as text without a weight has it), and of each face
+// of those only the ones whose unicode-range holds a character of the
+// markup. A picture carries only these (every face embedded in every
+// picture makes each picture's image several times slower to read).
+export function facesFor(faces, markup) {
+  const text = String(markup);
+  const weights = new Set([400]);
+  for (const m of text.matchAll(/font-weight\s*(?::|=\s*["'])\s*(\d+|bold|normal)/g)) {
+    weights.add(WEIGHT_WORD[m[1]] ?? Number(m[1]));
+  }
+  const codes = new Set();
+  for (const ch of text) codes.add(ch.codePointAt(0));
+  const used = (ranges) => {
+    for (const c of codes) if (ranges.some(([a, b]) => c >= a && c <= b)) return true;
+    return false;
+  };
+  return faces.filter((f) => {
+    if (!text.includes(f.family)) return false;
+    if (!weights.has(Number(WEIGHT_WORD[f.weight] ?? f.weight))) return false;
+    return !f.unicodeRange || used(unicodeRanges(f.unicodeRange));
+  });
+}
+
