@@ -4,7 +4,8 @@
 // to an embedding viewer's downloads, or downloaded by the browser.
 /* global __VERSION__ */
 import { exportMeta, makeBook, buildSheets } from './book.js';
-import { withExportHost, prepareFigure, rasterise, exportFonts } from './figure.js';
+import { withExportHost, prepareFigure, rasteriseTogether, exportFonts } from './figure.js';
+import { pictureGroups } from './frame.js';
 import { workbookBlob, XLSX_MIME } from './workbook.js';
 
 const VERSION = typeof __VERSION__ !== 'undefined' ? __VERSION__ : '';
@@ -89,10 +90,13 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     const t0 = performance.now();
     buildSheets(ctx.registry.sheets, book);
     const t1 = performance.now();
-    await eachAtMost(book.figures, RASTER_AT_ONCE, async (fig) => {
-      const png = fig.png || (await rasterise(fig)).png;
-      for (const im of fig.uses || []) im.png = png;
+    // Pictures of one size are drawn together, a sheet of them at a time.
+    const todo = book.figures.filter((fig) => !fig.png);
+    await eachAtMost(pictureGroups(todo), RASTER_AT_ONCE, async (group) => {
+      const done = await rasteriseTogether(group.map((i) => todo[i]));
+      group.forEach((i, k) => { todo[i].png = done[k].png; });
     });
+    for (const fig of book.figures) for (const im of fig.uses || []) im.png = fig.png;
     const t2 = performance.now();
     const blob = await workbookBlob(book.sheets, book.styles, m.title, { tr: ctx.tr, creator: ctx.G.nombre, date });
     // How long each step took, in ms: the sheets with the charts' SVG, the

@@ -2,7 +2,7 @@
 // light export theme, made independent of the style sheet, framed with its
 // title and notes, and rasterised to a PNG at twice its size.
 /* global __EXPORT_FONTS__ */
-import { frameSvg, frameLayout, fontFaceCss, facesFor, rasterSize, RAMP_WORD, FRAME_FONT } from './frame.js';
+import { frameSvg, frameLayout, fontFaceCss, facesFor, rasterSize, sheetSvg, RAMP_WORD, FRAME_FONT } from './frame.js';
 
 // The font faces the page build ships for the pictures:
 // [{ family, weight, style, unicodeRange, file }].
@@ -220,32 +220,74 @@ export function prepareFigure(svg, opts = {}) {
   return { svg: frame.svg, w: frame.w, h: frame.h };
 }
 
-// A framed figure (from prepareFigure) drawn into a PNG at twice its size,
-// or as many pixels as the canvas budget allows: { png (bytes), w, h }.
-export async function rasterise(prep) {
-  const url = URL.createObjectURL(new Blob([prep.svg], { type: 'image/svg+xml' }));
-  let img;
+// An SVG text as an image, read from a Blob address.
+async function svgImage(text) {
+  const url = URL.createObjectURL(new Blob([text], { type: 'image/svg+xml' }));
   try {
-    img = await loadImage(url);
+    return await loadImage(url);
   } finally {
     URL.revokeObjectURL(url);
   }
-  const size = rasterSize(prep.w, prep.h);
+}
+
+// A canvas of the size in memory: a picture is drawn once and read back at
+// once, which a canvas on the graphics processor does slowly.
+function memoryCanvas(width, height) {
   const canvas = document.createElement('canvas');
-  canvas.width = size.width;
-  canvas.height = size.height;
-  // A canvas in memory: the picture is drawn once and read back at once,
-  // which a canvas on the graphics processor does slowly.
+  canvas.width = width;
+  canvas.height = height;
   const ctx = canvas.getContext('2d', { willReadFrequently: true });
   if (!ctx) throw new Error('No se pudo leer la imagen de un gráfico');
+  return { canvas, ctx };
+}
+
+// The canvas's PNG bytes; the canvas gives its memory back at once rather
+// than at the next collection.
+async function pngOf(canvas) {
+  const blob = await toPng(canvas);
+  canvas.width = 0;
+  canvas.height = 0;
+  return new Uint8Array(await blob.arrayBuffer());
+}
+
+// A framed figure (from prepareFigure) drawn into a PNG at twice its size,
+// or as many pixels as the canvas budget allows: { png (bytes), w, h }.
+export async function rasterise(prep) {
+  const img = await svgImage(prep.svg);
+  const size = rasterSize(prep.w, prep.h);
+  const { canvas, ctx } = memoryCanvas(size.width, size.height);
   // The picture drawn straight at the canvas's size (an SVG image is drawn
   // as vectors at any size).
   ctx.drawImage(img, 0, 0, size.width, size.height);
-  const blob = await toPng(canvas);
-  // The canvas gives its memory back at once rather than at the next collection.
-  canvas.width = 0;
-  canvas.height = 0;
-  return { png: new Uint8Array(await blob.arrayBuffer()), w: prep.w, h: prep.h };
+  return { png: await pngOf(canvas), w: prep.w, h: prep.h };
+}
+
+// Framed figures of one size (w × h, drawn at scale 2 within the budget,
+// without ids; see pictureGroups) drawn together: one image of all of them
+// side by side, read and drawn once, then each cut out into its PNG. Reading
+// an image costs much the same for a small picture as for a sheet of them.
+// Gives [{ png, w, h }] in the figures' order.
+export async function rasteriseTogether(preps) {
+  if (preps.length === 1) return [await rasterise(preps[0])];
+  const { w, h } = preps[0];
+  const sheet = sheetSvg(preps.map((p) => p.svg), w, h);
+  const img = await svgImage(sheet.svg);
+  const all = memoryCanvas(2 * w * sheet.cols, 2 * h * sheet.rows);
+  all.ctx.drawImage(img, 0, 0, all.canvas.width, all.canvas.height);
+  const cut = [];
+  try {
+    for (let i = 0; i < preps.length; i++) {
+      const one = memoryCanvas(2 * w, 2 * h);
+      one.ctx.drawImage(all.canvas, (i % sheet.cols) * 2 * w, Math.floor(i / sheet.cols) * 2 * h, 2 * w, 2 * h, 0, 0, 2 * w, 2 * h);
+      cut.push(one.canvas);
+    }
+  } finally {
+    all.canvas.width = 0;
+    all.canvas.height = 0;
+  }
+  // The PNGs encoded all at once: the browser encodes beside the page.
+  const pngs = await Promise.all(cut.map(pngOf));
+  return pngs.map((png) => ({ png, w, h }));
 }
 
 // A chart SVG element turned into a framed PNG: { png (bytes), w, h } (see
