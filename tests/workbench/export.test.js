@@ -614,7 +614,7 @@ test('pictures drawn together: same size and no ids, within the canvas budget; t
   const css = (faces) => `<defs><style>${faces.join('')}</style></defs>`;
   const A = '@font-face{font-family:"Public Sans";font-weight:400;src:url(data:font/woff2;base64,AA)}';
   const B = '@font-face{font-family:"Public Sans";font-weight:600;src:url(data:font/woff2;base64,BB)}';
-  const one = (text, faces) => `<svg xmlns="http://www.w3.org/2000/svg" width="10" height="8" viewBox="0 0 10 8">${css(faces)}<text>${text}</text></svg>`;
+  const one = (t, faces) => `<svg xmlns="http://www.w3.org/2000/svg" width="10" height="8" viewBox="0 0 10 8">${css(faces)}<text>${t}</text></svg>`;
   const sheet = sheetSvg([one('a', [A, B]), one('b', [A]), one('c', [B, A])], 10, 8);
   assert.deepEqual([sheet.cols, sheet.rows], [2, 2]);
   assert.match(sheet.svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" width="20" height="16" viewBox="0 0 20 16"><defs><style>/);

@@ -212,8 +212,8 @@ export function sheetSvg(svgs, w, h) {
   const { cols, rows } = sheetGrid(svgs.length, w, h);
   const styles = new Set();
   const bodies = svgs.map((text, i) => {
-    const body = text.replace(/<defs><style>([\s\S]*?)<\/style><\/defs>/, (m, css) => {
-      for (const rule of css.split(/(?<=\})/)) if (rule.trim()) styles.add(rule);
+    const body = text.replace(/<defs><style>([\s\S]*?)<\/style><\/defs>/, (m, faces) => {
+      for (const rule of faces.split(/(?<=\})/)) if (rule.trim()) styles.add(rule);
       return '';
     });
     const x = (i % cols) * w;
