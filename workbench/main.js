@@ -23,8 +23,7 @@ if (GROUP.taxonline === true) features.push(taxOnlineFeature);
 if (GROUP.biotic === true) features.push(bioFeature);
 if (__FAMDIC__ !== null) features.push(famFeature);
 if (GROUP.ictio === true) features.push(fishFeature);
-// The fish workbench writes a workbook of its own.
-else features.push(exportFeature);
+features.push(exportFeature);
 
 // The translation engine runs first, over the page as the browser parsed it,
 // and then follows every change of the document.

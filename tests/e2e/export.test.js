@@ -65,7 +65,7 @@ test('a class bar chart becomes a framed PNG twice its size, each bar in its cla
   });
 });
 
-test('pictures leave out hover areas and crosshairs and carry their looks inline', async () => {
+test('pictures leave out hover areas and crosshairs and carry their looks inline, each element as it looks on the page', async () => {
   await withExport(async (page) => {
     const got = await page.evaluate(() => {
       const T = window.__exportTest;
@@ -79,12 +79,43 @@ test('pictures leave out hover areas and crosshairs and carry their looks inline
       const count = (root, sel) => root.querySelectorAll(sel).length;
       const flat = T.withExportHost(640, () => drawing);
       const ax = [...flat.querySelectorAll('text')].find((t) => t.textContent === 'Riqueza');
+      // The flattened copy alone, where no style sheet reaches it and
+      // nothing is inherited from the page: a shadow root under a host
+      // reset to the initial values.
+      const alone = (svg) => {
+        const host = document.createElement('div');
+        host.style.all = 'initial';
+        document.body.appendChild(host);
+        host.attachShadow({ mode: 'open' }).appendChild(svg);
+        return host;
+      };
+      const PROPS = ['fill', 'fill-opacity', 'stroke', 'stroke-width', 'stroke-opacity', 'stroke-dasharray', 'opacity', 'font-family', 'font-size', 'font-weight', 'visibility'];
+      const looks = (els) => els.map((e) => PROPS.map((p) => getComputedStyle(e).getPropertyValue(p)).join('|'));
+      const h1 = alone(flat);
+      const axLook = Object.fromEntries(PROPS.map((p) => [p, getComputedStyle(ax).getPropertyValue(p)]));
+      // The same drawing on the page, flattened there: every element kept
+      // looks alone as it looked on the page.
+      const onPage = document.createElement('div');
+      onPage.className = 'chart';
+      onPage.style.width = '640px';
+      onPage.innerHTML = drawing.svg;
+      document.body.appendChild(onPage);
+      const svg = onPage.querySelector('svg');
+      const kept = [svg, ...svg.querySelectorAll('*')].filter((e) => !e.matches('.hit, .xhair') && !e.closest('.hit, .xhair'));
+      const pageLooks = looks(kept);
+      const copy = T.flatten(svg);
+      const h2 = alone(copy);
+      const copyLooks = looks([copy, ...copy.querySelectorAll('*')]);
+      const styleChars = copy.outerHTML.length;
+      onPage.remove();
+      h1.remove();
+      h2.remove();
       return {
         hits: count(before, '.hit'), xhairs: count(before, '.xhair'),
         rects: [count(before, 'rect'), count(flat, 'rect')], lines: [count(before, 'line'), count(flat, 'line')],
         classed: count(flat, '[class]') + (flat.hasAttribute('class') ? 1 : 0),
-        unstyled: [...flat.querySelectorAll('*')].filter((e) => !/fill:/.test(e.getAttribute('style') || '')).length,
-        axStyle: ax.getAttribute('style'),
+        rootStyle: flat.getAttribute('style'),
+        axLook, pageLooks, copyLooks, styleChars,
         hostsLeft: document.querySelectorAll('.chart-export').length,
       };
     });
@@ -92,11 +123,16 @@ test('pictures leave out hover areas and crosshairs and carry their looks inline
     assert.equal(got.rects[1], got.rects[0] - got.hits);
     assert.equal(got.lines[1], got.lines[0] - got.xhairs);
     assert.equal(got.classed, 0);
-    assert.equal(got.unstyled, 0);
-    assert.match(got.axStyle, /fill:\s*rgb\(24, 32, 15\)/);
-    assert.match(got.axStyle, /font-weight:\s*600/);
-    assert.match(got.axStyle, /font-size:\s*12px/);
-    assert.match(got.axStyle, /font-family:[^;]*Public Sans/);
+    // The root carries the whole look; the axis title, alone, is dark,
+    // 600, 12 px, in Public Sans (the export theme's ink).
+    assert.match(got.rootStyle, /fill:[^;]+;/);
+    assert.match(got.rootStyle, /font-family:[^;]*Public Sans/);
+    assert.equal(got.axLook.fill, 'rgb(24, 32, 15)');
+    assert.equal(got.axLook['font-weight'], '600');
+    assert.equal(got.axLook['font-size'], '12px');
+    assert.match(got.axLook['font-family'], /Public Sans/);
+    assert.equal(got.copyLooks.length, got.pageLooks.length);
+    got.copyLooks.forEach((look, i) => assert.equal(look, got.pageLooks[i], `element ${i}`));
     assert.equal(got.hostsLeft, 0, 'the off-screen host is removed');
   });
 });
@@ -149,3 +185,55 @@ test('fonts are fetched once per page load; a huge chart is scaled to fit; a fai
     assert.match(got.error, /No se pudo convertir en PNG/);
   });
 });
+
+test('pictures of one size drawn together on one sheet come out as each drawn alone', async () => {
+  await withExport(async (page) => {
+    const got = await page.evaluate(async () => {
+      const T = window.__exportTest;
+      const fonts = await T.exportFonts();
+      const fmt = (v, d) => v.toFixed(d);
+      const bins = { w: 10, start: 40, k: 8 };
+      const panels = [[1, 3, 5, 8, 4, 2, 0, 1], [0, 2, 2, 6, 7, 3, 1, 0], [4, 4, 1, 0, 0, 2, 5, 3], [1, 1, 1, 1, 1, 1, 1, 1], [0, 0, 9, 0, 0, 0, 0, 2]];
+      const preps = panels.map((counts, i) =>
+        T.prepareFigure(T.withExportHost(300, () => T.histSvg(300, bins, counts, 9, 'mm', i === 0 ? 75 : null, fmt)), {
+          title: `Astyanax · P${i + 1} · Río Ñuñoa`, subtitle: `n = ${counts.reduce((a, b) => a + b)} · clase de 10 mm`, fonts,
+        }));
+      const pixels = async (png) => {
+        const bm = await createImageBitmap(new Blob([png], { type: 'image/png' }));
+        const c = document.createElement('canvas');
+        c.width = bm.width;
+        c.height = bm.height;
+        const g = c.getContext('2d');
+        g.drawImage(bm, 0, 0);
+        return { w: bm.width, h: bm.height, data: g.getImageData(0, 0, bm.width, bm.height).data };
+      };
+      const together = await T.rasteriseTogether(preps);
+      const out = [];
+      for (let i = 0; i < preps.length; i++) {
+        const a = await pixels((await T.rasterise(preps[i])).png);
+        const b = await pixels(together[i].png);
+        let max = 0;
+        let differ = 0;
+        let ink = 0;
+        for (let k = 0; k < a.data.length; k++) {
+          const d = Math.abs(a.data[k] - b.data[k]);
+          if (d > max) max = d;
+          if (d > 8) differ++;
+          if (k % 4 === 0 && a.data[k] < 200) ink++;
+        }
+        out.push({ size: [a.w, a.h, b.w, b.h], max, differ, ink, fig: [together[i].w, together[i].h] });
+      }
+      return { out, fontsUsed: preps.map((p) => (p.svg.match(/@font-face/g) || []).length) };
+    });
+    for (const [i, r] of got.out.entries()) {
+      assert.deepEqual(r.size, [688, 548, 688, 548], `picture ${i}`);
+      assert.deepEqual(r.fig, [344, 274]);
+      assert.ok(r.ink > 1000, `picture ${i} has something drawn`);
+      assert.ok(r.max <= 8, `picture ${i}: a channel differs by ${r.max}`);
+    }
+    // Each picture embeds the faces its text uses only: Public Sans at 400
+    // and 600 in its Latin range (which holds "Ñ" and "ñ"), of twelve.
+    assert.deepEqual(got.fontsUsed, [2, 2, 2, 2, 2]);
+  });
+});
+

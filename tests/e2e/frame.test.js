@@ -42,10 +42,10 @@ for (const width of [800, 1024, 1366]) {
   });
 }
 
-test('the fish workbench\'s export button says that its workbook is not written yet, in the interface language', async () => {
+test('the fish workbench\'s export button exports: an empty table asks for data first, in the interface language', async () => {
   for (const [lang, text] of [
-    ['es', 'La exportación a Excel todavía no está disponible en esta versión.'],
-    ['en', 'Export to Excel is not available yet in this version.'],
+    ['es', 'La tabla está vacía: pega tus datos antes de exportar'],
+    ['en', 'The table is empty: paste your data before exporting'],
   ]) {
     await withWorkbench({ id: 'peces', lang }, async (page) => {
       await page.click('#exportBtn');

@@ -10,7 +10,9 @@ import { XSheet, raw } from '../../workbench/export/sheet.js';
 import { XStyles, NAMED } from '../../workbench/export/styles.js';
 import { workbookBlob, workbookFiles, sheetNames, XLSX_MIME } from '../../workbench/export/workbook.js';
 import { zipFiles, dosDateTime } from '../../workbench/export/zip.js';
-import { frameLayout, frameSvg, fontFaceCss, rasterSize, rampTicks, MAX_AREA, MAX_SIDE } from '../../workbench/export/frame.js';
+import {
+  frameLayout, frameSvg, fontFaceCss, rasterSize, rampTicks, MAX_AREA, MAX_SIDE, unicodeRanges, facesFor, pictureGroups, sheetGrid, sheetSvg,
+} from '../../workbench/export/frame.js';
 import { makeTranslator } from '../../workbench/frame/i18n.js';
 import { readZip, parseXml, text, local, kids, kid, find, solidPng } from './xlsx-helpers.js';
 
@@ -567,3 +569,57 @@ test('the frame of a picture: translated title, subtitle and note, ramp legend, 
   assert.equal(find(bare, 'text').length, 0);
   assert.equal(find(bare, 'style').length, 0);
 });
+
+test('the font faces a picture embeds: its families, its weights (400 always), the ranges its characters fall in', () => {
+  assert.deepEqual(unicodeRanges('U+0000-00FF, U+0131, U+0152-0153, U+02??'), [[0, 0xff], [0x131, 0x131], [0x152, 0x153], [0x200, 0x2ff]]);
+  const LATIN = 'U+0000-00FF, U+0131, U+2000-206F';
+  const EXT = 'U+0100-02BA, U+1E00-1E9F';
+  const face = (family, weight, unicodeRange) => ({ family, weight, style: 'normal', unicodeRange, base64: 'AA' });
+  const faces = [
+    face('Public Sans', '400', EXT), face('Public Sans', '400', LATIN), face('Public Sans', '600', LATIN), face('Public Sans', '700', LATIN),
+    face('IBM Plex Mono', '400', LATIN),
+  ];
+  const pick = (markup) => facesFor(faces, markup).map((f) => `${f.family} ${f.weight}${f.unicodeRange === EXT ? ' ext' : ''}`);
+  const cases = [
+    // Text without a weight is 400; the family is named in the markup.
+    ['<text style="font-family:&quot;Public Sans&quot;">Río</text>', ['Public Sans 400']],
+    ['<text font-family="\'Public Sans\',Arial" font-weight="600">Título – 2</text>', ['Public Sans 400', 'Public Sans 600']],
+    ['<g style="font-family:Public Sans;font-weight:bold"><text>Łódź</text></g>', ['Public Sans 400 ext', 'Public Sans 400', 'Public Sans 700']],
+    ['<text style="font-family:IBM Plex Mono;font-weight:500">P1</text>', ['IBM Plex Mono 400']],
+    ['<text>sin familia</text>', []],
+  ];
+  for (const [markup, want] of cases) assert.deepEqual(pick(markup), want, markup);
+});
+
+test('pictures drawn together: same size and no ids, within the canvas budget; the grid; one sheet with each face once', () => {
+  const fig = (w, h, svg = '<svg></svg>') => ({ w, h, svg });
+  const figs = [
+    fig(344, 274), fig(604, 384), fig(344, 274), fig(344, 274, '<svg><linearGradient id="ramp"/></svg>'), fig(344, 274), fig(9000, 100),
+  ];
+  assert.deepEqual(pictureGroups(figs), [[0, 2, 4], [1], [3], [5]]);
+  // At most `max` a group, and no more than the area budget at scale 2.
+  const many = Array.from({ length: 7 }, () => fig(344, 274));
+  assert.deepEqual(pictureGroups(many, 3), [[0, 1, 2], [3, 4, 5], [6]]);
+  const big = Array.from({ length: 3 }, () => fig(2000, 2000));
+  assert.deepEqual(pictureGroups(big), [[0, 1], [2]], '4 × 2000² × 2 = 32 Mpx is the budget');
+  assert.ok(2 * 4 * 2000 * 2000 <= MAX_AREA && 3 * 4 * 2000 * 2000 > MAX_AREA);
+
+  // Near-square sheets, each side within MAX_SIDE at scale 2.
+  assert.deepEqual(sheetGrid(16, 344, 274), { cols: 4, rows: 4 });
+  assert.deepEqual(sheetGrid(1, 344, 274), { cols: 1, rows: 1 });
+  assert.deepEqual(sheetGrid(32, 344, 274), { cols: 6, rows: 6 });
+  const tall = sheetGrid(20, 100, 1000);
+  assert.ok(tall.rows * 2000 <= MAX_SIDE && tall.cols * tall.rows >= 20, JSON.stringify(tall));
+
+  const css = (faces) => `<defs><style>${faces.join('')}</style></defs>`;
+  const A = '@font-face{font-family:"Public Sans";font-weight:400;src:url(data:font/woff2;base64,AA)}';
+  const B = '@font-face{font-family:"Public Sans";font-weight:600;src:url(data:font/woff2;base64,BB)}';
+  const one = (t, faces) => `<svg xmlns="http://www.w3.org/2000/svg" width="10" height="8" viewBox="0 0 10 8">${css(faces)}<text>${t}</text></svg>`;
+  const sheet = sheetSvg([one('a', [A, B]), one('b', [A]), one('c', [B, A])], 10, 8);
+  assert.deepEqual([sheet.cols, sheet.rows], [2, 2]);
+  assert.match(sheet.svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" width="20" height="16" viewBox="0 0 20 16"><defs><style>/);
+  assert.equal(sheet.svg.split('@font-face').length - 1, 2, 'each face once');
+  const placed = [...sheet.svg.matchAll(/<svg x="(\d+)" y="(\d+)" xmlns[^>]*><text>(\w)<\/text><\/svg>/g)].map((m) => [m[3], +m[1], +m[2]]);
+  assert.deepEqual(placed, [['a', 0, 0], ['b', 10, 0], ['c', 0, 8]]);
+});
+

@@ -55,10 +55,11 @@ export const plainPictures = {
 // One workbook being built: the styles, the stamp line, the sheets and
 // their pictures. G: the configuration (its display name); meta: from
 // exportMeta; version: the page's; unitPlural: the measure's plural;
-// pictures.prepare(width, draw, opts) → { w, h, … }: a framed chart, its
-// size known at once, drawn later (figures keeps them in order, each with
-// the sheet pictures that show it).
-export function makeBook({ G, meta, version = '', unitPlural = '', pictures = plainPictures }) {
+// gear: the sampling gear, named after the measure where the configuration
+// lists gears (else null); pictures.prepare(width, draw, opts) → { w, h, … }:
+// a framed chart, its size known at once, drawn later (figures keeps them
+// in order, each with the sheet pictures that show it).
+export function makeBook({ G, meta, version = '', unitPlural = '', gear = null, pictures = plainPictures }) {
   const styles = new XStyles();
   const S = styles.s;
   const figures = [];
@@ -74,7 +75,8 @@ export function makeBook({ G, meta, version = '', unitPlural = '', pictures = pl
       const sh = new XSheet(name);
       sh.set(0, 0, title, S.title);
       if (meta.label) sh.set(1, 0, meta.label, S.sub);
-      sh.set(2, 0, `Exportado el ${meta.stamp} con ${G.nombre} v${version} · medida: ${unitPlural}`, S.note);
+      const gearText = gear ? ` · arte de muestreo: ${gear}` : '';
+      sh.set(2, 0, `Exportado el ${meta.stamp} con ${G.nombre} v${version} · medida: ${unitPlural}${gearText}`, S.note);
       if (note) sh.set(3, 0, note, S.note);
       return sh;
     },

@@ -4,7 +4,8 @@
 // to an embedding viewer's downloads, or downloaded by the browser.
 /* global __VERSION__ */
 import { exportMeta, makeBook, buildSheets } from './book.js';
-import { withExportHost, prepareFigure, rasterise, exportFontCss } from './figure.js';
+import { withExportHost, prepareFigure, rasteriseTogether, exportFonts } from './figure.js';
+import { pictureGroups } from './frame.js';
 import { workbookBlob, XLSX_MIME } from './workbook.js';
 
 const VERSION = typeof __VERSION__ !== 'undefined' ? __VERSION__ : '';
@@ -31,9 +32,23 @@ export function viewerMessage(code) {
 // Pictures drawn in the page: each chart drawn off screen in the light
 // theme and framed at once (its size is known while the cells are written),
 // rasterised afterwards.
-const pagePictures = (fontCss) => ({
-  prepare: (width, draw, opts) => prepareFigure(withExportHost(width, draw), { ...opts, fontCss }),
+const pagePictures = (fonts) => ({
+  prepare: (width, draw, opts) => prepareFigure(withExportHost(width, draw), { ...opts, fonts }),
 });
+
+// Pictures rasterised at once: reading an image and encoding a PNG run
+// beside the page's thread, so a few at a time keep the processors busy.
+export const RASTER_AT_ONCE = 3;
+
+// Runs work(item) for every item, at most `n` at a time; rejects with the
+// first failure.
+export async function eachAtMost(items, n, work) {
+  let next = 0;
+  const lane = async () => {
+    while (next < items.length) await work(items[next++]);
+  };
+  await Promise.all(Array.from({ length: Math.min(n, items.length) }, lane));
+}
 
 // The viewer's downloads capability, when the page is embedded in a viewer
 // that offers one: window.AQUOR_VIEWER.capability('downloads') gives (or
@@ -50,6 +65,14 @@ async function viewerDownloads() {
   }
 }
 
+// The sampling gear of the table where the configuration lists gears: the
+// stored one when it is one of them, else the first; null without gears.
+export function gearOf(ctx) {
+  const list = ctx.D.SAMPLING;
+  if (!list || list.length === 0) return null;
+  return list.includes(ctx.state.unidad) ? ctx.state.unidad : list[0];
+}
+
 export function makeExporter(ctx, { button = () => document.getElementById('exportBtn'), now = () => new Date(), version = VERSION } = {}) {
   let running = false;
 
@@ -60,17 +83,20 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
   // then the pictures are drawn and the package is written.
   async function buildExport({ pictures = null, date = now() } = {}) {
     const m = meta(date);
-    const fontCss = !pictures && ctx.appInfo ? await exportFontCss() : '';
+    const fonts = !pictures && ctx.appInfo ? await exportFonts() : null;
     const book = makeBook({
-      G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, pictures: pictures || pagePictures(fontCss),
+      G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, gear: gearOf(ctx), pictures: pictures || pagePictures(fonts),
     });
     const t0 = performance.now();
     buildSheets(ctx.registry.sheets, book);
     const t1 = performance.now();
-    for (const fig of book.figures) {
-      const png = fig.png || (await rasterise(fig)).png;
-      for (const im of fig.uses || []) im.png = png;
-    }
+    // Pictures of one size are drawn together, a sheet of them at a time.
+    const todo = book.figures.filter((fig) => !fig.png);
+    await eachAtMost(pictureGroups(todo), RASTER_AT_ONCE, async (group) => {
+      const done = await rasteriseTogether(group.map((i) => todo[i]));
+      group.forEach((i, k) => { todo[i].png = done[k].png; });
+    });
+    for (const fig of book.figures) for (const im of fig.uses || []) im.png = fig.png;
     const t2 = performance.now();
     const blob = await workbookBlob(book.sheets, book.styles, m.title, { tr: ctx.tr, creator: ctx.G.nombre, date });
     // How long each step took, in ms: the sheets with the charts' SVG, the

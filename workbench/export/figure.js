@@ -2,7 +2,7 @@
 // light export theme, made independent of the style sheet, framed with its
 // title and notes, and rasterised to a PNG at twice its size.
 /* global __EXPORT_FONTS__ */
-import { frameSvg, frameLayout, fontFaceCss, rasterSize, RAMP_WORD, FRAME_FONT } from './frame.js';
+import { frameSvg, frameLayout, fontFaceCss, facesFor, rasterSize, sheetSvg, RAMP_WORD, FRAME_FONT } from './frame.js';
 
 // The font faces the page build ships for the pictures:
 // [{ family, weight, style, unicodeRange, file }].
@@ -38,14 +38,22 @@ const STYLE_PROPS = [
 const DROP = '.hit, .xhair';
 const FLAT = 'data-export-flat';
 
+// Of those, the one that children do not take from their parent, with its
+// initial value.
+const NOT_INHERITED = { opacity: '1' };
+
 // A copy of a chart SVG that is in the document: hover areas and
 // crosshairs left out, every other element carrying its computed look
-// inline instead of its classes.
+// inline instead of its classes. The root carries its whole look; an
+// element below it only what differs from what it takes from its parent
+// (the same look, in a fraction of the text, which every picture's image
+// then reads faster).
 export function flatten(svg) {
   const view = svg.ownerDocument.defaultView;
   const copy = svg.cloneNode(true);
   const src = [svg, ...svg.querySelectorAll('*')];
   const dst = [copy, ...copy.querySelectorAll('*')];
+  const looks = new Map();
   const drop = [];
   for (let i = 0; i < src.length; i++) {
     const el = dst[i];
@@ -54,13 +62,21 @@ export function flatten(svg) {
       continue;
     }
     const cs = view.getComputedStyle(src[i]);
+    const look = STYLE_PROPS.map((p) => cs.getPropertyValue(p));
+    looks.set(src[i], look);
+    const parent = i === 0 ? null : looks.get(src[i].parentNode);
     let style = '';
-    for (const p of STYLE_PROPS) {
-      const v = cs.getPropertyValue(p);
-      if (v !== '') style += `${p}:${v};`;
-    }
+    STYLE_PROPS.forEach((p, k) => {
+      const v = look[k];
+      if (v === '') return;
+      if (parent) {
+        if (p in NOT_INHERITED ? v === NOT_INHERITED[p] : v === parent[k]) return;
+      }
+      style += `${p}:${v};`;
+    });
     el.removeAttribute('class');
-    el.setAttribute('style', style);
+    if (style) el.setAttribute('style', style);
+    else el.removeAttribute('style');
   }
   for (const el of drop) el.remove();
   copy.setAttribute(FLAT, '1');
@@ -104,7 +120,7 @@ export function withExportHost(width, draw) {
 
 // ---- fonts, fetched once per page load
 
-let fontCssPromise = null;
+let facesPromise = null;
 
 const base64 = (bytes) => {
   let s = '';
@@ -112,9 +128,10 @@ const base64 = (bytes) => {
   return btoa(s);
 };
 
-// The @font-face rules of every face that could be fetched.
-export function exportFontCss(faces = FONT_FACES) {
-  fontCssPromise ??= Promise.all(
+// Every face that could be fetched, with its bytes: [{ family, weight,
+// style, unicodeRange, base64 }].
+export function exportFonts(faces = FONT_FACES) {
+  facesPromise ??= Promise.all(
     faces.map(async (f) => {
       try {
         const res = await fetch(`/fuentes/${f.file}`);
@@ -124,9 +141,12 @@ export function exportFontCss(faces = FONT_FACES) {
         return null;
       }
     }),
-  ).then((list) => fontFaceCss(list.filter(Boolean)));
-  return fontCssPromise;
+  ).then((list) => list.filter(Boolean));
+  return facesPromise;
 }
+
+// The @font-face rules of every face that could be fetched.
+export const exportFontCss = (faces = FONT_FACES) => exportFonts(faces).then(fontFaceCss);
 
 // ---- the picture
 
@@ -160,7 +180,8 @@ function toPng(canvas) {
 // { svg, w, h } with w × h the frame's size in CSS pixels. opts: title,
 // subtitle, ramp (colour stops), note; tr and trTree (the translation; the
 // page's by default), locale (of the ramp's numbers), fontCss (the font
-// faces to embed, as CSS text).
+// faces to embed, as CSS text) or fonts (the faces of exportFonts, of which
+// the picture embeds those its text uses).
 export function prepareFigure(svg, opts = {}) {
   const win = globalThis;
   const tr = opts.tr || (typeof win.tr === 'function' ? win.tr : (s) => s);
@@ -189,27 +210,84 @@ export function prepareFigure(svg, opts = {}) {
   }
   chart.setAttribute('y', String(frameLayout(cw, ch, { ...opts, tr }).chartY));
   const markup = new XMLSerializer().serializeToString(chart);
-  const frame = frameSvg(markup, cw, ch, { ...opts, tr, locale, fontCss: opts.fontCss || '', wordW });
+  let fontCss = opts.fontCss || '';
+  if (opts.fonts && opts.fonts.length) {
+    // The frame's own texts are in the frame font, at 400 and 600.
+    const frameText = `${FRAME_FONT} font-weight:600 ${tr(opts.title ?? '')} ${tr(opts.subtitle ?? '')} ${tr(opts.note ?? '')}${opts.ramp ? ' ' + tr(RAMP_WORD) : ''}`;
+    fontCss = fontFaceCss(facesFor(opts.fonts, markup + frameText));
+  }
+  const frame = frameSvg(markup, cw, ch, { ...opts, tr, locale, fontCss, wordW });
   return { svg: frame.svg, w: frame.w, h: frame.h };
+}
+
+// An SVG text as an image, read from a Blob address.
+async function svgImage(text) {
+  const url = URL.createObjectURL(new Blob([text], { type: 'image/svg+xml' }));
+  try {
+    return await loadImage(url);
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
+// A canvas of the size in memory: a picture is drawn once and read back at
+// once, which a canvas on the graphics processor does slowly.
+function memoryCanvas(width, height) {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true });
+  if (!ctx) throw new Error('No se pudo leer la imagen de un gráfico');
+  return { canvas, ctx };
+}
+
+// The canvas's PNG bytes; the canvas gives its memory back at once rather
+// than at the next collection.
+async function pngOf(canvas) {
+  const blob = await toPng(canvas);
+  canvas.width = 0;
+  canvas.height = 0;
+  return new Uint8Array(await blob.arrayBuffer());
 }
 
 // A framed figure (from prepareFigure) drawn into a PNG at twice its size,
 // or as many pixels as the canvas budget allows: { png (bytes), w, h }.
 export async function rasterise(prep) {
-  const img = await loadImage('data:image/svg+xml;charset=utf-8,' + encodeURIComponent(prep.svg));
+  const img = await svgImage(prep.svg);
   const size = rasterSize(prep.w, prep.h);
-  const canvas = document.createElement('canvas');
-  canvas.width = size.width;
-  canvas.height = size.height;
-  const ctx = canvas.getContext('2d');
-  if (!ctx) throw new Error('No se pudo leer la imagen de un gráfico');
-  ctx.scale(size.width / prep.w, size.height / prep.h);
-  ctx.drawImage(img, 0, 0, prep.w, prep.h);
-  const blob = await toPng(canvas);
-  // The canvas gives its memory back at once rather than at the next collection.
-  canvas.width = 0;
-  canvas.height = 0;
-  return { png: new Uint8Array(await blob.arrayBuffer()), w: prep.w, h: prep.h };
+  const { canvas, ctx } = memoryCanvas(size.width, size.height);
+  // The picture drawn straight at the canvas's size (an SVG image is drawn
+  // as vectors at any size).
+  ctx.drawImage(img, 0, 0, size.width, size.height);
+  return { png: await pngOf(canvas), w: prep.w, h: prep.h };
+}
+
+// Framed figures of one size (w × h, drawn at scale 2 within the budget,
+// without ids; see pictureGroups) drawn together: one image of all of them
+// side by side, read and drawn once, then each cut out into its PNG. Reading
+// an image costs much the same for a small picture as for a sheet of them.
+// Gives [{ png, w, h }] in the figures' order.
+export async function rasteriseTogether(preps) {
+  if (preps.length === 1) return [await rasterise(preps[0])];
+  const { w, h } = preps[0];
+  const sheet = sheetSvg(preps.map((p) => p.svg), w, h);
+  const img = await svgImage(sheet.svg);
+  const all = memoryCanvas(2 * w * sheet.cols, 2 * h * sheet.rows);
+  all.ctx.drawImage(img, 0, 0, all.canvas.width, all.canvas.height);
+  const cut = [];
+  try {
+    for (let i = 0; i < preps.length; i++) {
+      const one = memoryCanvas(2 * w, 2 * h);
+      one.ctx.drawImage(all.canvas, (i % sheet.cols) * 2 * w, Math.floor(i / sheet.cols) * 2 * h, 2 * w, 2 * h, 0, 0, 2 * w, 2 * h);
+      cut.push(one.canvas);
+    }
+  } finally {
+    all.canvas.width = 0;
+    all.canvas.height = 0;
+  }
+  // The PNGs encoded all at once: the browser encodes beside the page.
+  const pngs = await Promise.all(cut.map(pngOf));
+  return pngs.map((png) => ({ png, w, h }));
 }
 
 // A chart SVG element turned into a framed PNG: { png (bytes), w, h } (see
@@ -218,7 +296,7 @@ export async function rasterise(prep) {
 // application, which the frame tells by app.appInfo).
 export async function figure(svg, opts = {}) {
   const win = globalThis;
-  const fonts = opts.fonts ?? !!(win.aquor && win.aquor.appInfo);
-  const fontCss = fonts ? await exportFontCss() : '';
-  return rasterise(prepareFigure(svg, { ...opts, fontCss }));
+  const embed = opts.fonts ?? !!(win.aquor && win.aquor.appInfo);
+  const fonts = embed ? await exportFonts() : null;
+  return rasterise(prepareFigure(svg, { ...opts, fonts }));
 }

@@ -124,3 +124,107 @@ export const fontFaceCss = (faces) =>
         '}',
     )
     .join('');
+
+// ---- the faces a picture uses
+
+// The code point intervals of a unicode-range ("U+0000-00FF, U+0131, …").
+export function unicodeRanges(text) {
+  const out = [];
+  for (const part of String(text || '').split(',')) {
+    const m = /^\s*U\+([0-9A-Fa-f?]+)(?:-([0-9A-Fa-f]+))?\s*$/.exec(part);
+    if (!m) continue;
+    if (m[1].includes('?')) out.push([parseInt(m[1].replace(/\?/g, '0'), 16), parseInt(m[1].replace(/\?/g, 'F'), 16)]);
+    else out.push([parseInt(m[1], 16), parseInt(m[2] || m[1], 16)]);
+  }
+  return out;
+}
+
+const WEIGHT_WORD = { normal: 400, bold: 700 };
+
+// The faces of a picture's markup: the families it names, the weights it
+// asks for (400 always, as text without a weight has it), and of each face
+// of those only the ones whose unicode-range holds a character of the
+// markup. A picture carries only these (every face embedded in every
+// picture makes each picture's image several times slower to read).
+export function facesFor(faces, markup) {
+  const text = String(markup);
+  const weights = new Set([400]);
+  for (const m of text.matchAll(/font-weight\s*(?::|=\s*["'])\s*(\d+|bold|normal)/g)) {
+    weights.add(WEIGHT_WORD[m[1]] ?? Number(m[1]));
+  }
+  const codes = new Set();
+  for (const ch of text) codes.add(ch.codePointAt(0));
+  const used = (ranges) => {
+    for (const c of codes) if (ranges.some(([a, b]) => c >= a && c <= b)) return true;
+    return false;
+  };
+  return faces.filter((f) => {
+    if (!text.includes(f.family)) return false;
+    if (!weights.has(Number(WEIGHT_WORD[f.weight] ?? f.weight))) return false;
+    return !f.unicodeRange || used(unicodeRanges(f.unicodeRange));
+  });
+}
+
+// ---- pictures drawn together
+
+// How many pictures of one size are drawn on one canvas at most.
+export const SHEET_MAX = 32;
+
+// Framed figures ({ svg, w, h }) in groups drawn on one canvas each: figures
+// of the same size whose markup names no id (ids would clash on a shared
+// sheet) go together, up to SHEET_MAX a group and as many as the canvas
+// budget holds at scale 2; every other figure alone. Gives lists of indices
+// into figs, in order of their first figure.
+export function pictureGroups(figs, max = SHEET_MAX) {
+  const groups = [];
+  const open = new Map();
+  figs.forEach((f, i) => {
+    const shareable = !/\sid=/.test(f.svg) && rasterSize(f.w, f.h).scale === 2;
+    if (!shareable) {
+      groups.push([i]);
+      return;
+    }
+    const key = `${f.w}x${f.h}`;
+    let g = open.get(key);
+    const fits = (n) => n * 4 * f.w * f.h <= MAX_AREA && n <= max;
+    if (!g || !fits(g.length + 1)) {
+      g = [];
+      groups.push(g);
+      open.set(key, g);
+    }
+    g.push(i);
+  });
+  return groups;
+}
+
+// The grid of a group of n pictures of w × h: columns and rows, each side of
+// the sheet at scale 2 within MAX_SIDE.
+export function sheetGrid(n, w, h) {
+  let cols = Math.max(1, Math.min(n, Math.floor(MAX_SIDE / (2 * w)), Math.ceil(Math.sqrt((n * h) / w))));
+  let rows = Math.ceil(n / cols);
+  while (rows * 2 * h > MAX_SIDE && cols < n) rows = Math.ceil(n / ++cols);
+  return { cols, rows };
+}
+
+// One SVG holding the framed pictures (same size) side by side on the grid,
+// each font face they embed written once: { svg, cols, rows }.
+export function sheetSvg(svgs, w, h) {
+  const { cols, rows } = sheetGrid(svgs.length, w, h);
+  const styles = new Set();
+  const bodies = svgs.map((text, i) => {
+    const body = text.replace(/<defs><style>([\s\S]*?)<\/style><\/defs>/, (m, faces) => {
+      for (const rule of faces.split(/(?<=\})/)) if (rule.trim()) styles.add(rule);
+      return '';
+    });
+    const x = (i % cols) * w;
+    const y = Math.floor(i / cols) * h;
+    return body.replace(/^<svg\b/, `<svg x="${x}" y="${y}"`);
+  });
+  const defs = styles.size ? `<defs><style>${[...styles].join('')}</style></defs>` : '';
+  return {
+    svg: `<svg xmlns="http://www.w3.org/2000/svg" width="${cols * w}" height="${rows * h}" viewBox="0 0 ${cols * w} ${rows * h}">${defs}${bodies.join('')}</svg>`,
+    cols,
+    rows,
+  };
+}
+

@@ -1,7 +1,7 @@
 // The XML parts of a workbook package, each as text after the XML
 // declaration (the worksheets as pieces of text with it).
 import { XML_DECL, XE, xmlClean, colName, cref, cutText, numText, CELL_MAX } from './xml.js';
-import { RawText } from './sheet.js';
+import { RawText, Joined } from './sheet.js';
 
 const NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
 const NS_R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
@@ -103,7 +103,8 @@ export const workbookRelsXml = (count) =>
 // The text a cell shows: translated unless raw, without what XML cannot
 // carry, cut to the cell limit.
 export function cellText(v, tr) {
-  const text = v instanceof RawText ? v.text : String(tr(v) ?? '');
+  const one = (x) => (x instanceof RawText ? x.text : String(tr(x) ?? ''));
+  const text = v instanceof Joined ? v.parts.map(one).join(v.sep) : one(v);
   return cutText(xmlClean(text), CELL_MAX);
 }
 

@@ -13,6 +13,20 @@ export class RawText {
 }
 export const raw = (text) => new RawText(text);
 
+// A text made of parts joined by a separator, each part translated on its
+// own (a raw part is written as it is): a list of warnings, where one long
+// text would be translated as a whole and could be read wrongly.
+export class Joined {
+  constructor(parts, sep = ' · ') {
+    this.parts = parts;
+    this.sep = sep;
+  }
+  toString() {
+    return this.parts.map(String).join(this.sep);
+  }
+}
+export const joined = (parts, sep) => new Joined(parts, sep);
+
 const ROW_PX = 20;
 
 export class XSheet {

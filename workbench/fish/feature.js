@@ -8,9 +8,10 @@ import { fishTbl, nShortOf } from './tbl.js';
 import { fishRows } from './page-data.js';
 import { cpueCardHtml } from './cpue-card.js';
 import { SLOTS } from '../frame/registry.js';
-import { renderTab5 } from './tab5.js';
+import { renderTab5, classWidthOf } from './tab5.js';
 import { renderTab6 } from './tab6.js';
 import { fishLoadTargets } from './load-targets.js';
+import { ictioExportSheets, bookInput } from './book.js';
 
 export function fishFeature(ctx) {
   const card = makeEffortCard(ctx);
@@ -37,6 +38,7 @@ export function fishFeature(ctx) {
     idxVars: [() => values().vars],
     totals: [() => card.draw()],
     cards: [{ slot: SLOTS.alfaAfterTable, render: (holder) => { holder.innerHTML = cpueCardHtml(ctx, values()); } }],
+    sheets: [{ n: 6, build: (book) => ictioExportSheets(book, bookInput(ctx, classWidthOf(ctx))) }],
     tabs: [
       { id: 'tab-ind', n: 5, render: (host) => renderTab5(ctx, host) },
       { id: 'tab-ibi', n: 6, render: (host) => renderTab6(ctx, host) },

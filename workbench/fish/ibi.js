@@ -374,20 +374,26 @@ export function observed(comp, m) {
   return comp.rows.length > 0 ? { reason: comp.rows[0].results[m.id].reason } : null;
 }
 
+// What a site's row lacks: the present species without a trait that one of
+// the shown metrics needs (distinct names), and the active metrics without
+// a score with the reason of each, "{short} ({reason})" joined by "; ".
+export function siteGaps(comp, r) {
+  const names = [];
+  for (const m of comp.shown) for (const n of r.results[m.id].missing) if (!names.includes(n)) names.push(n);
+  const unscored = comp.active.filter((m) => r.results[m.id].score === null);
+  const list = unscored.map((m) => `${m.short} (${r.results[m.id].reason || 'sin valor'})`).join('; ');
+  return { names, unscored, list };
+}
+
 // The notes under the results: one line per case.
 export function ibiNotes(comp) {
   const out = [];
   const K = comp.active.length;
   for (const r of comp.rows) {
     const code = r.site.code || r.site.name;
-    const names = [];
-    for (const m of comp.shown) for (const n of r.results[m.id].missing) if (!names.includes(n)) names.push(n);
+    const { names, unscored, list } = siteGaps(comp, r);
     if (names.length > 0) out.push(`${code} especies sin rasgo que quedan fuera de alguna métrica: ${names.join(', ')}`);
-    const unscored = comp.active.filter((m) => r.results[m.id].score === null);
-    if (K > 0 && unscored.length > 0) {
-      const list = unscored.map((m) => `${m.short} (${r.results[m.id].reason || 'sin valor'})`).join('; ');
-      out.push(`${code} IBI con ${r.k} de ${K} métricas: ${list}`);
-    }
+    if (K > 0 && unscored.length > 0) out.push(`${code} IBI con ${r.k} de ${K} métricas: ${list}`);
   }
   return out;
 }

@@ -468,3 +468,10 @@ export function makeTab5(ctx) {
     flush: drawResults,
   };
 }
+
+// The class width chosen on screen for the length classes ('auto' until the
+// tab was drawn), which the workbook follows.
+export const classWidthOf = (ctx) => {
+  const tab = TABS.get(ctx);
+  return tab ? tab.width() : 'auto';
+};
