@@ -1,6 +1,7 @@
 // Linux side of the platform layer: XDG folders, browsers found on PATH,
 // xdg-open for folders and files, and a desktop dialog for fatal errors.
 #include "platform.h"
+#include "socket_ends.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -395,23 +396,7 @@ void closeConnection(long long sock) {
   ::close(static_cast<int>(sock));
 }
 
-namespace {
-
-void endOf(const sockaddr_storage& a, std::string& ip, int& port) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (a.ss_family == AF_INET) {
-    auto* in = reinterpret_cast<const sockaddr_in*>(&a);
-    ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-    port = ntohs(in->sin_port);
-  } else if (a.ss_family == AF_INET6) {
-    auto* in6 = reinterpret_cast<const sockaddr_in6*>(&a);
-    ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
-    port = ntohs(in6->sin6_port);
-  }
-  ip = text;
-}
-
-}  // namespace
+using detail::endOf;
 
 void connectionEnds(long long sock, std::string& remoteIp, int& remotePort, std::string& localIp, int& localPort) {
   sockaddr_storage a{};

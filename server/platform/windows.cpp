@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform.h"
+#include "socket_ends.h"
 #include "windows_text.h"
 
 namespace aquor::platform {
@@ -491,23 +492,7 @@ void closeConnection(long long sock) {
   ::closesocket(sockOf(sock));
 }
 
-namespace {
-
-void endOf(const sockaddr_storage& a, std::string& ip, int& port) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (a.ss_family == AF_INET) {
-    auto* in = reinterpret_cast<const sockaddr_in*>(&a);
-    ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-    port = ntohs(in->sin_port);
-  } else if (a.ss_family == AF_INET6) {
-    auto* in6 = reinterpret_cast<const sockaddr_in6*>(&a);
-    ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
-    port = ntohs(in6->sin6_port);
-  }
-  ip = text;
-}
-
-}  // namespace
+using detail::endOf;
 
 void connectionEnds(long long sock, std::string& remoteIp, int& remotePort, std::string& localIp, int& localPort) {
   sockaddr_storage a{};
