@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { ROOT, withWorkbench, closeBrowser, waitFor, savedState, sleep } from './harness.js';
+import { ROOT, withWorkbench, closeBrowser, waitFor, savedState, sleep, loadDialogState, chooseLoadFile } from './harness.js';
 
 after(closeBrowser);
 
@@ -29,24 +29,10 @@ const STATE = {
 
 const open = (lang, hash, body) => withWorkbench({ id: 'peces', state: STATE, lang, hash }, body);
 
-const dialog = (page) =>
-  page.evaluate(() => {
-    const d = document.querySelector('#loadDialog');
-    const $ = (s) => d.querySelector(s);
-    return {
-      open: d.open,
-      title: $('#loadTitle').textContent,
-      text: $('#loadText').textContent,
-      sheet: $('#loadSheetBox').hidden ? null : $('#loadSheet').selectedOptions[0].textContent,
-      box: $('#loadBox').value,
-      error: $('#loadError').textContent,
-      button: $('#loadGo').textContent,
-    };
-  });
+const dialog = loadDialogState;
 
 async function choose(page, name) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#loadPick')]);
-  await chooser.setFiles(path.isAbsolute(name) ? name : path.join(FIX, name));
+  await chooseLoadFile(page, path.isAbsolute(name) ? name : path.join(FIX, name));
   await page.waitForFunction(() => document.querySelector('#loadBox').value !== '' || document.querySelector('#loadError').textContent !== '');
 }
 const toast = (page) => page.textContent('#toastMsg');

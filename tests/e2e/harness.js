@@ -205,3 +205,27 @@ export const paste = (page, selector, text) =>
 
 // The input of the sheet at (row, column).
 export const cell = (r, c) => `#sheet input[data-r="${r}"][data-c="${c}"]`;
+
+// The load dialog as a person sees it.
+export const loadDialogState = (page) =>
+  page.evaluate(() => {
+    const d = document.querySelector('#loadDialog');
+    const $ = (s) => d.querySelector(s);
+    return {
+      open: d.open,
+      title: $('#loadTitle').textContent,
+      text: $('#loadText').textContent,
+      name: $('#loadName').textContent,
+      sheets: $('#loadSheetBox').hidden ? null : [...$('#loadSheet').options].map((o) => o.textContent),
+      sheet: $('#loadSheetBox').hidden ? null : $('#loadSheet').selectedOptions[0].textContent,
+      box: $('#loadBox').value,
+      error: $('#loadError').textContent,
+      button: $('#loadGo').textContent,
+    };
+  });
+
+// Chooses a file through the load dialog's button: a path, or { name, buffer }.
+export async function chooseLoadFile(page, file) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#loadPick')]);
+  await chooser.setFiles(typeof file === 'string' ? file : { mimeType: 'application/octet-stream', ...file });
+}

@@ -9,7 +9,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { DOMParser } from '@xmldom/xmldom';
 
-import { ROOT, withWorkbench, closeBrowser, paste, cell, sleep, savedState as saved } from './harness.js';
+import {
+  ROOT, withWorkbench, closeBrowser, paste, cell, sleep, savedState as saved, loadDialogState, chooseLoadFile,
+} from './harness.js';
 import { readTableFile, FQ_HINT } from '../../workbench/entry/load.js';
 
 after(closeBrowser);
@@ -27,29 +29,8 @@ const THREE = {
   species: [{ name: 'Baetis', counts: { a: 3, b: 1 } }],
 };
 
-const dialog = (page) =>
-  page.evaluate(() => {
-    const d = document.querySelector('#loadDialog');
-    const $ = (s) => d.querySelector(s);
-    return {
-      open: d.open,
-      title: $('#loadTitle').textContent,
-      text: $('#loadText').textContent,
-      name: $('#loadName').textContent,
-      sheets: $('#loadSheetBox').hidden ? null : [...$('#loadSheet').options].map((o) => o.textContent),
-      sheet: $('#loadSheetBox').hidden ? null : $('#loadSheet').selectedOptions[0].textContent,
-      box: $('#loadBox').value,
-      error: $('#loadError').textContent,
-      button: $('#loadGo').textContent,
-    };
-  });
-
-// Chooses a file through the dialog's button: a fixture's path, or
-// { name, buffer }.
-async function choose(page, file) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#loadPick')]);
-  await chooser.setFiles(typeof file === 'string' ? fixture(file) : { mimeType: 'application/octet-stream', ...file });
-}
+const dialog = loadDialogState;
+const choose = (page, file) => chooseLoadFile(page, typeof file === 'string' ? fixture(file) : file);
 // Waits until the chosen file gave the box a text or the error line a message.
 const boxFilled = (page) => page.waitForFunction(() => {
   const d = document.querySelector('#loadDialog');
