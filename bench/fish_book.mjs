@@ -8,7 +8,7 @@
 // sheets with their SVG, the pictures and the package.
 //
 //   AQUOR_EXE=build/release/aquor node bench/fish_book.mjs [runs]
-import { machine, openTab, cdpOf, threadTime } from './tab-timing.mjs';
+import { machine, openTab, cdpOf, timeExports, exportSummary } from './tab-timing.mjs';
 import { IBI_METRICS, RASGOS } from '../workbench/fish/ibi.js';
 
 const runs = Number(process.argv[2] || 3);
@@ -44,26 +44,10 @@ console.log(machine());
 const { page, close } = await openTab('peces', season(), '');
 try {
   const cdp = await cdpOf(page);
-  const one = async () => {
-    const c0 = await threadTime(cdp);
-    const r = await page.evaluate(async () => {
-      const t0 = performance.now();
-      const b = await window.aquor.export.buildExport();
-      const per = b.book.sheets.map((s) => s.images.length);
-      return { ms: performance.now() - t0, size: b.bytes.length, pictures: per.reduce((a, n) => a + n, 0), per, timing: b.timing };
-    });
-    return { ...r, cpu: (await threadTime(cdp)) - c0 };
-  };
-  const first = await one();
-  const list = [];
-  for (let i = 0; i < runs; i++) list.push(await one());
-  const med = (f) => list.map(f).sort((a, b) => a - b)[Math.floor(list.length / 2)];
-  const s = (v) => (v / 1000).toFixed(2);
+  const times = await timeExports(page, cdp, runs);
   console.log(
-    `peces, 20 sites × 20 species × 3,000 fish: workbook ${(first.size / 1e6).toFixed(2)} MB with ${first.pictures} pictures ` +
-      `(per sheet ${first.per.join(' + ')}); first build (fonts fetched) ${s(first.ms)} s; over ${runs} runs median ` +
-      `${s(med((x) => x.ms))} s wall, ${s(med((x) => x.cpu))} s of the page's main thread ` +
-      `(sheets and SVG ${s(med((x) => x.timing.sheets))} s, pictures ${s(med((x) => x.timing.pictures))} s, package ${s(med((x) => x.timing.package))} s wall)`,
+    `peces, 20 sites × 20 species × 3,000 fish: workbook ${(times.first.size / 1e6).toFixed(2)} MB with ${times.first.pictures} pictures ` +
+      `(per sheet ${times.first.per.join(' + ')}); ${exportSummary(times, runs)}`,
   );
 } finally {
   await close();

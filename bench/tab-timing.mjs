@@ -131,3 +131,36 @@ const med = (xs) => xs[Math.floor(xs.length / 2)];
 export const summary = ({ wall, cpu }) =>
   `median ${med(wall).toFixed(0)} ms to the next frame (min ${wall[0].toFixed(0)}, max ${wall[wall.length - 1].toFixed(0)}), ${wall.length} draws; ` +
   `main thread busy median ${med(cpu).toFixed(0)} ms (min ${cpu[0].toFixed(0)}, max ${cpu[cpu.length - 1].toFixed(0)})`;
+
+// Times the page's workbook export: one first build (fonts fetched), then
+// `runs` more. Gives the first, and the median of a figure over the runs
+// (ms wall, cpu main thread, size, pictures per sheet, timing of the stages).
+export async function timeExports(page, cdp, runs) {
+  const one = async () => {
+    const c0 = await threadTime(cdp);
+    const r = await page.evaluate(async () => {
+      const t0 = performance.now();
+      const b = await window.aquor.export.buildExport();
+      const per = b.book.sheets.map((s) => s.images.length);
+      return { ms: performance.now() - t0, size: b.bytes.length, pictures: per.reduce((a, n) => a + n, 0), per, timing: b.timing };
+    });
+    return { ...r, cpu: (await threadTime(cdp)) - c0 };
+  };
+  const first = await one();
+  const list = [];
+  for (let i = 0; i < runs; i++) list.push(await one());
+  const median = (f) => med(list.map(f).sort((a, b) => a - b));
+  return { first, median };
+}
+
+// The export's figures as one line: first build, medians of wall and
+// main-thread time, and the stages.
+export function exportSummary({ first, median }, runs) {
+  const s = (v) => (v / 1000).toFixed(2);
+  return (
+    `first build (fonts fetched) ${s(first.ms)} s; over ${runs} runs median ` +
+    `${s(median((x) => x.ms))} s wall, ${s(median((x) => x.cpu))} s of the page's main thread ` +
+    `(sheets and SVG ${s(median((x) => x.timing.sheets))} s, pictures ${s(median((x) => x.timing.pictures))} s, package ${s(median((x) => x.timing.package))} s wall)`
+  );
+}
+
