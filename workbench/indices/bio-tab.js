@@ -15,6 +15,7 @@ import { bioCopyText, bioNoteParts, BIO_NO_NOTES, tableLine, refLoadTarget, scor
 import { classOf, withDec } from './common.js';
 import { bioBarsSvg, CLASS_COL } from '../analyses/charts/bars.js';
 import { readNumber, decimalOf } from '../frame/numeric.js';
+import { bioSheet, bioBookInput } from './bio-book.js';
 
 // Above this many sites the charts wait until they come near the window.
 const LAZY_ROWS = 40;
@@ -411,7 +412,8 @@ export function loadTarget(ctx, id, done = () => {}) {
 }
 
 // The registration: the tab, the indices in every site row, the variables
-// offered to correlation, PCA and the workbook, and the three load targets.
+// offered to correlation, PCA and the workbook, the three load targets and
+// the workbook's sheet 6.
 export function bioFeature(ctx) {
   const tab = makeBio(ctx);
   // What every site of one change shares: each family matched once.
@@ -428,5 +430,6 @@ export function bioFeature(ctx) {
     rowAdditions: [(row, site) => bioAddToRow(row, site, { prep: prepared(), cellVal: ctx.views.cellVal })],
     idxVars: BIO_VARS,
     loadTargets: IDS.map((id) => tab.target(id)),
+    sheets: [{ n: 6, build: (book) => bioSheet(book, bioBookInput(ctx)) }],
   };
 }
