@@ -11,16 +11,15 @@ import { raw, joined } from '../export/sheet.js';
 import { bioBarsSvg, CLASS_COL } from '../analyses/charts/bars.js';
 import {
   BIO_IDX, BMWP_CLASSES, ASPT_CLASSES, abiClasses, BMWP_LINES, ASPT_LINES, abiLines, ASPT_CITA, ASPT_LIST, ASPT_ROUND, ABI_NOTE,
-  BMWP_CLASS_NOTE, ABI_REF_CITA, BIO_GUIDE,
+  BMWP_CLASS_NOTE, ABI_REF_CITA, BIO_GUIDE, BMWP_CHART_SUB, ASPT_CHART_SUB,
 } from './bio-tables.js';
 import { classOf, withDec } from './common.js';
 import { refTab, abiRef, abiAltWarn } from './bio.js';
-import { bioNoteParts, BIO_NO_NOTES } from './bio-text.js';
+import { bioNoteParts, BIO_NO_NOTES, BIO_EMPTY } from './bio-text.js';
 
 export const BIO_SHEET = '6 Índices bióticos';
 const TITLE = 'Índices bióticos de calidad del agua';
 const NOTE = 'Presencia de familias: la abundancia no cambia el puntaje. Cada índice usa sólo su propia tabla, sus clases y su cita.';
-export const BIO_SHEET_EMPTY = 'Primero carga la tabla de familias en la pestaña 1.';
 
 // Widths of A to M; the pictures lie over N to AN.
 const WIDTHS = [12, 22, 11, 10, 10, 34, 12, 10, 42, 10, 14, 20, 3];
@@ -29,7 +28,7 @@ const LAST_COL = 40;
 const CHART_W = 640;
 // The score tables in use start in columns B, F and J.
 const TABLE_COLS = [1, 5, 9];
-const ASPT_SUB = "Color según las clases del ASPT' de la adaptación del NOA (Fernández et al., 2002)";
+const ALT_LABEL = 'Altitud (m s.n.m.)';
 
 const num = (v) => typeof v === 'number' && Number.isFinite(v);
 // Class colours on which white text would not read.
@@ -37,9 +36,13 @@ const DARK_INK = new Set(['amarillo', 'celeste']);
 
 // What the sheet is built from, read from the page: { rows (the site rows
 // of the analysis, each with its `bio` result and the altitude `C`), bio
-// (state.bio), fmt(v, d), dec (the decimal mark), locale }.
+// (state.bio), fmt(v, d), dec (the decimal mark), locale, altLabel (the
+// site field's label) }.
 export function bioBookInput(ctx) {
-  return { rows: ctx.rows().rows.filter((r) => r.bio), bio: ctx.state.bio, fmt: ctx.fmt, dec: ctx.F.decimal, locale: ctx.F.locale };
+  return {
+    rows: ctx.rows().rows.filter((r) => r.bio), bio: ctx.state.bio, fmt: ctx.fmt, dec: ctx.F.decimal, locale: ctx.F.locale,
+    altLabel: ctx.D.SF ? ctx.D.SF.label : ALT_LABEL,
+  };
 }
 
 // A loaded table's load date in the interface's locale, or null when the
@@ -59,13 +62,13 @@ function tableState(label, tab, locale) {
   return [`${label}: ${tab.rows.length} entradas, archivo «${file}»` + (date ? `, cargada el ${date}` : '')];
 }
 
-// A class as the results write it: its name (Roman numerals as written)
-// and, where asked, its meaning.
+// A class's name (Roman numerals as written), and the name with the
+// meaning as the results write it.
 const className = (c) => (/^[IVX]+$/.test(c.name) ? raw(c.name) : c.name);
 const classText = (c) => joined([className(c), c.meaning], ' · ');
 
-// Sheet 6. m: { rows, bio, fmt, dec, locale } as bioBookInput gives them.
-export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR' }) {
+// Sheet 6. m: { rows, bio, fmt, dec, locale, altLabel } as bioBookInput gives them.
+export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR', altLabel = ALT_LABEL }) {
   const S = book.S;
   const st = book.styles;
   const R = abiRef(bio);
@@ -91,11 +94,11 @@ export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR' }) 
   sh.set(r++, 0, 'Resultados por sitio', S.h2);
   sh.row(r, 0, ['Sitio', 'Nombre'], S.head);
   sh.row(r, 2, [
-    'Altitud (m s.n.m.)', 'Familias', "BMWP'", "Clase BMWP'", 'Con puntaje (n)', "ASPT'", "Clase ASPT'", 'ABI', 'Clase ABI', 'Aviso ABI',
+    altLabel, 'Familias', "BMWP'", "Clase BMWP'", 'Con puntaje (n)', "ASPT'", "Clase ASPT'", 'ABI', 'Clase ABI', 'Aviso ABI',
   ], S.headR);
   r++;
   sh.setFreeze(r, 1);
-  if (rows.length === 0) sh.set(r++, 0, BIO_SHEET_EMPTY, S.note);
+  if (rows.length === 0) sh.set(r++, 0, BIO_EMPTY, S.note);
   for (const row of rows) {
     const b = row.bio;
     sh.raw(r, 0, row.s.code ?? '', S.codeB);
@@ -181,11 +184,11 @@ export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR' }) 
     const mark = (v) => String(v).replace('.', dec);
     const charts = [
       {
-        title: "BMWP' por sitio", subtitle: "Color según la clase de calidad del BMWP' del NOA", label: "BMWP'", d: 0,
+        title: "BMWP' por sitio", subtitle: BMWP_CHART_SUB, label: "BMWP'", d: 0,
         values: rows.map((x) => x.bio.BMWP), scale: BMWP_CLASSES, lines: BMWP_LINES.map((v) => ({ value: v, label: String(v) })),
       },
       {
-        title: "ASPT' por sitio", subtitle: ASPT_SUB, label: "ASPT'", d: 2,
+        title: "ASPT' por sitio", subtitle: ASPT_CHART_SUB, label: "ASPT'", d: 2,
         values: rows.map((x) => x.bio.ASPT), scale: ASPT_CLASSES, lines: ASPT_LINES.map((v) => ({ value: v, label: mark(v) })),
       },
       {
