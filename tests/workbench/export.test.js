@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import zlib from 'node:zlib';
 
 import { XE, colName, cref } from '../../workbench/export/xml.js';
-import { XSheet, raw } from '../../workbench/export/sheet.js';
+import { XSheet, raw, joined } from '../../workbench/export/sheet.js';
 import { XStyles, NAMED } from '../../workbench/export/styles.js';
 import { workbookBlob, workbookFiles, sheetNames, XLSX_MIME } from '../../workbench/export/workbook.js';
 import { zipFiles, dosDateTime } from '../../workbench/export/zip.js';
@@ -152,10 +152,14 @@ test('texts are translated, raw texts are not', async () => {
   const sh = new XSheet('Resultados');
   sh.row(0, 0, ['Grupo', raw('Desmidiáceas'), 'Desmidiáceas']);
   sh.raw(1, 0, 'Grupo');
+  // Parts translated one by one, a part made of parts in turn: the head
+  // of each is translated, the typed names after it are not.
+  sh.set(2, 0, joined([joined(['Grupo', raw('Desmidiáceas')], ': '), 'Resultados', raw('Resultados')], ' · '));
   sh.img(3, 0, { png: solidPng(4, 4, [1, 2, 3]), w: 4, h: 4 }, 'Figura de prueba');
   const { parsed } = await writeAndRead([sh], new XStyles(), { tr: T.tr });
   const cells = cellsOf(parsed['xl/worksheets/sheet1.xml']);
   assert.deepEqual(['A1', 'B1', 'C1', 'A2'].map((r) => cells.get(r).text), ['Group', 'Desmidiáceas', 'Desmids', 'Grupo']);
+  assert.equal(cells.get('A3').text, 'Group: Desmidiáceas · Results · Resultados');
   assert.equal(find(parsed['xl/workbook.xml'], 'sheet')[0].attrs.name, 'Results');
   assert.equal(find(parsed['xl/drawings/drawing1.xml'], 'cNvPr')[0].attrs.descr, 'Test figure');
 });

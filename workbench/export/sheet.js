@@ -14,8 +14,9 @@ export class RawText {
 export const raw = (text) => new RawText(text);
 
 // A text made of parts joined by a separator, each part translated on its
-// own (a raw part is written as it is): a list of warnings, where one long
-// text would be translated as a whole and could be read wrongly.
+// own (a raw part is written as it is, a joined part is taken apart in
+// turn): a list of warnings, where one long text would be translated as a
+// whole and could be read wrongly.
 export class Joined {
   constructor(parts, sep = ' · ') {
     this.parts = parts;

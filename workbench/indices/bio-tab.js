@@ -5,16 +5,17 @@
 // The indices themselves are computed once per change, in the site rows.
 import {
   BIO_IDX, BMWP_CLASSES, ASPT_CLASSES, abiClasses, BMWP_LINES, ASPT_LINES, abiLines, ABI_REF_CITA, ASPT_CITA, ASPT_LIST,
-  ASPT_ROUND, ABI_NOTE, BMWP_CLASS_NOTE, ABI_CLASS_NOTE,
+  ASPT_ROUND, ABI_NOTE, BMWP_CLASS_NOTE, ABI_CLASS_NOTE, BMWP_CHART_SUB, ASPT_CHART_SUB,
 } from './bio-tables.js';
 import {
   refTab, loadedTab, complementOn, abiRef, setAbiRef, bioPrepare, bioAddToRow, BIO_VARS, abiAltWarn, removeRefTable,
   setComplement,
 } from './bio.js';
-import { bioCopyText, bioNoteParts, BIO_NO_NOTES, tableLine, refLoadTarget, scoreDec } from './bio-text.js';
+import { bioCopyText, bioNoteParts, BIO_NO_NOTES, BIO_EMPTY, tableLine, refLoadTarget, scoreDec } from './bio-text.js';
 import { classOf, withDec } from './common.js';
 import { bioBarsSvg, CLASS_COL } from '../analyses/charts/bars.js';
 import { readNumber, decimalOf } from '../frame/numeric.js';
+import { bioSheet, bioBookInput } from './bio-book.js';
 
 // Above this many sites the charts wait until they come near the window.
 const LAZY_ROWS = 40;
@@ -25,7 +26,7 @@ const IDS = ['bmwp', 'bmwpc', 'abi'];
 
 export const BIO_LEAD =
   "BMWP', ASPT' y ABI por sitio, calculados con las familias de la tabla de la pestaña 1. Estos índices usan presencia: cuántos individuos haya de cada familia no cambia el puntaje.";
-export const BIO_EMPTY = 'Primero carga la tabla de familias en la pestaña 1.';
+export { BIO_EMPTY };
 
 // The guide's three columns: name, subtitle, when, how, mind.
 const GUIDE = [
@@ -238,11 +239,11 @@ export function makeBio(ctx) {
   // The three charts: id, title, subtitle, values, classes, limit lines, decimals.
   const chartDefs = (c) => [
     {
-      id: 'bmwp', title: "BMWP' por sitio", sub: "Color según la clase de calidad del BMWP' del NOA", label: "BMWP'",
+      id: 'bmwp', title: "BMWP' por sitio", sub: BMWP_CHART_SUB, label: "BMWP'",
       values: c.rows.map((r) => r.BMWP), classes: BMWP_CLASSES, lines: BMWP_LINES.map((v) => ({ value: v, label: String(v) })), d: 0,
     },
     {
-      id: 'aspt', title: "ASPT' por sitio", sub: "Color según las clases del ASPT' de la adaptación del NOA (Fernández et al., 2002)", label: "ASPT'",
+      id: 'aspt', title: "ASPT' por sitio", sub: ASPT_CHART_SUB, label: "ASPT'",
       values: c.rows.map((r) => r.ASPT), classes: ASPT_CLASSES, lines: ASPT_LINES.map((v) => ({ value: v, label: ctx.decOut(v) })), d: 2,
     },
     {
@@ -411,7 +412,8 @@ export function loadTarget(ctx, id, done = () => {}) {
 }
 
 // The registration: the tab, the indices in every site row, the variables
-// offered to correlation, PCA and the workbook, and the three load targets.
+// offered to correlation, PCA and the workbook, the three load targets and
+// the workbook's sheet 6.
 export function bioFeature(ctx) {
   const tab = makeBio(ctx);
   // What every site of one change shares: each family matched once.
@@ -428,5 +430,6 @@ export function bioFeature(ctx) {
     rowAdditions: [(row, site) => bioAddToRow(row, site, { prep: prepared(), cellVal: ctx.views.cellVal })],
     idxVars: BIO_VARS,
     loadTargets: IDS.map((id) => tab.target(id)),
+    sheets: [{ n: 6, build: (book) => bioSheet(book, bioBookInput(ctx)) }],
   };
 }

@@ -34,6 +34,10 @@ export const ABI_REF_CITA =
 export const ASPT_CITA =
   "Clases del ASPT' de la adaptación del BMWP' a los ríos de montaña del Noroeste Argentino (Fernández et al., 2002, Limnetica 21: 1-13).";
 
+// The charts' subtitles that name a class scale (on the tab and in the workbook).
+export const BMWP_CHART_SUB = "Color según la clase de calidad del BMWP' del NOA";
+export const ASPT_CHART_SUB = "Color según las clases del ASPT' de la adaptación del NOA (Fernández et al., 2002)";
+
 // Built-in tables: `fuente` is the source line shown instead of a file name.
 const rows = (list, orden = '') => list.map(([name, score]) => ({ name, score, orden }));
 const byOrder = (groups) => groups.flatMap(([orden, list]) => rows(list, orden));

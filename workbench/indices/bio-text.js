@@ -66,6 +66,8 @@ export function bioNoteParts(r, fmt) {
   return parts;
 }
 export const BIO_NO_NOTES = 'Todas las familias presentes tienen puntaje en las tablas cargadas.';
+// With no site in the analysis.
+export const BIO_EMPTY = 'Primero carga la tabla de familias en la pestaña 1.';
 
 // The line of a table in the tables card: { title, status }; tab is the
 // table in force (refTab), or null for the complement switched off.
