@@ -3,7 +3,7 @@
 // chosen scale, the notes, the stacked bars of taxa per group and the
 // composite's bars. Also the look of the "Grupo" cells of the sheet, and
 // the composite in the site rows (and so in the correlations and the PCA).
-import { nyScale, nyCellTip, nyGroup, taxonGroups, fitoAddToRow, FITO_VARS } from './nygaard.js';
+import { nyScale, nyCellTip, nyGroup, taxonGroups, fitoAddToRow, FITO_VARS, nyNeedGroups } from './nygaard.js';
 import { nyStackSvg } from './nystack.js';
 import { bioBarsSvg } from '../analyses/charts/bars.js';
 import * as V from './nygaard-view.js';
@@ -83,7 +83,8 @@ export function makeNygaard(ctx) {
       body =
         (anyGroup() ? '' : `<p class="note" id="nyNoGroups">${esc(V.NY_NO_GROUPS)}</p>`) +
         V.tableHtml(op, sites, results, sc) +
-        V.notesHtml(op, sites, results);
+        V.notesHtml(op, sites, results) +
+        V.needHtml(op, nyNeedGroups(ctx.views.viewSpecies()));
     }
     const charts = sites.length === 0
       ? ''
