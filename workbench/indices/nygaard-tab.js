@@ -7,6 +7,7 @@ import { nyScale, nyCellTip, nyGroup, taxonGroups, fitoAddToRow, FITO_VARS, nyNe
 import { nyStackSvg } from './nystack.js';
 import { bioBarsSvg } from '../analyses/charts/bars.js';
 import * as V from './nygaard-view.js';
+import { nygaardSheet, nyBookInput } from './nygaard-book.js';
 
 // Above this many sites the charts wait until they come near the window.
 const LAZY_SITES = 40;
@@ -129,6 +130,7 @@ export function fitoFeature(ctx) {
     tabs: [{ id: 'tab-fito', n: 5, render: (panel) => tab.render(panel) }],
     rowAdditions: (row, site, _ctx, vec) => tab.addToRow(row, site, vec),
     idxVars: FITO_VARS,
+    sheets: [{ n: 6, build: (book) => nygaardSheet(book, nyBookInput(ctx)) }],
     sheet: {
       attrLook: (app, sp, a) => (isNy(a) ? nyCellLook(sp[a.key], a) : null),
       // A typed group changes its cell's look at once.
