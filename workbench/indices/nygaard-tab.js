@@ -130,7 +130,7 @@ export function fitoFeature(ctx) {
     tabs: [{ id: 'tab-fito', n: 5, render: (panel) => tab.render(panel) }],
     rowAdditions: (row, site, _ctx, vec) => tab.addToRow(row, site, vec),
     idxVars: FITO_VARS,
-    sheets: [{ n: 6, build: (book) => nygaardSheet(book, nyBookInput(ctx)) }],
+    sheets: [{ n: 6, build: (book) => (ctx.G.fito === true ? nygaardSheet(book, nyBookInput(ctx)) : null) }],
     sheet: {
       attrLook: (app, sp, a) => (isNy(a) ? nyCellLook(sp[a.key], a) : null),
       // A typed group changes its cell's look at once.

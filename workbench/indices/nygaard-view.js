@@ -80,7 +80,7 @@ export function needHtml(o, need) {
   });
   return (
     `<div class="ny-need" id="nyNeed"><p><b>${o.esc(NY_NEED_TITLE)}</b></p><ul>${items.join('')}</ul>` +
-    `<p class="hint">${o.esc(NY_ONLINE_TIP)}.</p></div>`
+    `<p class="hint"><span>${o.esc(NY_ONLINE_TIP)}</span>.</p></div>`
   );
 }
 

@@ -177,7 +177,7 @@ export const NY_UNDECIDED = [
   },
   {
     id: 'diatom', test: /diatom/, name: 'Diatomeas', may: ['cent', 'penn'],
-    why: 'Diatomeas no decide el grupo',
+    why: 'Diatomeas, sin más, no decide el grupo',
   },
   {
     id: 'chloro', test: /chloroph|clorof|verde/, name: 'Chlorophyceae', may: ['chlo', 'desm', 'otro'],
