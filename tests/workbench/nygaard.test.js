@@ -141,7 +141,7 @@ test('advice for texts not recognised and cell tooltips', () => {
   assert.equal(nyCellTip(' desmidiaceas '), 'Desmidiáceas');
   assert.equal(nyCellTip('diatomea céntrica'), 'diatomea céntrica se lee como Diatomeas centrales');
   assert.equal(nyCellTip('Dinoflagelados'), 'Dinoflagelados se lee como Otro · No entra en ningún cociente de Nygaard');
-  assert.equal(nyCellTip('Otro'), 'No entra en ningún cociente de Nygaard');
+  for (const t of ['Otro', 'otras', 'Others', 'Outros']) assert.equal(nyCellTip(t), 'No entra en ningún cociente de Nygaard', t);
   assert.equal(nyCellTip(''), '');
 });
 

@@ -213,7 +213,8 @@ export function nyReadAs(text) {
   const g = nyGroup(text);
   if (g === null || g === '?') return null;
   const t = String(text).trim();
-  if (normTax(t) === normTax(NY_LABEL[g])) return null;
+  const n = normTax(t);
+  if (n === normTax(NY_LABEL[g]) || (g === 'otro' && /^(?:otr|outr|other)/.test(n))) return null;
   return `${t} se lee como ${NY_LABEL[g]}`;
 }
 
