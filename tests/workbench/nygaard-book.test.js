@@ -251,7 +251,12 @@ test('the three-class scale: row 5, the chips, both citations and the limits at 
 });
 
 test('partial quotients: marks with the taxa left out, the undecided class names explained', async () => {
-  const { sh, S, styles } = await nySheet(partialState());
+  const { sh, S, styles, out } = await nySheet(partialState());
+  // The composite's bars carry the mark too: L1 6 of which 2 may be
+  // missing, L2 none, L3 whole.
+  const comp = out.book.figures.find((f) => f.opts.title === 'Cociente compuesto de Nygaard');
+  const bars = [...comp.svg.matchAll(/<text class="t-bar"[^>]*>([^<]*)<\/text>/g)].map((m) => m[1]);
+  assert.deepEqual(bars, ['6,00*2', '0,50']);
   // L1: S = 12; the same values as before, four of five quotients marked.
   assert.deepEqual(rowVals(sh, 8, 0, 3), ['L1', 'Laguna norte', 12]);
   assert.deepEqual(rowVals(sh, 8, 10, 5), [2, 2, 0.5, 0.25, 6]);

@@ -198,7 +198,8 @@ export function nygaardSheet(book, { sites, results, species, taxref, scale = NY
     const lines = scale.lines.map((v) => ({ value: v, label: fmt(v, 0) }));
     const comp = book.chart(
       CHART_W,
-      () => bioBarsSvg(CHART_W, sites, results.map((x) => x.q.comp.v), scale.classes, 'Cociente compuesto', lines, 2, null, fmt),
+      () => bioBarsSvg(CHART_W, sites, results.map((x) => x.q.comp.v), scale.classes, 'Cociente compuesto', lines, 2, null, fmt,
+        results.map((x) => nyMark(nyLeftOut(x, 'comp')))),
       { title: 'Cociente compuesto de Nygaard', subtitle: `Color según la escala ${scale.label} · «—»: sin desmidiáceas` },
     );
     book.img(sh, 6 + tall + 2, PIC_COL, comp, 'Cociente compuesto de Nygaard');

@@ -3,7 +3,7 @@
 // chosen scale, the notes, the stacked bars of taxa per group and the
 // composite's bars. Also the look of the "Grupo" cells of the sheet, and
 // the composite in the site rows (and so in the correlations and the PCA).
-import { nyScale, nyCellTip, nyGroup, taxonGroups, fitoAddToRow, FITO_VARS, nyNeedGroups } from './nygaard.js';
+import { nyScale, nyCellTip, nyGroup, taxonGroups, fitoAddToRow, FITO_VARS, nyNeedGroups, nyLeftOut, nyMark } from './nygaard.js';
 import { nyStackSvg } from './nystack.js';
 import { bioBarsSvg } from '../analyses/charts/bars.js';
 import * as V from './nygaard-view.js';
@@ -59,7 +59,8 @@ export function makeNygaard(ctx) {
     const drawComp = () => {
       const values = results.map((r) => r.q.comp.v);
       const lines = sc.lines.map((v) => ({ value: v, label: ctx.fmt(v, 0) }));
-      comp.innerHTML = bioBarsSvg(width(comp), sites, values, sc.classes, 'Cociente compuesto', lines, 2, null, fmt);
+      const marks = results.map((r) => nyMark(nyLeftOut(r, 'comp')));
+      comp.innerHTML = bioBarsSvg(width(comp), sites, values, sc.classes, 'Cociente compuesto', lines, 2, null, fmt, marks);
     };
     if (sites.length > LAZY_SITES) {
       ctx.drawWhenNear(stack, drawStack);
