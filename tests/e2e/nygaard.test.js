@@ -228,6 +228,8 @@ test('class names as groups: read where they decide, explained where not, partia
       `Zygnematophyceae (1): ${ZYG} · Staurastrum sp.`,
     ]);
     assert.match(clean(await page.textContent('#nyNeed')), /Deja la celda vacía y la clasificación en línea/);
+    // The composite's bar carries the mark; L2 has no composite.
+    assert.deepEqual(await page.$$eval('#nyComp text.t-bar', (t) => t.map((x) => x.textContent)), ['3,00*2']);
     // The guide names what is read and what is not.
     const guide = clean(await page.textContent('#nyClassNames'));
     assert.match(guide, /Cyanophyceae, Cyanobacteria → Cianobacterias; Euglenophyceae → Euglenofitas; Desmidiales, Desmidiaceae → Desmidiáceas; Coscinodiscophyceae, Mediophyceae → Diatomeas centrales; Fragilariophyceae → Diatomeas pennadas\./);
