@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 
 import {
   NY_GROUPS, NY_Q, NY_SCALES, nyGroup, nyHint, nyCellTip, nygaardSite, nygaardRows, nyQuotients, nyReading, nyScale,
-  nyClass, nyRange, fitoAddToRow, FITO_VARS, nyNoteParts,
+  nyClass, nyRange, fitoAddToRow, FITO_VARS, nyNoteParts, nyUndecided, NY_UNDECIDED, NY_CLASS_READ, nyLeftOut, nyMark, nyNeedGroups,
 } from '../../workbench/indices/nygaard.js';
 import { nyStackSvg, nySegments } from '../../workbench/indices/nystack.js';
 import { parseSvg, find, num, fmt } from './svg-helpers.js';
@@ -122,17 +122,98 @@ test('advice for texts not recognised and cell tooltips', () => {
   const DIAT = 'Indica si es una diatomea central o pennada: cada una va en un cociente distinto';
   const GREEN = 'Indica si es Chlorococcales, Desmidiáceas u Otro';
   const OTHER = 'Grupo no reconocido: usa Cianobacterias, Chlorococcales, Desmidiáceas, Diatomeas centrales, Diatomeas pennadas, Euglenofitas u Otro';
-  for (const [text, hint] of [
-    ['Diatomeas', DIAT], ['Bacillariophyceae', DIAT], ['Zygnematales', GREEN], ['Chlorophyta', GREEN], ['algas verdes', GREEN],
-    ['Conjugatophyceae', GREEN], ['Algas', OTHER], ['xyz', OTHER],
+  // A class name that decides no group: what it means, the advice, and
+  // where the group can come from.
+  const ONLINE = 'Deja la celda vacía y la clasificación en línea (bajo la tabla) propone el grupo por el género, o escribe el grupo a mano';
+  const BACIL = 'Bacillariophyceae no decide el grupo: en el uso antiguo reúne todas las diatomeas y en el actual sólo las pennadas rafídeas';
+  const CHLORO = 'Chlorophyceae no decide el grupo: es más amplia que las Chlorococcales (y en claves antiguas incluye las desmidiáceas)';
+  const ZYG = 'Zygnematophyceae no decide el grupo: es más amplia que las desmidiáceas (Zygnema, Spirogyra, Mougeotia)';
+  for (const [text, hint, why] of [
+    ['Diatomeas', DIAT, 'Diatomeas, sin más, no decide el grupo'], ['Bacillariophyceae', DIAT, BACIL], ['Zygnematales', GREEN, ZYG],
+    ['Chlorophyta', GREEN, CHLORO], ['algas verdes', GREEN, CHLORO], ['Conjugatophyceae', GREEN, ZYG], ['Algas', OTHER, null], ['xyz', OTHER, null],
   ]) {
     assert.equal(nyHint(text), hint, text);
-    assert.equal(nyCellTip(text), hint, text);
+    assert.equal(nyCellTip(text), why ? `${why} · ${hint} · ${ONLINE}` : hint, text);
   }
-  assert.equal(nyCellTip('Cyanobacteria'), 'Cianobacterias');
-  assert.equal(nyCellTip('diatomea céntrica'), 'Diatomeas centrales');
-  assert.equal(nyCellTip('Dinoflagelados'), 'No entra en ningún cociente de Nygaard');
+  // A recognised text names its group, and says how a class name was read.
+  assert.equal(nyCellTip('Cyanobacteria'), 'Cyanobacteria se lee como Cianobacterias');
+  assert.equal(nyCellTip('Cianobacterias'), 'Cianobacterias');
+  assert.equal(nyCellTip(' desmidiaceas '), 'Desmidiáceas');
+  assert.equal(nyCellTip('diatomea céntrica'), 'diatomea céntrica se lee como Diatomeas centrales');
+  assert.equal(nyCellTip('Dinoflagelados'), 'Dinoflagelados se lee como Otro · No entra en ningún cociente de Nygaard');
+  for (const t of ['Otro', 'otras', 'Others', 'Outros']) assert.equal(nyCellTip(t), 'No entra en ningún cociente de Nygaard', t);
   assert.equal(nyCellTip(''), '');
+});
+
+test('names of higher taxa as group texts: one group beyond doubt, or undecided and not guessed', () => {
+  // [text, group key, the undecided entry when not recognised]
+  const cases = [
+    ['Cyanophyceae', 'cian'], ['Cyanobacteria', 'cian'], ['Cyanophyta', 'cian'], ['Euglenophyceae', 'eugl'], ['Euglenozoa', 'eugl'],
+    ['Desmidiales', 'desm'], ['Desmidiaceae', 'desm'], ['Closteriaceae', 'desm'], ['Peniaceae', 'desm'], ['Gonatozygaceae', 'desm'],
+    ['Coscinodiscophyceae', 'cent'], ['Mediophyceae', 'cent'], ['Aulacoseirales', 'cent'], ['Thalassiosirales', 'cent'], ['Stephanodiscales', 'cent'],
+    ['Fragilariophyceae', 'penn'], ['Naviculales', 'penn'], ['Bacillariales', 'penn'], ['Eunotiales', 'penn'],
+    // A pennate order whose name holds "desmid".
+    ['Diadesmidiales', 'penn'],
+    ['Chlorellales', 'chlo'], ['Sphaeropleales', 'chlo'], ['Chlamydomonadales', 'otro'], ['Oedogoniales', 'otro'], ['Dinophyceae', 'otro'],
+    ['Cryptophyceae', 'otro'],
+    ['Bacillariophyceae', '?', 'bacillario'], ['Bacillariophyta', '?', 'bacillario'], ['Diatomeas', '?', 'diatom'], ['Diatomea', '?', 'diatom'],
+    ['Chlorophyceae', '?', 'chloro'], ['Chlorophyta', '?', 'chloro'], ['Clorofíceas', '?', 'chloro'],
+    ['Zygnematophyceae', '?', 'zygnema'], ['Conjugatophyceae', '?', 'zygnema'], ['Zygnematales', '?', 'zygnema'],
+    ['Trebouxiophyceae', '?', null], ['Algas', '?', null], ['', null, null],
+  ];
+  for (const [text, key, undecided = null] of cases) {
+    assert.equal(nyGroup(text), key, text);
+    assert.equal(nyUndecided(text)?.id ?? null, undecided, text);
+  }
+  // The groups an undecided name may stand for.
+  assert.deepEqual(Object.fromEntries(NY_UNDECIDED.map((u) => [u.id, u.may])), {
+    bacillario: ['cent', 'penn'], diatom: ['cent', 'penn'], chloro: ['chlo', 'desm', 'otro'], zygnema: ['desm', 'otro'],
+  });
+  // The names the guide lists as read are read as it says.
+  for (const c of NY_CLASS_READ) for (const n of c.names) assert.equal(nyGroup(n), c.key, n);
+});
+
+test('a site with partly unknown terms: the taxa left out per quotient, and the rows that need a group', () => {
+  // One taxon each of Cyanophyceae, Desmidiaceae, Euglenophyceae (read),
+  // Chlorophyceae (Chlorococcales, desmid or other), Bacillariophyceae
+  // (centric or pennate), and one without a group (anything).
+  const sp = [
+    { name: 'Microcystis', grupo: 'Cyanophyceae', counts: { s1: 3 } },
+    { name: 'Cosmarium', grupo: 'Desmidiaceae', counts: { s1: 1 } },
+    { name: 'Euglena', grupo: 'Euglenophyceae', counts: { s1: 2 } },
+    { name: 'Scenedesmus', grupo: 'Chlorophyceae', counts: { s1: 5 } },
+    { name: 'Nitzschia', grupo: 'Bacillariophyceae', counts: { s1: 1 } },
+    { name: 'Ulothrix', counts: { s1: 1 } },
+    { name: 'Synedra', grupo: 'Bacillariophyceae', counts: {} },
+    { name: 'Ausente', grupo: 'xyz', counts: {} },
+  ];
+  const r = nygaardSite(sp, SITE, cellVal);
+  assert.deepEqual(r.cnt, cntOf({ cian: 1, desm: 1, eugl: 1 }));
+  assert.equal(r.S, 6);
+  assert.equal(r.fuera, 3);
+  // Cianofíceo 1/1 and Clorofíceo 0/1 may lack Scenedesmus and Ulothrix;
+  // Diatomeas has no pennate (s/c); Euglenofíceo 1/(1 + 0) may lack
+  // Scenedesmus and Ulothrix; Compuesto (1 + 0 + 0 + 1)/1 may lack all three.
+  assert.deepEqual(Object.fromEntries(Object.entries(r.q).map(([k, q]) => [k, q.v])), { cian: 1, chlo: 0, diat: null, eugl: 1, comp: 2 });
+  assert.deepEqual(Object.fromEntries(NY_Q.map((Q) => [Q.key, nyLeftOut(r, Q.key)])), { cian: 2, chlo: 2, diat: 0, eugl: 2, comp: 3 });
+  assert.equal(nyMark(nyLeftOut(r, 'comp')), '*3');
+  assert.equal(nyMark(0), '');
+  // Only a Bacillariophyceae left out: the diatom quotient is partial, the
+  // desmid quotients are whole.
+  const diat = nygaardSite(taxa([['Desmidiáceas', 1], ['Cianobacterias', 1], ['Pennales', 1], ['Bacillariophyceae', 1]]), SITE, cellVal);
+  assert.deepEqual(NY_Q.map((Q) => nyLeftOut(diat, Q.key)), [0, 0, 1, 0, 1]);
+  // A site whose taxa all have a group is whole.
+  const whole = nygaardSite(taxa([['Desmidiáceas', 1], ['Cianobacterias', 1]]), SITE, cellVal);
+  assert.deepEqual(NY_Q.map((Q) => nyLeftOut(whole, Q.key)), [0, 0, 0, 0, 0]);
+
+  // The rows that need a group, absent ones included: undecided names
+  // first, then other texts, then empty cells.
+  assert.deepEqual(nyNeedGroups(sp).map((n) => [n.text, n.undecided?.id ?? null, n.names]), [
+    ['Bacillariophyceae', 'bacillario', ['Nitzschia', 'Synedra']],
+    ['Chlorophyceae', 'chloro', ['Scenedesmus']],
+    ['xyz', null, ['Ausente']],
+    ['', null, ['Ulothrix']],
+  ]);
 });
 
 test('each present taxon counts once, whatever its value', () => {

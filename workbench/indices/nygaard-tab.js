@@ -3,10 +3,11 @@
 // chosen scale, the notes, the stacked bars of taxa per group and the
 // composite's bars. Also the look of the "Grupo" cells of the sheet, and
 // the composite in the site rows (and so in the correlations and the PCA).
-import { nyScale, nyCellTip, nyGroup, taxonGroups, fitoAddToRow, FITO_VARS } from './nygaard.js';
+import { nyScale, nyCellTip, nyGroup, taxonGroups, fitoAddToRow, FITO_VARS, nyNeedGroups, nyLeftOut, nyMark } from './nygaard.js';
 import { nyStackSvg } from './nystack.js';
 import { bioBarsSvg } from '../analyses/charts/bars.js';
 import * as V from './nygaard-view.js';
+import { nygaardSheet, nyBookInput } from './nygaard-book.js';
 
 // Above this many sites the charts wait until they come near the window.
 const LAZY_SITES = 40;
@@ -58,7 +59,8 @@ export function makeNygaard(ctx) {
     const drawComp = () => {
       const values = results.map((r) => r.q.comp.v);
       const lines = sc.lines.map((v) => ({ value: v, label: ctx.fmt(v, 0) }));
-      comp.innerHTML = bioBarsSvg(width(comp), sites, values, sc.classes, 'Cociente compuesto', lines, 2, null, fmt);
+      const marks = results.map((r) => nyMark(nyLeftOut(r, 'comp')));
+      comp.innerHTML = bioBarsSvg(width(comp), sites, values, sc.classes, 'Cociente compuesto', lines, 2, null, fmt, marks);
     };
     if (sites.length > LAZY_SITES) {
       ctx.drawWhenNear(stack, drawStack);
@@ -83,7 +85,8 @@ export function makeNygaard(ctx) {
       body =
         (anyGroup() ? '' : `<p class="note" id="nyNoGroups">${esc(V.NY_NO_GROUPS)}</p>`) +
         V.tableHtml(op, sites, results, sc) +
-        V.notesHtml(op, sites, results);
+        V.notesHtml(op, sites, results) +
+        V.needHtml(op, nyNeedGroups(ctx.views.viewSpecies()));
     }
     const charts = sites.length === 0
       ? ''
@@ -128,6 +131,7 @@ export function fitoFeature(ctx) {
     tabs: [{ id: 'tab-fito', n: 5, render: (panel) => tab.render(panel) }],
     rowAdditions: (row, site, _ctx, vec) => tab.addToRow(row, site, vec),
     idxVars: FITO_VARS,
+    sheets: [{ n: 6, build: (book) => (ctx.G.fito === true ? nygaardSheet(book, nyBookInput(ctx)) : null) }],
     sheet: {
       attrLook: (app, sp, a) => (isNy(a) ? nyCellLook(sp[a.key], a) : null),
       // A typed group changes its cell's look at once.

@@ -8,7 +8,10 @@
 //   fmt(v, d)       a number for people
 //   copyNum(v, d)   a number for a spreadsheet
 //   decimal         the interface's decimal mark, for the ranges
-import { NY_GROUPS, NY_Q, NY_SCALES, NY_NONE, NY_CITA, nyReading, nyClass, nyRange, nyNoteParts, NY_NOTES_FOOT, NY_NO_NOTES } from './nygaard.js';
+import {
+  NY_GROUPS, NY_Q, NY_SCALES, NY_NONE, NY_CITA, NY_LABEL, nyReading, nyClass, nyRange, nyNoteParts, NY_NOTES_FOOT, NY_NO_NOTES,
+  NY_CLASS_READ, NY_UNDECIDED, NY_ONLINE_TIP, nyLeftOut, nyMark, NY_PARTIAL_TIP, NY_PARTIAL_NOTE,
+} from './nygaard.js';
 import { CLASS_COL } from '../analyses/charts/bars.js';
 
 export const NY_TITLE = 'Cocientes de Nygaard';
@@ -44,7 +47,40 @@ export function headHtml(o) {
     `<ul class="ny-formulas">${formulas}</ul>` +
     '<p>Cada término es el número de taxones del grupo presentes en el sitio.</p>' +
     '<p class="hint">Sin desmidiáceas, tres cocientes quedan «s/c» (sin calcular). Los rangos de los cocientes simples se superponen y varían entre autores. Hace falta identificar al menos hasta género.</p>' +
+    `<p class="hint" id="nyClassNames">${classNamesHtml(o)}</p>` +
     `<p class="hint ny-cita" data-notr>${o.esc(NY_CITA)}</p></div>`
+  );
+}
+
+// Which names of higher taxa the "Grupo" column reads, and which it does
+// not guess.
+export const NY_READS_LEAD = 'La columna «Grupo» también lee estos nombres de clase u orden:';
+export const NY_UNDECIDED_LEAD = 'No deciden un grupo y no se adivinan:';
+export function classNamesHtml(o) {
+  const read = NY_CLASS_READ.map((c) => `<span data-notr>${o.esc(c.names.join(', '))}</span> → <span>${o.esc(NY_LABEL[c.key])}</span>`).join('; ');
+  const undecided = NY_UNDECIDED.filter((u) => u.id !== 'diatom').map((u) => `<span>${o.esc(u.why)}</span>`).join('; ');
+  return `<span>${o.esc(NY_READS_LEAD)}</span> ${read}. <span>${o.esc(NY_UNDECIDED_LEAD)}</span> ${undecided}. <span>${o.esc(NY_ONLINE_TIP)}</span>.`;
+}
+
+// The rows that need a group, by the text they hold: undecided class
+// names first (in the order of NY_UNDECIDED), then other texts not
+// recognised, then empty cells. need: from nyNeedGroups.
+export const NY_NEED_TITLE = 'Filas que necesitan un grupo';
+export const NY_NEED_EMPTY = 'sin grupo';
+export const NY_NEED_OTHER = 'grupo no reconocido';
+const LIST_MAX = 12;
+export function needHtml(o, need) {
+  if (!need.length) return '';
+  const items = need.map((n) => {
+    const names = n.names.slice(0, LIST_MAX).join(', ') + (n.names.length > LIST_MAX ? ', …' : '');
+    const head = n.undecided
+      ? `<b data-notr>${o.esc(n.text)}</b> (${n.names.length}): <span>${o.esc(n.undecided.why)}</span>`
+      : `<b>${o.esc(n.text === '' ? NY_NEED_EMPTY : NY_NEED_OTHER)}</b>${n.text === '' ? '' : ` <span data-notr>«${o.esc(n.text)}»</span>`} (${n.names.length})`;
+    return `<li>${head} · <i data-notr>${o.esc(names)}</i></li>`;
+  });
+  return (
+    `<div class="ny-need" id="nyNeed"><p><b>${o.esc(NY_NEED_TITLE)}</b></p><ul>${items.join('')}</ul>` +
+    `<p class="hint"><span>${o.esc(NY_ONLINE_TIP)}</span>.</p></div>`
   );
 }
 
@@ -87,20 +123,33 @@ export function tableHtml(o, sites, results, scale) {
         const q = r.q[Q.key];
         if (q.v === null) return `<td class="num">${sc(q.reason)}</td>`;
         const rd = nyReading(Q, q.v, o.decimal);
-        return `<td class="num" title="${o.esc(`${rd.name} · ${rd.text}`)}">${o.esc(o.fmt(q.v, 2))}</td>`;
+        const n = nyLeftOut(r, Q.key);
+        const tip = `${rd.name} · ${rd.text}` + (n ? ` · ${NY_PARTIAL_TIP(n)}` : '');
+        return `<td class="num${n ? ' ny-partial' : ''}" title="${o.esc(tip)}">${o.esc(o.fmt(q.v, 2))}${mark(n)}</td>`;
       }).join('');
       const c = r.q.comp;
       let comp;
       if (c.v === null) comp = `<td class="num">${sc(c.reason)}</td><td><span class="muted">—</span></td>`;
       else {
         const cls = nyClass(scale, c.v);
-        comp = `<td class="num"><b>${o.esc(o.fmt(c.v, 2))}</b></td><td>${cls ? classChip(o, cls, `${cls.meaning} · rango ${cls.range}`) : ''}</td>`;
+        const n = nyLeftOut(r, 'comp');
+        const tip = n ? ` title="${o.esc(NY_PARTIAL_TIP(n))}"` : '';
+        comp =
+          `<td class="num${n ? ' ny-partial' : ''}"${tip}><b>${o.esc(o.fmt(c.v, 2))}</b>${mark(n)}</td>` +
+          `<td>${cls ? classChip(o, cls, `${cls.meaning} · rango ${cls.range}` + (n ? ` · ${NY_PARTIAL_TIP(n)}` : '')) : ''}${mark(n)}</td>`;
       }
       return `<tr><th class="rowhead"><b class="mono" data-notr>${o.esc(s.code)}</b>${name}</th><td class="num">${r.S}</td>${counts}${simple}${comp}</tr>`;
     })
     .join('');
-  return `<div class="table-wrap tall"><table class="data res ny-table" id="ny-table"><thead><tr>${head1}</tr><tr>${head2}</tr></thead><tbody>${body}</tbody></table></div>`;
+  const partial = results.some((r) => NY_Q.some((Q) => nyLeftOut(r, Q.key) > 0));
+  return (
+    `<div class="table-wrap tall"><table class="data res ny-table" id="ny-table"><thead><tr>${head1}</tr><tr>${head2}</tr></thead><tbody>${body}</tbody></table></div>` +
+    (partial ? `<p class="hint" id="nyPartialNote">${o.esc(NY_PARTIAL_NOTE)}</p>` : '')
+  );
 }
+
+// The mark of a partial quotient in a cell.
+const mark = (n) => (n ? `<sup class="ny-mark" data-notr>${nyMark(n)}</sup>` : '');
 
 // The notes under the table: a list item per site with something to report.
 export function notesHtml(o, sites, results) {
@@ -145,13 +194,13 @@ export function rangesHtml(o, scale) {
 
 // The results as tab-separated text for a spreadsheet.
 export function copyText(o, sites, results, scale) {
-  const head = ['Sitio', 'S', ...NY_GROUPS.map((g) => g.label), ...NY_Q.map((q) => q.name), 'Lectura'];
+  const head = ['Sitio', 'S', ...NY_GROUPS.map((g) => g.label), ...NY_Q.map((q) => q.name), 'Lectura', 'Sin grupo reconocido'];
   const lines = [head.join('\t')];
   sites.forEach((s, i) => {
     const r = results[i];
     const q = NY_Q.map((Q) => (r.q[Q.key].v === null ? 's/c' : o.copyNum(r.q[Q.key].v, 2)));
     const cls = nyClass(scale, r.q.comp.v);
-    lines.push([s.code, r.S, ...NY_GROUPS.map((g) => r.cnt[g.key]), ...q, cls ? cls.name : ''].join('\t'));
+    lines.push([s.code, r.S, ...NY_GROUPS.map((g) => r.cnt[g.key]), ...q, cls ? cls.name : '', r.fuera].join('\t'));
   });
   return lines.join('\n');
 }

@@ -92,16 +92,48 @@ export function nyScale(fito) {
 
 // ---- reading the group text
 
+// Orders whose group is beyond doubt, as the online classification reads
+// them too (compared with the whole normalised text).
+const words = (text) => new Set(text.split(' '));
+export const ORD_CENTRALES = words(
+  'aulacoseirales melosirales paraliales orthoseirales stephanopyxales coscinodiscales asterolamprales arachnoidiscales ' +
+  'rhizosoleniales corethrales leptocylindrales chaetocerotales thalassiosirales stephanodiscales triceratiales biddulphiales ' +
+  'hemiaulales lithodesmiales cymatosirales anaulales attheyales eupodiscales stictocyclales stictodiscales',
+);
+export const ORD_PENNADAS = words(
+  'fragilariales tabellariales licmophorales rhaphoneidales ardissoneales toxariales striatellales rhabdonematales ' +
+  'cyclophorales eunotiales lyrellales mastogloiales cymbellales achnanthales cocconeidales naviculales thalassiophysales ' +
+  'dictyoneidales bacillariales rhopalodiales surirellales amphipleurales diadesmidiales plagiotropidales',
+);
+export const ORD_CHLOROCOC = words('sphaeropleales chlorellales chlorococcales protosiphonales oocystales chlorosarcinales sphaeropleaceae');
+export const ORD_OTROS_VERDES = words(
+  'chlamydomonadales volvocales oedogoniales ulotrichales ulvales cladophorales zygnematales klebsormidiales microsporales ' +
+  'chaetophorales trentepohliales prasiolales',
+);
+// Typed as a group, "Zygnematales" does not decide: it holds the desmids'
+// relatives as well as (in older keys) the desmids themselves.
+const ORD_OTROS_TYPED = new Set([...ORD_OTROS_VERDES].filter((o) => o !== 'zygnematales'));
+
 const DIAT_PREFIX = '^(?:diatom[ae]ceas? )?(?:diatomeas? )?';
 const RULES = [
   ['cian', /^(?:cian|cyan|myxo|mixo|chroococ|oscillator|nostoc|synechococ|pseudanabaen|blue.?green|algas? ?verde ?azul)/],
   ['chlo', /^(?:chlorococ|clorococ)/],
-  ['desm', /desmid/],
+  ['desm', /desmid|closteriac|peniac|gonatozygac/],
   ['cent', new RegExp(DIAT_PREFIX + '(?:central|centric)|coscinodiscophyc|mediophyc')],
   ['penn', new RegExp(DIAT_PREFIX + '(?:pennal|pennad|pennat|penal|penad|penat)|fragilariophyc')],
   ['eugl', /euglen/],
   ['otro', /^(?:otr[oa]|outr[oa]|other|dino|pyrrho|crypto|cripto|chryso|criso|xantho|haptoph|volvoc|raphidoph)/],
 ];
+
+// A whole order name: the diatom orders first ("diadesmidiales" is a
+// pennate order, not a desmid one).
+function orderGroup(n) {
+  if (ORD_CENTRALES.has(n)) return 'cent';
+  if (ORD_PENNADAS.has(n)) return 'penn';
+  if (ORD_CHLOROCOC.has(n)) return 'chlo';
+  if (ORD_OTROS_TYPED.has(n)) return 'otro';
+  return null;
+}
 
 const memo = new Map();
 
@@ -111,16 +143,59 @@ export function nyGroup(text) {
   if (n === '') return null;
   let g = memo.get(n);
   if (g !== undefined) return g;
-  g = '?';
-  for (const [key, re] of RULES) {
-    if (re.test(n)) {
-      g = key;
-      break;
+  g = orderGroup(n) || '?';
+  if (g === '?') {
+    for (const [key, re] of RULES) {
+      if (re.test(n)) {
+        g = key;
+        break;
+      }
     }
   }
   if (memo.size >= 5000) memo.clear();
   memo.set(n, g);
   return g;
+}
+
+// Names of higher taxa that are read as one group beyond doubt, as the
+// guide and the tooltips name them.
+export const NY_CLASS_READ = [
+  { names: ['Cyanophyceae', 'Cyanobacteria'], key: 'cian' },
+  { names: ['Euglenophyceae'], key: 'eugl' },
+  { names: ['Desmidiales', 'Desmidiaceae'], key: 'desm' },
+  { names: ['Coscinodiscophyceae', 'Mediophyceae'], key: 'cent' },
+  { names: ['Fragilariophyceae'], key: 'penn' },
+];
+
+// Names of higher taxa that do not decide a group, and are not guessed:
+// { id, test (on the normalised text), name (as written in the texts), why,
+// may (the groups its taxa may belong to) }.
+export const NY_UNDECIDED = [
+  {
+    id: 'bacillario', test: /bacillariophy/, name: 'Bacillariophyceae', may: ['cent', 'penn'],
+    why: 'Bacillariophyceae no decide el grupo: en el uso antiguo reúne todas las diatomeas y en el actual sólo las pennadas rafídeas',
+  },
+  {
+    id: 'diatom', test: /diatom/, name: 'Diatomeas', may: ['cent', 'penn'],
+    why: 'Diatomeas, sin más, no decide el grupo',
+  },
+  {
+    id: 'chloro', test: /chloroph|clorof|verde/, name: 'Chlorophyceae', may: ['chlo', 'desm', 'otro'],
+    why: 'Chlorophyceae no decide el grupo: es más amplia que las Chlorococcales (y en claves antiguas incluye las desmidiáceas)',
+  },
+  {
+    id: 'zygnema', test: /zygnem|conjug/, name: 'Zygnematophyceae', may: ['desm', 'otro'],
+    why: 'Zygnematophyceae no decide el grupo: es más amplia que las desmidiáceas (Zygnema, Spirogyra, Mougeotia)',
+  },
+];
+export const NY_ONLINE_TIP =
+  'Deja la celda vacía y la clasificación en línea (bajo la tabla) propone el grupo por el género, o escribe el grupo a mano';
+
+// The undecided name of a group text that is not recognised, or null.
+export function nyUndecided(text) {
+  if (nyGroup(text) !== '?') return null;
+  const n = normTax(text);
+  return NY_UNDECIDED.find((u) => u.test.test(n)) || null;
 }
 
 // Advice for a group text that is not recognised.
@@ -131,14 +206,32 @@ export function nyHint(text) {
   return 'Grupo no reconocido: usa Cianobacterias, Chlorococcales, Desmidiáceas, Diatomeas centrales, Diatomeas pennadas, Euglenofitas u Otro';
 }
 
-// The tooltip of a "Grupo" cell: the group's label, the advice for an
-// unrecognised text, or nothing for an empty cell.
+// How a recognised text was read, when it is a name of a higher taxon
+// rather than the group's own label: "Cyanophyceae se lee como
+// Cianobacterias". Null otherwise.
+export function nyReadAs(text) {
+  const g = nyGroup(text);
+  if (g === null || g === '?') return null;
+  const t = String(text).trim();
+  const n = normTax(t);
+  if (n === normTax(NY_LABEL[g]) || (g === 'otro' && /^(?:otr|outr|other)/.test(n))) return null;
+  return `${t} se lee como ${NY_LABEL[g]}`;
+}
+
+// The tooltip of a "Grupo" cell: the group's label (and how a class name
+// was read), the advice for an unrecognised text (with what an undecided
+// class name means and where to find the group), or nothing for an empty
+// cell.
 export function nyCellTip(text) {
   const g = nyGroup(text);
   if (g === null) return '';
-  if (g === '?') return nyHint(text);
-  if (g === 'otro') return NY_OTRO_TIP;
-  return NY_LABEL[g];
+  if (g === '?') {
+    const u = nyUndecided(text);
+    return u ? `${u.why} · ${nyHint(text)} · ${NY_ONLINE_TIP}` : nyHint(text);
+  }
+  const read = nyReadAs(text);
+  if (g === 'otro') return read ? `${read} · ${NY_OTRO_TIP}` : NY_OTRO_TIP;
+  return read || NY_LABEL[g];
 }
 
 // ---- counting and quotients
@@ -164,22 +257,74 @@ export function nyQuotients(cnt) {
 // One site: every taxon of the view with a name and a value > 0 counts
 // once in S and in its group, whatever its value. cellVal(sp, site) reads a
 // cell; vec, when given, holds the site's values already read, by taxon
-// position. Gives { cnt, S, q, sinGrupo, dudosos }.
+// position. Gives { cnt, S, q, sinGrupo, dudosos, fuera, fueraQ }: `fuera`
+// counts the present taxa left out for want of a recognised group, and
+// `fueraQ`, per quotient, those of them that may belong to one of its
+// terms (any taxon without a group or with an unknown text may; an
+// undecided class name only where its groups enter): such a quotient is
+// partial, its terms partly unknown.
 export function nygaardSite(species, site, cellVal, groups = taxonGroups(species), vec = null) {
   const cnt = { cian: 0, chlo: 0, desm: 0, cent: 0, penn: 0, eugl: 0, otro: 0 };
   const sinGrupo = [];
   const dudosos = [];
+  const fueraQ = Object.fromEntries(NY_Q.map((Q) => [Q.key, 0]));
+  const leftOut = (text) => {
+    const u = text === null ? null : nyUndecided(text);
+    for (const Q of NY_Q) if (!u || TERMS[Q.key].some((k) => u.may.includes(k))) fueraQ[Q.key]++;
+  };
   let S = 0;
   for (let i = 0; i < species.length; i++) {
     const g = groups[i];
     if (g === undefined) continue;
     if (!((vec ? vec[i] : cellVal(species[i], site)) > 0)) continue;
     S++;
-    if (g === null) sinGrupo.push(String(species[i].name).trim());
-    else if (g === '?') dudosos.push(String(species[i].name).trim());
-    else cnt[g]++;
+    if (g === null) {
+      sinGrupo.push(String(species[i].name).trim());
+      leftOut(null);
+    } else if (g === '?') {
+      dudosos.push(String(species[i].name).trim());
+      leftOut(species[i].grupo);
+    } else cnt[g]++;
   }
-  return { cnt, S, q: nyQuotients(cnt), sinGrupo, dudosos };
+  return { cnt, S, q: nyQuotients(cnt), sinGrupo, dudosos, fuera: sinGrupo.length + dudosos.length, fueraQ };
+}
+
+// The groups that enter each quotient.
+const TERMS = Object.fromEntries(NY_Q.map((Q) => [Q.key, [...Q.num, ...Q.den]]));
+
+// The taxa left out of a computed quotient of a site that may belong to
+// its terms (0 when it is whole, or has no value).
+export const nyLeftOut = (r, key) => (r.q[key].v !== null && r.fueraQ ? r.fueraQ[key] : 0);
+
+// The mark of a partial quotient: "*3" for three taxa left out.
+export const nyMark = (n) => (n > 0 ? `*${n}` : '');
+export const NY_PARTIAL_TIP = (n) =>
+  n === 1
+    ? 'Cociente parcial: quedó fuera 1 taxón del sitio sin grupo reconocido que podría entrar en él'
+    : `Cociente parcial: quedaron fuera ${n} taxones del sitio sin grupo reconocido que podrían entrar en él`;
+export const NY_PARTIAL_NOTE =
+  '*n: cociente parcial: n taxones del sitio sin grupo reconocido que podrían entrar en él quedaron fuera; el valor puede cambiar cuando tengan grupo.';
+
+// The named taxa of the view that need a group, by the text they hold:
+// [{ text (as first typed; '' for an empty cell), undecided (an entry of
+// NY_UNDECIDED or null), names }], undecided class names first in the
+// order of NY_UNDECIDED, then other texts not recognised in table order,
+// then the empty cells.
+export function nyNeedGroups(species) {
+  const by = new Map();
+  for (const sp of species) {
+    const name = String(sp.name ?? '').trim();
+    if (name === '') continue;
+    const g = nyGroup(sp.grupo);
+    if (g !== null && g !== '?') continue;
+    const text = g === null ? '' : String(sp.grupo).trim();
+    const key = normTax(text);
+    let e = by.get(key);
+    if (!e) by.set(key, (e = { text, undecided: g === null ? null : nyUndecided(text), names: [] }));
+    e.names.push(name);
+  }
+  const rank = (e) => (e.text === '' ? NY_UNDECIDED.length + 1 : e.undecided ? NY_UNDECIDED.indexOf(e.undecided) : NY_UNDECIDED.length);
+  return [...by.values()].map((e, i) => ({ e, i })).sort((a, b) => rank(a.e) - rank(b.e) || a.i - b.i).map((x) => x.e);
 }
 
 // Every site, the groups read once.

@@ -9,26 +9,11 @@
 //   revisar: the reason to review it (only when grupo is '')
 // state.tax.auto === false: no lookup after a paste or a load.
 import { normTax, taxParts, taxKey, taxEntry } from '../taxa/taxon.js';
-import { nyGroup, NY_LABEL } from './nygaard.js';
+import { nyGroup, NY_LABEL, ORD_CENTRALES, ORD_PENNADAS, ORD_CHLOROCOC, ORD_OTROS_VERDES } from './nygaard.js';
 
 const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-const set = (text) => new Set(text.split(' '));
-
-export const ORD_CENTRALES = set(
-  'aulacoseirales melosirales paraliales orthoseirales stephanopyxales coscinodiscales asterolamprales arachnoidiscales ' +
-  'rhizosoleniales corethrales leptocylindrales chaetocerotales thalassiosirales stephanodiscales triceratiales biddulphiales ' +
-  'hemiaulales lithodesmiales cymatosirales anaulales attheyales eupodiscales stictocyclales stictodiscales',
-);
-export const ORD_PENNADAS = set(
-  'fragilariales tabellariales licmophorales rhaphoneidales ardissoneales toxariales striatellales rhabdonematales ' +
-  'cyclophorales eunotiales lyrellales mastogloiales cymbellales achnanthales cocconeidales naviculales thalassiophysales ' +
-  'dictyoneidales bacillariales rhopalodiales surirellales amphipleurales diadesmidiales plagiotropidales',
-);
-export const ORD_CHLOROCOC = set('sphaeropleales chlorellales chlorococcales protosiphonales oocystales chlorosarcinales sphaeropleaceae');
-export const ORD_OTROS_VERDES = set(
-  'chlamydomonadales volvocales oedogoniales ulotrichales ulvales cladophorales zygnematales klebsormidiales microsporales ' +
-  'chaetophorales trentepohliales prasiolales',
-);
+// The order lists are those the group text is read with.
+export { ORD_CENTRALES, ORD_PENNADAS, ORD_CHLOROCOC, ORD_OTROS_VERDES };
 
 const any = (text, parts) => parts.some((p) => text.includes(p));
 const raw = (a, k) => (isObj(a) && typeof a[k] === 'string' ? a[k].trim() : '');

@@ -20,8 +20,9 @@ const H = 250;
 // classes: [{ test(v), name, col }] in order, or nothing for plain bars;
 // label: what the values are (for the accessible name); lines: limit lines
 // [{ value, label }]; d: decimals of the values; fixedMax: top of the axis
-// when the index has a fixed range; fmt(v, d): the number formatter.
-export function bioBarsSvg(W, sites, values, classes, label, lines, d, fixedMax, fmt) {
+// when the index has a fixed range; fmt(v, d): the number formatter;
+// marks: per site, a text written after its value (or nothing).
+export function bioBarsSvg(W, sites, values, classes, label, lines, d, fixedMax, fmt, marks = null) {
   const limits = (lines || []).filter((l) => finite(l.value));
   const M = { left: 44, right: limits.length ? 34 : 12, top: 16, bottom: 34 };
   const sx = siteAxis(W, sites, { left: M.left, right: M.right, bottom: M.bottom, kind: 'bars' });
@@ -67,7 +68,7 @@ export function bioBarsSvg(W, sites, values, classes, label, lines, d, fixedMax,
       const col = cls ? CLASS_COL[cls.col] || cls.col : null;
       out.push(col ? el('path', { d: path, fill: col }) : el('path', { class: 'bar1', d: path }));
     }
-    out.push(text({ class: 't-bar', x: cx, y: Math.min(yv, base) - 5, 'text-anchor': 'middle' }, fmt(v, d)));
+    out.push(text({ class: 't-bar', x: cx, y: Math.min(yv, base) - 5, 'text-anchor': 'middle' }, fmt(v, d) + ((marks && marks[i]) || '')));
   });
 
   out.push(siteCodes(sites, sx, base));
