@@ -46,10 +46,7 @@ const CASES = [
         { name: 'Microcystis aeruginosa', grupo: 'Cianobacterias', counts: { a: 5400 } },
       ],
     },
-    sheets: [
-      ...SHARED,
-      // phytoplankton's sixth sheet joins at merge
-    ],
+    sheets: [...SHARED, '6 Cocientes de Nygaard'],
   },
   {
     id: 'fitobentos',
