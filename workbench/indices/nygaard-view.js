@@ -9,7 +9,7 @@
 //   copyNum(v, d)   a number for a spreadsheet
 //   decimal         the interface's decimal mark, for the ranges
 import { NY_GROUPS, NY_Q, NY_SCALES, NY_NONE, NY_CITA, nyReading, nyClass, nyRange, nyNoteParts, NY_NOTES_FOOT, NY_NO_NOTES } from './nygaard.js';
-import { CLASS_COL } from '../analyses/charts/bars.js';
+import { classChipStyle } from '../analyses/charts/bars.js';
 
 export const NY_TITLE = 'Cocientes de Nygaard';
 export const NY_LEAD =
@@ -23,12 +23,9 @@ export const NY_RANGES_LINE =
 const SIMPLE = NY_Q.filter((q) => q.key !== 'comp');
 const COMP = NY_Q.find((q) => q.key === 'comp');
 
-// A class's colour as written in the page.
-export const classColour = (c) => CLASS_COL[c.col] || c.col;
-
-// The chip of a class: its colour as a left mark.
+// The chip of a class: its name on its class colour.
 const classChip = (o, c, title = '') =>
-  `<span class="chip ny-class" style="--c:${classColour(c)}"${title ? ` title="${o.esc(title)}"` : ''}>${o.esc(c.name)}</span>`;
+  `<span class="chip cls" style="${classChipStyle(c.col)}"${title ? ` title="${o.esc(title)}"` : ''}>${o.esc(c.name)}</span>`;
 
 // The colour square of a group.
 const square = (col) => `<i class="ny-sq" style="background:${col}"></i>`;
