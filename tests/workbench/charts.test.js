@@ -475,6 +475,18 @@ test('lineChart: drawn at the host width, hover wired to the crosshair and the t
   host.on.pointerleave(at(null));
   assert.equal(xhair.attrs.visibility, 'hidden');
   assert.deepEqual(calls.at(-1), ['hide']);
+
+  // Without a value in either series (no site, or none with values) there
+  // is nothing to draw: the host says so instead of drawing empty axes.
+  for (const [sites, a, b] of [[[], [], []], [SITES3, [null, NaN, undefined], [null, null, null]]]) {
+    const empty = makeHost(600);
+    assert.equal(lineChart(empty, sites, a, b, A, B, false, app), null);
+    assert.equal(empty.innerHTML, '<p class="empty">No hay sitios con valores.</p>');
+  }
+  // One series with values is still drawn.
+  const half = makeHost(600);
+  lineChart(half, SITES3, [2, 7, 4], [null, null, null], A, B, false, app);
+  assert.equal(parseSvg(half.innerHTML).name, 'svg');
 });
 
 // ---- bar chart
