@@ -249,7 +249,6 @@ export const IBI_CLASS_DEFS = [
   { name: 'Pobre', col: '#eb6834', meaning: 'Pocas especies, mayoría tolerantes; peces en mal estado' },
   { name: 'Muy pobre', col: '#c62828', meaning: 'Casi sin peces, o sólo tolerantes con anomalías' },
 ];
-// Chip text colour: dark on yellow, white otherwise.
 // The ink of a chip on a class or score colour: the one rule of the class chips.
 export const chipInk = (col) => classChipColours(col).ink;
 export const SCORE_COL = { 5: '#2e964a', 3: '#e3b505', 1: '#eb6834' };

@@ -174,12 +174,12 @@ export function biplotSvg(W, res, fmt, { hover = false } = {}) {
 
   // Hover: a circle around each site; one over others names them too.
   const value = (x, d) => (finite(x) ? fmt(x, d) : '—');
-  const stacked = samePlace(pts);
+  const onSpot = samePlace(pts);
   const hits = pts.map((p, j) => {
     const row = res.used[p.r];
     const [a, b] = scores[p.r];
     const vals = res.vars.map((v) => `${v.sym} ${value(row[v.k], v.d)}`).join(' · ');
-    const also = samePlaceLine(stacked[j].map((i) => siteLabel(res.used[pts[i].r].s || {})));
+    const also = samePlaceLine(onSpot[j].map((i) => siteLabel(res.used[pts[i].r].s || {})));
     return {
       x: p.x - HOVER_R,
       y: p.y - HOVER_R,
