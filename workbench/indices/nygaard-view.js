@@ -9,7 +9,7 @@
 //   copyNum(v, d)   a number for a spreadsheet
 //   decimal         the interface's decimal mark, for the ranges
 import { NY_GROUPS, NY_Q, NY_SCALES, NY_NONE, NY_CITA, nyReading, nyClass, nyRange, nyNoteParts, NY_NOTES_FOOT, NY_NO_NOTES } from './nygaard.js';
-import { classChipStyle } from '../analyses/charts/bars.js';
+import { CLASS_COL, classChipStyle } from '../analyses/charts/bars.js';
 
 export const NY_TITLE = 'Cocientes de Nygaard';
 export const NY_LEAD =
@@ -22,6 +22,9 @@ export const NY_RANGES_LINE =
   'Los rangos de los cuatro cocientes simples son los de Nygaard tal como los tabula la publicación de 2014; se superponen y varían entre autores.';
 const SIMPLE = NY_Q.filter((q) => q.key !== 'comp');
 const COMP = NY_Q.find((q) => q.key === 'comp');
+
+// A class's colour as written in the page.
+export const classColour = (c) => CLASS_COL[c.col] || c.col;
 
 // The chip of a class: its name on its class colour.
 const classChip = (o, c, title = '') =>
