@@ -9,7 +9,7 @@ import { placeLabels } from '../../workbench/analyses/charts/labels.js';
 import { textWidth, fitText } from '../../workbench/analyses/charts/measure.js';
 import { roundedBar } from '../../workbench/analyses/charts/svg.js';
 import { lineChartSvg, lineChart } from '../../workbench/analyses/charts/line.js';
-import { bioBarsSvg, CLASS_COL } from '../../workbench/analyses/charts/bars.js';
+import { bioBarsSvg, CLASS_COL, classChipColours, classChipStyle } from '../../workbench/analyses/charts/bars.js';
 
 import { fmt, parseSvg, all, find, num, close } from './svg-helpers.js';
 const sameAxis = (ax, [lo, hi, step, n], what) => {
@@ -475,6 +475,18 @@ test('lineChart: drawn at the host width, hover wired to the crosshair and the t
   host.on.pointerleave(at(null));
   assert.equal(xhair.attrs.visibility, 'hidden');
   assert.deepEqual(calls.at(-1), ['hide']);
+
+  // Without a value in either series (no site, or none with values) there
+  // is nothing to draw: the host says so instead of drawing empty axes.
+  for (const [sites, a, b] of [[[], [], []], [SITES3, [null, NaN, undefined], [null, null, null]]]) {
+    const empty = makeHost(600);
+    assert.equal(lineChart(empty, sites, a, b, A, B, false, app), null);
+    assert.equal(empty.innerHTML, '<p class="empty">No hay sitios con valores.</p>');
+  }
+  // One series with values is still drawn.
+  const half = makeHost(600);
+  lineChart(half, SITES3, [2, 7, 4], [null, null, null], A, B, false, app);
+  assert.equal(parseSvg(half.innerHTML).name, 'svg');
 });
 
 // ---- bar chart
@@ -565,4 +577,20 @@ test('bar chart: limit values widen the axis; long codes turn', () => {
   const first = find(rot, 'text', 't-x')[0];
   // band 464/12 = 38.67: first centre 44 + 19.33 = 63.3
   assert.deepEqual([first.attrs.x, first.attrs.y, first.attrs['text-anchor'], first.attrs.transform], ['63.3', '197.4', 'end', 'rotate(-45 67.3 193.4)']);
+});
+
+test('class chips: filled with the class colour, white text except dark ink on yellow and light blue', () => {
+  const W = '#fff';
+  const D = '#18200f';
+  const cases = [
+    ['azul', '#2a78d6', W], ['celeste', '#5fb4e8', D], ['verde', '#2e964a', W], ['amarillo', '#e3b505', D],
+    ['naranja', '#eb6834', W], ['rojo', '#c62828', W], ['granate', '#7a1f14', W],
+  ];
+  for (const [name, hex, ink] of cases) {
+    assert.deepEqual(classChipColours(name), { bg: hex, ink }, name);
+    // A colour written out (the fish classes give theirs so) reads the same, in either case.
+    assert.deepEqual(classChipColours(hex.toUpperCase()), { bg: hex, ink }, hex);
+  }
+  assert.equal(classChipStyle('amarillo'), 'background:#e3b505;color:#18200f');
+  assert.equal(classChipStyle('rojo'), 'background:#c62828;color:#fff');
 });

@@ -9,6 +9,9 @@ import { biplotSvg, varianceSvg, biplot, variance } from '../../workbench/analys
 import { roundedBar } from '../../workbench/analyses/charts/svg.js';
 import { regression, pcaCompute } from '../../workbench/analyses/stats.js';
 import { textWidth } from '../../workbench/analyses/charts/measure.js';
+import { leftOutNote } from '../../workbench/analyses/charts/labels.js';
+import { makeTranslator } from '../../workbench/frame/i18n.js';
+import fs from 'node:fs';
 
 import { fmt, parseSvg, all, find, num, close } from './svg-helpers.js';
 
@@ -676,5 +679,67 @@ test('biplot and scatter, 60 sites: codes clear of each other, the markers, the 
     if (long) assert.equal(long.text, 'RIO-PARANA-MEDI…');
     assert.ok(out.hits.some((h) => h.html.includes('RIO-PARANA-MEDIO-AGUAS-ABAJO-DEL-PUENTE1')), `${what}: the whole code on hover`);
     assert.equal(out.hits.length, 60);
+  }
+});
+
+test('scatter and biplot: codes left out where points overlap are counted under the plot; every site keeps its name on hover', () => {
+  // Eight sites, six of them on one spot (six spots around a point, and the
+  // other five points' squares in the way): some of those six lose their code.
+  const codes = ['P1', 'P2', 'P3', 'P4', 'P5', 'P6', 'P7', 'P8'];
+  const sites = codes.map((code, i) => ({ code, name: `Sitio ${i + 1}` }));
+  const X = [3, 3, 3, 3, 3, 3, 1, 6];
+  const Y = [2, 2, 2, 2, 2, 2, 1, 5];
+  const rows = sites.map((s, i) => ({ s, S: X[i], H: Y[i], N: [10, 10, 10, 10, 10, 10, 4, 30][i] }));
+  const defs = [{ k: 'S', sym: 'S', d: 0 }, { k: 'H', sym: 'H′', d: 2 }, { k: 'N', sym: 'N', d: 0 }];
+  const draw = (hover) => [
+    ['scatter', scatterSvg(560, sites, X, Y, XA, YA, regression(X, Y), fmt, { hover })],
+    ['biplot', biplotSvg(600, pcaCompute(rows, defs), fmt, { hover })],
+  ];
+  for (const hover of [true, false]) {
+    for (const [what, out] of draw(hover)) {
+      const written = textsOf(out.svg, 't-pt');
+      const missing = codes.length - written.length;
+      assert.ok(missing >= 1 && missing <= 5, `${what}: ${missing} codes left out`);
+      assert.equal(out.leftOut, missing, what);
+      const notes = textsOf(out.svg, 't-foot').filter((t) => t.startsWith('Sitios sin rótulo'));
+      assert.deepEqual(notes, [
+        `Sitios sin rótulo por superposición: ${missing}` + (hover ? ' · pasa el cursor sobre un punto para ver su nombre' : ''),
+      ], what);
+      // The note has a line of its own under what was there, inside the drawing.
+      const note = find(parseSvg(out.svg), 'text', 't-foot').find((t) => t.text.startsWith('Sitios sin rótulo'));
+      const plain = what === 'scatter' ? Math.round(Math.max(300, Math.min(390, 0.64 * 560))) + (out.stacked ? 18 : 0) : Math.round(Math.max(340, Math.min(540, 0.8 * 600)));
+      assert.equal(out.height, plain + 18, `${what} height`);
+      assert.ok(num(note, 'y') > plain && num(note, 'y') <= out.height - 4, `${what} note inside`);
+      // Written or not, every site is named by its point's hover.
+      assert.equal(out.hits.length, 8, what);
+      sites.forEach((s, i) => assert.match(out.hits[i].html, new RegExp(`^<b>${s.code} · ${s.name}</b>`), `${what}: ${s.code} on hover`));
+      // Only the top one of points on one spot answers the pointer: each of
+      // the six names the other five; P7 and P8 stand alone.
+      for (let i = 0; i < 6; i++) {
+        const others = sites.filter((_, j) => j < 6 && j !== i).map((o) => `${o.code} · ${o.name}`).join(', ');
+        assert.ok(out.hits[i].html.endsWith(`<br>También aquí: ${others}`), `${what}: ${out.hits[i].html}`);
+      }
+      for (const i of [6, 7]) assert.ok(!out.hits[i].html.includes('También aquí'), `${what}: ${codes[i]} alone`);
+    }
+  }
+  // Apart, every code is written and nothing is said.
+  const apartX = [1, 2, 3, 4, 5, 6, 7, 8];
+  const spread = scatterSvg(560, sites, apartX, apartX.map((v) => v * v), XA, YA, regression(apartX, apartX.map((v) => v * v)), fmt, { hover: true });
+  assert.equal(textsOf(spread.svg, 't-pt').length, 8);
+  assert.equal(spread.leftOut, 0);
+  assert.ok(!spread.svg.includes('Sitios sin rótulo'));
+});
+
+test('the note of the codes left out and the sites on one spot read in English and Portuguese', () => {
+  const dict = (lang) => JSON.parse(fs.readFileSync(new URL(`../../workbench/frame/i18n/${lang}.json`, import.meta.url), 'utf8'));
+  const expected = {
+    en: ['Sites without a label where points overlap: 3', 'Sites without a label where points overlap: 12 · hover over a point to see its name'],
+    pt: ['Pontos sem rótulo por sobreposição: 3', 'Pontos sem rótulo por sobreposição: 12 · passe o cursor sobre um ponto para ver seu nome'],
+  };
+  for (const lang of ['en', 'pt']) {
+    const T = makeTranslator(lang, dict(lang));
+    assert.deepEqual([T.tr(leftOutNote(3, fmt, false)), T.tr(leftOutNote(12, fmt, true))], expected[lang], lang);
+    assert.equal(T.tr('También aquí: P1, P2 · Laguna'), { en: 'Also here: P1, P2 · Laguna', pt: 'Também aqui: P1, P2 · Laguna' }[lang]);
+    assert.deepEqual([...T.miss], [], `${lang}: nothing missed`);
   }
 });

@@ -120,6 +120,16 @@ test('the sheet as HTML: a window of rows and columns between spacers', () => {
   const html = tableHtml(odd);
   assert.match(html, /value="a&quot;&lt;b"/);
   assert.match(html, /value="&lt;P&gt;"/);
+  // A site code too long for its column shows whole on hover, as data the
+  // translation leaves alone; an empty code has no hover.
+  const long = 'RIO-PARANA-MEDIO-AGUAS-ABAJO-DEL-PUENTE';
+  const heads = headRowHtml(model({ sites: [{ id: 'a', code: long }, { id: 'b', code: '<P>' }, { id: 'c', code: '' }], win: { rows: { from: 1, to: 2 }, cols: { from: 1, to: 4 } } }));
+  const siteInputs = [...heads.matchAll(/<th class="site"><input ([^>]*)>/g)].map((x) => x[1]);
+  assert.deepEqual(siteInputs, [
+    `class="hd" data-r="0" data-c="1" value="${long}" title="${long}" data-notr`,
+    'class="hd" data-r="0" data-c="2" value="&lt;P&gt;" title="&lt;P&gt;" data-notr',
+    'class="hd" data-r="0" data-c="3" value=""',
+  ]);
 });
 
 test('the sheet as HTML: attribute columns left or right of the names', () => {

@@ -11,6 +11,8 @@ import { alphaSheet, alphaChartsSheet } from './book-alpha.js';
 
 // Above this many sites the charts wait until they come near the window.
 const LAZY_ROWS = 40;
+// What the table and the charts say without sites.
+const NO_SITES = 'No hay sitios relevados.';
 
 export function makeAlfa(ctx) {
   const { esc, G, D } = ctx;
@@ -52,7 +54,7 @@ export function makeAlfa(ctx) {
   }
 
   function tableHtml(c) {
-    if (c.rows.length === 0) return `<p class="empty">No hay sitios relevados.</p>`;
+    if (c.rows.length === 0) return `<p class="empty">${esc(NO_SITES)}</p>`;
     const idx = c.columns.map((col) => col.code);
     const sf = D.SF;
     const sym = (col) => esc(col.sym) + (col.sub ? `<sub>${esc(col.sub)}</sub>` : '');
@@ -93,6 +95,8 @@ export function makeAlfa(ctx) {
   ];
 
   function chartsHtml(c) {
+    // Without sites the charts would be empty axes: the card says what is missing.
+    if (c.rows.length === 0) return `<div class="card" id="alfa-charts-empty"><p class="empty">${esc(NO_SITES)}</p></div>`;
     return (
       '<div class="alfa-charts" id="alfa-charts">' +
       c.charts
@@ -148,7 +152,7 @@ export function makeAlfa(ctx) {
       (note ? `<p class="hint unit-note">${esc(note)}</p>` : '') +
       chartsHtml(c);
     ctx.drawSlot(panel.querySelector('#alfaSlot'), SLOTS.alfaAfterTable);
-    drawCharts(c, known, { lazy: c.rows.length > LAZY_ROWS });
+    if (c.rows.length > 0) drawCharts(c, known, { lazy: c.rows.length > LAZY_ROWS });
     wire(c);
   }
 

@@ -98,7 +98,8 @@ export function makeBeta(ctx) {
       maps.innerHTML = `<div class="card"><p class="empty">${esc(TOO_FEW)}</p></div>`;
       built = 'empty';
     }
-    host.querySelector('#betaDendro').innerHTML = '';
+    // The tree needs what the maps need: the card says so too.
+    host.querySelector('#betaDendro').innerHTML = `<p class="empty">${esc(TOO_FEW)}</p>`;
     host.querySelector('#betaCap').textContent = '';
     if (observer) observer.disconnect();
     observer = null;

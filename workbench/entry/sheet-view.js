@@ -83,6 +83,10 @@ export function bodyHtml(m) {
   return out.join('');
 }
 
+// A site code cut by its column shows whole on hover; it is data, never
+// translated.
+export const codeTitleAttr = (m, code) => (code ? ` title="${m.esc(code)}" data-notr` : '');
+
 export function headRowHtml(m) {
   const attrHeads = m.attrs.map((a) => `<th class="attr" title="${m.esc(a.help || '')}">${m.esc(a.label)}</th>`).join('');
   const corner = `<th class="corner"><input class="a1" data-r="0" data-c="0" value="${m.esc(m.corner)}" placeholder="A1" title="${m.esc(A1_HINT)}"></th>`;
@@ -92,7 +96,7 @@ export function headRowHtml(m) {
     const s = m.sites[c - 1];
     heads.push(
       s
-        ? `<th class="site"><input class="hd" data-r="0" data-c="${c}" value="${m.esc(s.code)}"><button type="button" class="x" data-col="${c}" title="Quitar columna" aria-label="Quitar columna">×</button></th>`
+        ? `<th class="site"><input class="hd" data-r="0" data-c="${c}" value="${m.esc(s.code)}"${codeTitleAttr(m, s.code)}><button type="button" class="x" data-col="${c}" title="Quitar columna" aria-label="Quitar columna">×</button></th>`
         : `<th class="site ghost"><input class="hd" data-r="0" data-c="${c}" placeholder="+ sitio"></th>`,
     );
   }

@@ -343,6 +343,18 @@ export function makeSheet(app) {
         markInput(input, odd);
       }
       if (input.value !== text) input.value = text;
+      if (r === 0 && c > 0) codeTitle(input, text);
+    }
+  }
+
+  // A site code's header shows the whole code on hover (see sheet-view.js).
+  function codeTitle(input, code) {
+    if (code) {
+      input.title = code;
+      input.setAttribute('data-notr', '');
+    } else {
+      input.removeAttribute('title');
+      input.removeAttribute('data-notr');
     }
   }
 
@@ -366,6 +378,7 @@ export function makeSheet(app) {
       markInput(input, odd);
     }
     app.touch();
+    if (r === 0 && c > 0) codeTitle(input, grid.sites[c - 1] ? grid.sites[c - 1].code : '');
     if (res.grew) {
       redraw();
       focusInput(cellAt(r, c), 'end');

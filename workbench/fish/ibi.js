@@ -8,6 +8,7 @@
 import { ictioStore, DEFAULT_CORTES } from './store.js';
 import { isShown, speciesKey, cleanText, ownGet, ownSet, ownDelete, fishNum, copyNum, firstOf, pastedLines } from './common.js';
 import { effortOf, anyEffort } from './effort.js';
+import { classChipColours } from '../analyses/charts/bars.js';
 
 // ---- traits
 
@@ -248,8 +249,8 @@ export const IBI_CLASS_DEFS = [
   { name: 'Pobre', col: '#eb6834', meaning: 'Pocas especies, mayoría tolerantes; peces en mal estado' },
   { name: 'Muy pobre', col: '#c62828', meaning: 'Casi sin peces, o sólo tolerantes con anomalías' },
 ];
-// Chip text colour: dark on yellow, white otherwise.
-export const chipInk = (col) => (col === '#e3b505' ? '#18200f' : '#fff');
+// The ink of a chip on a class or score colour: the one rule of the class chips.
+export const chipInk = (col) => classChipColours(col).ink;
 export const SCORE_COL = { 5: '#2e964a', 3: '#e3b505', 1: '#eb6834' };
 
 // A cut in a range text: 1 decimal when fractional, else none.

@@ -36,6 +36,11 @@ const NO_FISH = 'Todavía no hay individuos cargados.';
 // One tab per page context: what it keeps between drawings.
 const TABS = new WeakMap();
 
+// The width a chart host is laid out at (a chart is never drawn narrower
+// than MIN_CHART), or `otherwise` while it has none (a hidden panel).
+const MIN_CHART = 240;
+const chartWidth = (el, otherwise) => Math.max(MIN_CHART, el.clientWidth || otherwise);
+
 export function renderTab5(ctx, host) {
   let tab = TABS.get(ctx);
   if (!tab) TABS.set(ctx, (tab = makeTab5(ctx)));
@@ -168,13 +173,13 @@ export function makeTab5(ctx) {
     const rows = c.by.get(fitKey) || [];
     const fish = rows.filter((r) => r.Lcm !== null && r.W !== null);
     const name = c.list.find((s) => s.key === fitKey).name;
-    // One reading of the layout for both charts: side by side when the
-    // card holds two columns of 360 px, else one under the other.
-    const pair = $('#fish-fit-card .fish-pair').clientWidth || 900;
-    const w = pair >= 2 * 360 + 16 ? (pair - 16) / 2 : pair;
-    sc.innerHTML = lwScatterSvg(Math.max(300, w), fish, fit, fmt);
+    // The stylesheet lays the two out side by side when the card is wide
+    // enough, else one under the other: each is drawn at the width of its
+    // column, read once for both (the columns are equal).
+    const w = chartWidth(sc, 626);
+    sc.innerHTML = lwScatterSvg(w, fish, fit, fmt);
     const cond = condOf(rows, fit, c.tbl.active);
-    const svg = cond ? kBarsSvg(Math.max(300, w), cond, fmt) : null;
+    const svg = cond ? kBarsSvg(w, cond, fmt) : null;
     if (svg) {
       kb.innerHTML = svg;
       cap.textContent = `K de Fulton · ${name} · línea punteada: media de todos los sitios ${fmt(cond.all.K.mean, 2)}`;
@@ -255,11 +260,10 @@ export function makeTab5(ctx) {
       `<div class="fish-hists">${panels}</div>` +
       `<div class="table-wrap"><table class="data res" id="fish-classes"><thead><tr><th class="rowhead">Clase de talla (${esc(lu)})</th>${headRow}</tr></thead>` +
       `<tbody>${rows.join('')}</tbody></table></div>`;
-    // The panels' width from one reading of the layout: columns of at
-    // least 300 px with gaps of 16.
-    const all = box.clientWidth || 900;
-    const cols = Math.max(1, Math.floor((all + 16) / (300 + 16)));
-    const w = Math.max(240, (all - 16 * (cols - 1)) / cols);
+    // The panels' width from one reading of the layout: the stylesheet's
+    // columns are equal, so the first panel's width serves for all.
+    const first = box.querySelector('.fish-hist .chart');
+    const w = first ? chartWidth(first, 305) : 305;
     box.querySelectorAll('.fish-hist .chart').forEach((el, i) => {
       const p = res.panels[i];
       ctx.drawWhenNear(el, () => {
@@ -313,14 +317,19 @@ export function makeTab5(ctx) {
     $('#fishWarn').textContent = sheetWarnings(c.irows);
     $('#fish-fit-card').innerHTML = fitCardHtml(c);
     drawFitCharts(c);
-    wireFit(c);
+    wireFit();
     // The cards further down are drawn when they come near the window.
     const cond = $('#fish-cond-card');
     ctx.drawWhenNear(cond, () => {
       const now = compute();
       cond.innerHTML = condCardHtml(now);
+      // A copy is made from the data as they are when it is clicked.
       const copy = cond.querySelector('#fishCondCopy');
-      if (copy) copy.onclick = () => ctx.copyTable(condCopy(now.cond, now.sites, ctx.F.decimal));
+      if (copy)
+        copy.onclick = () => {
+          const at = compute();
+          ctx.copyTable(condCopy(at.cond, at.sites, ctx.F.decimal));
+        };
     });
     const len = $('#fish-len-card');
     ctx.drawWhenNear(len, () => {
@@ -422,9 +431,13 @@ export function makeTab5(ctx) {
     };
   }
 
-  function wireFit(c) {
+  function wireFit() {
     const copyFit = $('#fishFitCopy');
-    if (copyFit) copyFit.onclick = () => ctx.copyTable(fitCopy(c.list, c.fits, ctx.F.decimal));
+    if (copyFit)
+      copyFit.onclick = () => {
+        const at = compute();
+        ctx.copyTable(fitCopy(at.list, at.fits, ctx.F.decimal));
+      };
     const sp = $('#fishFitSp');
     if (sp)
       sp.onchange = () => {

@@ -7,12 +7,12 @@ import { ictioStore } from './store.js';
 import {
   RASGOS, IBI_METRICS, traitOf, setTrait, clearTraits, MSG_TRAITS_CLEARED, rasgosPaste, ibiCompute, observed, ibiNotes,
   coverageTip, metricDecimals, needText, settingsFooter, setMetricOn, setLimit, setCut, clearLimits,
-  MSG_LIMITS_CLEARED, ibiPropose, applyProposal, ibiCopy, chipInk, SCORE_COL, cutText, CITES, PROPOSE_TIP,
+  MSG_LIMITS_CLEARED, ibiPropose, applyProposal, ibiCopy, SCORE_COL, cutText, CITES, PROPOSE_TIP,
 } from './ibi.js';
 import { speciesKey, cleanText, ownGet } from './common.js';
 import { fishRows } from './page-data.js';
 import { fishTbl } from './tbl.js';
-import { bioBarsSvg } from '../analyses/charts/bars.js';
+import { bioBarsSvg, classChipStyle } from '../analyses/charts/bars.js';
 
 export const EDIT_DELAY = 700;
 
@@ -63,7 +63,7 @@ export function makeTab6(ctx) {
   }
 
   const chip = (text, col, tip) =>
-    `<span class="ibi-chip" style="background:${col};color:${chipInk(col)}"${tip ? ` title="${esc(tip)}"` : ''}>${esc(text)}</span>`;
+    `<span class="ibi-chip" style="${classChipStyle(col)}"${tip ? ` title="${esc(tip)}"` : ''}>${esc(text)}</span>`;
 
   // ---- traits
 

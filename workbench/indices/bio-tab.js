@@ -13,7 +13,7 @@ import {
 } from './bio.js';
 import { bioCopyText, bioNoteParts, BIO_NO_NOTES, BIO_EMPTY, tableLine, refLoadTarget, scoreDec } from './bio-text.js';
 import { classOf, withDec } from './common.js';
-import { bioBarsSvg, CLASS_COL } from '../analyses/charts/bars.js';
+import { bioBarsSvg, classChipStyle } from '../analyses/charts/bars.js';
 import { readNumber, decimalOf } from '../frame/numeric.js';
 import { bioSheet, bioBookInput } from './bio-book.js';
 
@@ -70,15 +70,12 @@ export function makeBio(ctx) {
 
   // ---- pieces of markup
 
-  // A class chip: a dot in the class colour and the class name, the meaning
-  // and range in its tooltip. Roman numerals are left as written.
+  // A class chip: the class name on its class colour, the meaning and range
+  // in its tooltip. Roman numerals are left as written.
   const chip = (c, { notr = false } = {}) => {
     if (!c) return '<span class="muted">—</span>';
     const name = notr ? `<span data-notr>${esc(c.name)}</span>` : esc(c.name);
-    return (
-      `<span class="chip bio-cls" title="${esc(`${c.meaning} · rango ${withDec(c.range, dec())}`)}">` +
-      `<i style="background:${CLASS_COL[c.col] || c.col}"></i>${name}</span>`
-    );
+    return `<span class="chip cls" style="${classChipStyle(c.col)}" title="${esc(`${c.meaning} · rango ${withDec(c.range, dec())}`)}">${name}</span>`;
   };
 
   // A stored name or source line is data: the translation leaves it alone.

@@ -14,6 +14,25 @@ export const CLASS_COL = {
   granate: '#7a1f14',
 };
 
+// A class chip is filled with its class colour and written in white, or in
+// the dark ink on the light colours (yellow and light blue), where white
+// would not read.
+export const CHIP_DARK = '#18200f';
+const LIGHT = new Set([CLASS_COL.amarillo, CLASS_COL.celeste]);
+
+// The fill and the ink of the chip of a class colour (a name of CLASS_COL
+// or a colour itself): { bg, ink }.
+export function classChipColours(col) {
+  const bg = String(CLASS_COL[col] || col || '').toLowerCase();
+  return { bg, ink: LIGHT.has(bg) ? CHIP_DARK : '#fff' };
+}
+
+// The inline style of such a chip (class colours are written inline).
+export function classChipStyle(col) {
+  const { bg, ink } = classChipColours(col);
+  return `background:${bg};color:${ink}`;
+}
+
 const H = 250;
 
 // W: width; sites: [{ code, name }]; values: per site (missing: null/NaN);

@@ -3,7 +3,7 @@
 // component explains.
 import { siteLabel } from '../../frame/text.js';
 import { niceAxis, stepDec, linear, axisSvg, finite } from './axes.js';
-import { placeLabels } from './labels.js';
+import { placeLabels, leftOut, leftOutNote, NOTE_H, samePlace, samePlaceLine } from './labels.js';
 import { fitText } from './measure.js';
 import { px, el, text, line, svgRoot, roundedBar, esc } from './svg.js';
 import { drawInto } from './hover.js';
@@ -39,13 +39,15 @@ function varBox(x, y, w, anchor) {
   return { x0, y0: y - VAR_LABEL_H / 2, x1: x0 + w, y1: y + VAR_LABEL_H / 2 };
 }
 
-// (W, res, fmt) → { svg, hits, width, height, k, u, origin, arrows }.
-// res: the PCA result (see pcaCompute in ../stats.js); fmt(v, d): the number
-// formatter. k is the factor from loadings to the arrows' data length, u the
-// pixels per data unit on both axes, origin the pixel position of (0, 0),
-// arrows per variable { tip: [x, y], len, label } in pixels (label null when
-// the arrow is too short to draw).
-export function biplotSvg(W, res, fmt) {
+// (W, res, fmt, opts) → { svg, hits, width, height, k, u, origin, arrows,
+// leftOut }. res: the PCA result (see pcaCompute in ../stats.js); fmt(v, d):
+// the number formatter; opts.hover: the drawing is for the screen, where a
+// point's hover names its site. k is the factor from loadings to the arrows'
+// data length, u the pixels per data unit on both axes, origin the pixel
+// position of (0, 0), arrows per variable { tip: [x, y], len, label } in
+// pixels (label null when the arrow is too short to draw); leftOut counts
+// the site codes left out, which a note under the plot tells.
+export function biplotSvg(W, res, fmt, { hover = false } = {}) {
   const H = Math.round(Math.max(340, Math.min(540, 0.8 * W)));
   const left = BM.left;
   const right = W - BM.right;
@@ -170,24 +172,32 @@ export function biplotSvg(W, res, fmt) {
   );
   out.push(placed.map((l, j) => (l ? text({ class: 't-pt', x: l.x, y: l.y, 'text-anchor': l.anchor }, codes[j]) : '')).join(''));
 
-  // Hover: a circle around each site.
+  // Hover: a circle around each site; one over others names them too.
   const value = (x, d) => (finite(x) ? fmt(x, d) : '—');
-  const hits = pts.map((p) => {
+  const onSpot = samePlace(pts);
+  const hits = pts.map((p, j) => {
     const row = res.used[p.r];
     const [a, b] = scores[p.r];
     const vals = res.vars.map((v) => `${v.sym} ${value(row[v.k], v.d)}`).join(' · ');
+    const also = samePlaceLine(onSpot[j].map((i) => siteLabel(res.used[pts[i].r].s || {})));
     return {
       x: p.x - HOVER_R,
       y: p.y - HOVER_R,
       w: 2 * HOVER_R,
       h: 2 * HOVER_R,
-      html: `<b>${esc(siteLabel(row.s || {}))}</b><br>CP 1: ${esc(fmt(a, 2))}<br>CP 2: ${esc(fmt(b, 2))}<br>${esc(vals)}`,
+      html:
+        `<b>${esc(siteLabel(row.s || {}))}</b><br>CP 1: ${esc(fmt(a, 2))}<br>CP 2: ${esc(fmt(b, 2))}<br>${esc(vals)}` +
+        (also ? `<br>${esc(also)}` : ''),
     };
   });
   out.push(pts.map((p, j) => el('circle', { class: 'hit', 'data-i': String(j), cx: p.x, cy: p.y, r: HOVER_R })).join(''));
 
-  const svg = svgRoot(W, H, 'Biplot del PCA: sitios y variables en CP 1 y CP 2', out.join(''));
-  return { svg, hits, width: W, height: H, k, u, origin: [ox, oy], arrows };
+  const dropped = leftOut(placed, codes);
+  const height = H + (dropped ? NOTE_H : 0);
+  if (dropped) out.push(text({ class: 't-foot', x: left, y: H + 10 }, leftOutNote(dropped, fmt, hover)));
+
+  const svg = svgRoot(W, height, 'Biplot del PCA: sitios y variables en CP 1 y CP 2', out.join(''));
+  return { svg, hits, width: W, height, k, u, origin: [ox, oy], arrows, leftOut: dropped };
 }
 
 const VM = { left: 42, right: 10, top: 22, bottom: 30 };
@@ -245,7 +255,7 @@ export function biplot(host, res, app, width = host.clientWidth) {
   if (res.error) {
     return drawInto(host, `<p class="empty">${esc(res.error)}</p>`, app);
   }
-  return drawInto(host, biplotSvg(Math.max(300, width || 600), res, app.fmt), app);
+  return drawInto(host, biplotSvg(Math.max(300, width || 600), res, app.fmt, { hover: true }), app);
 }
 
 // Draws the variance bars into their host likewise; empty when the PCA failed.

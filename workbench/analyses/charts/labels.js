@@ -76,3 +76,27 @@ export function placeLabels(points, box, obstacles = [], { drop = false } = {}) 
     return { x: best.x, y: best.y, anchor: best.anchor, box: best.box };
   });
 }
+
+// A chart whose crowded labels were left out says so under its plot: the
+// number of points without a label and, on screen, where their names are.
+export const NOTE_H = 18;
+export const leftOutNote = (n, fmt, hover) =>
+  `Sitios sin rótulo por superposición: ${fmt(n, 0)}` + (hover ? ' · pasa el cursor sobre un punto para ver su nombre' : '');
+
+// How many of the labels given a text were left out.
+export const leftOut = (placed, texts) => placed.filter((l, k) => l === null && String(texts[k] ?? '') !== '').length;
+
+// Points drawn on one spot hide each other's hover: for each point, the
+// others within `r` px of it, in order ([] when it stands alone).
+export function samePlace(points, r = 3) {
+  return points.map((p, i) => {
+    const near = [];
+    points.forEach((q, j) => {
+      if (j !== i && Math.hypot(q.x - p.x, q.y - p.y) <= r) near.push(j);
+    });
+    return near;
+  });
+}
+
+// The tooltip's line naming the sites on the same spot, or ''.
+export const samePlaceLine = (labels) => (labels.length ? `También aquí: ${labels.join(', ')}` : '');

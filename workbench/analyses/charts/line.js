@@ -8,6 +8,8 @@ import { textWidth } from './measure.js';
 import { drawInto } from './hover.js';
 
 const H = 290;
+// What a chart without any value says instead.
+const NO_VALUES = 'No hay sitios con valores.';
 const M = { left: 46, right: 50, top: 34, bottom: 40 };
 
 const axisOf = (vals) => {
@@ -114,5 +116,7 @@ export function lineChartSvg({ W, sites, A, B, a, b, invertB = false, fmt }) {
 // does not force a new layout before the next is measured.
 export function lineChart(host, sites, seriesA, seriesB, A, B, invertB, app, width = host.clientWidth) {
   const W = Math.max(280, width || 520);
+  // Nothing to draw: a short message, not empty axes.
+  if (!seriesA.some(finite) && !seriesB.some(finite)) return drawInto(host, `<p class="empty">${esc(NO_VALUES)}</p>`, app);
   return drawInto(host, lineChartSvg({ W, sites, A, B, a: seriesA, b: seriesB, invertB, fmt: app.fmt }), app);
 }

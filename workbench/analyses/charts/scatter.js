@@ -3,7 +3,7 @@
 import { siteLabel } from '../../frame/text.js';
 import { regression, equation, fmtP } from '../stats.js';
 import { niceAxisFit, stepDec, linear, axisTicks, axisSvg, finite } from './axes.js';
-import { placeLabels } from './labels.js';
+import { placeLabels, leftOut, leftOutNote, NOTE_H, samePlace, samePlaceLine } from './labels.js';
 import { fitText } from './measure.js';
 import { px, el, text, line, svgRoot, esc } from './svg.js';
 import { drawInto } from './hover.js';
@@ -41,12 +41,15 @@ export function footTexts(reg, xa, ya, fmt) {
   return { eq, r, rText: r.before + r.value + r.after };
 }
 
-// (W, sites, X, Y, xa, ya, reg, fmt) → { svg, hits, width, height, stacked }.
-// sites: [{ code, name }]; X, Y: values per site (null when missing); xa, ya:
-// { label, sym, d } of the two variables; reg: the regression of Y on X (see
-// regression in ../stats.js); fmt(v, d): the number formatter. stacked tells
-// whether the equation and r sit on lines of their own.
-export function scatterSvg(W, sites, X, Y, xa, ya, reg, fmt) {
+// (W, sites, X, Y, xa, ya, reg, fmt, opts) → { svg, hits, width, height,
+// stacked, leftOut }. sites: [{ code, name }]; X, Y: values per site (null
+// when missing); xa, ya: { label, sym, d } of the two variables; reg: the
+// regression of Y on X (see regression in ../stats.js); fmt(v, d): the
+// number formatter; opts.hover: the drawing is for the screen, where a
+// point's hover names its site. stacked tells whether the equation and r sit
+// on lines of their own; leftOut counts the codes left out, which a note
+// under the plot tells.
+export function scatterSvg(W, sites, X, Y, xa, ya, reg, fmt, { hover = false } = {}) {
   const foot = footTexts(reg, xa, ya, fmt);
   const stacked = FOOT_CHAR_W * (chars(foot.eq) + chars(foot.rText)) + 90 > W;
   const H = Math.round(Math.max(300, Math.min(390, 0.64 * W))) + (stacked ? 18 : 0);
@@ -141,8 +144,9 @@ export function scatterSvg(W, sites, X, Y, xa, ya, reg, fmt) {
     ),
   );
 
-  // Hover: a circle around each point.
-  const hits = at.map((p) => {
+  // Hover: a circle around each point; one over others names them too.
+  const onSpot = samePlace(at.map((p) => ({ x: p.cx, y: p.cy })));
+  const hits = at.map((p, k) => {
     let html =
       `<b>${esc(siteLabel(p.s))}</b>` +
       `<br>${esc(xa.label)}: ${esc(fmt(p.x, xa.d))}` +
@@ -154,12 +158,18 @@ export function scatterSvg(W, sites, X, Y, xa, ya, reg, fmt) {
       const sign = res < 0 && Math.round(Math.abs(res) * 1000) > 0 ? MINUS : '+';
       html += `<br>Residuo: ${sign}${esc(abs)}`;
     }
+    const also = samePlaceLine(onSpot[k].map((j) => siteLabel(at[j].s)));
+    if (also) html += `<br>${esc(also)}`;
     return { x: p.cx - HOVER_R, y: p.cy - HOVER_R, w: 2 * HOVER_R, h: 2 * HOVER_R, html };
   });
   out.push(at.map((p, k) => el('circle', { class: 'hit', 'data-i': String(k), cx: p.cx, cy: p.cy, r: HOVER_R })).join(''));
 
-  const svg = svgRoot(W, H, `${ya.label} frente a ${xa.label}`, out.join(''));
-  return { svg, hits, width: W, height: H, stacked };
+  const dropped = leftOut(labels, codes);
+  const height = H + (dropped ? NOTE_H : 0);
+  if (dropped) out.push(text({ class: 't-foot', x: left, y: H + 10 }, leftOutNote(dropped, fmt, hover)));
+
+  const svg = svgRoot(W, height, `${ya.label} frente a ${xa.label}`, out.join(''));
+  return { svg, hits, width: W, height, stacked, leftOut: dropped };
 }
 
 // Draws the plot into its host at the host's width (measured beforehand
@@ -172,5 +182,5 @@ export function drawScatter(host, sites, X, Y, xa, ya, app, width = host.clientW
     return drawInto(host, '<p class="empty">No hay sitios con valores.</p>', app);
   }
   const reg = regression(X, Y);
-  return drawInto(host, { ...scatterSvg(W, sites, X, Y, xa, ya, reg, app.fmt), reg }, app);
+  return drawInto(host, { ...scatterSvg(W, sites, X, Y, xa, ya, reg, app.fmt, { hover: true }), reg }, app);
 }
