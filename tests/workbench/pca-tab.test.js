@@ -61,16 +61,16 @@ test('the note over the PCA: sites left out and why, variables that do not vary,
   const H = { k: 'H', label: 'Shannon', sym: 'H′', d: 3 };
   const C = { k: 'C', label: 'Altitud', sym: 'Alt (m)', d: 0 };
   const env = { ...ph, env: true };
-  const opts = { taxOne: 'taxón', fmt: es.fmt };
+  const opts = { taxSolo: 'un solo taxón', fmt: es.fmt };
   // [chosen variables, rows, note]
   const cases = [
-    [[S, N, J], rows, 'Quedan fuera P1: les falta algún valor en las variables elegidas, o tienen una sola taxón y Pielou no se puede calcular.'],
+    [[S, N, J], rows, 'Quedan fuera P1: les falta algún valor en las variables elegidas, o tienen un solo taxón y Pielou no se puede calcular.'],
     [[S, N, env], rows.slice(0, 4).concat(rows[4]),
-      'Quedan fuera P5: les falta algún valor en las variables elegidas (por ejemplo, un fisicoquímico vacío o bajo el límite de detección), o tienen una sola taxón y Pielou no se puede calcular. pH no cambia entre sitios y no entra. ' +
+      'Quedan fuera P5: les falta algún valor en las variables elegidas (por ejemplo, un fisicoquímico vacío o bajo el límite de detección), o tienen un solo taxón y Pielou no se puede calcular. pH no cambia entre sitios y no entra. ' +
       // S and N over P1–P4: r = 10 / √(8.75 · 14) = 0.9035.
       'Riqueza y Abundancia están muy correlacionadas (r = 0,90): el primer eje queda dominado por ellas.'],
     [[S, N, C, env], rows.map((r, i) => ({ ...r, C: [null, 3300, 3100, 3200, 3000][i] })),
-      'Quedan fuera P1, P5: les falta algún valor en las variables elegidas (por ejemplo, la altitud), o tienen una sola taxón y Pielou no se puede calcular. pH no cambia entre sitios y no entra.'],
+      'Quedan fuera P1, P5: les falta algún valor en las variables elegidas (por ejemplo, la altitud), o tienen un solo taxón y Pielou no se puede calcular. pH no cambia entre sitios y no entra.'],
     // r = 3.1 / √(10 · 1.1) = 0.9347.
     [[S, H], rows, 'Riqueza y Shannon están muy correlacionadas (r = 0,93): el primer eje queda dominado por ellas.'],
     [[N, J], rows.slice(1), ''],
@@ -81,7 +81,7 @@ test('the note over the PCA: sites left out and why, variables that do not vary,
     assert.equal(P.pcaNote(res, chosen, opts), want);
   }
   const res = pcaCompute(rows, [S, H]);
-  assert.equal(P.pcaNote(res, [S, H], { taxOne: 'taxón', fmt: en.fmt }), 'Riqueza y Shannon están muy correlacionadas (r = 0.93): el primer eje queda dominado por ellas.');
+  assert.equal(P.pcaNote(res, [S, H], { taxSolo: 'un solo taxón', fmt: en.fmt }), 'Riqueza y Shannon están muy correlacionadas (r = 0.93): el primer eje queda dominado por ellas.');
   // Two components of two variables: 100 % together.
   assert.equal(P.pcaSubtitle(res, es.fmt), '5 sitios · 2 variables estandarizadas · CP 1 y CP 2 explican 100,0 % de la varianza');
 });
