@@ -8,7 +8,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 
-import { withWorkbench, closeBrowser, waitFor, paste, cell, sleep } from './harness.js';
+import { withWorkbench, closeBrowser, waitFor, paste, cell, sleep, toastLines } from './harness.js';
 
 after(closeBrowser);
 
@@ -125,7 +125,7 @@ test('a paste in phytoplankton without internet: the summary and the failed look
     await paste(page, cell(0, 0), 'Taxón\tL1\tL2\nMicrocystis aeruginosa\t40\t2\nEuglena viridis\t\t5\n');
     const text = () => page.textContent('#toastMsg');
     await waitFor(async () => /No se pudo consultar la clasificación/.test(await text()), { what: 'the lookup to fail', timeout: 8000 });
-    const lines = await page.$$eval('#toastMsg', (els) => [els[0].firstChild.textContent, ...[...els[0].querySelectorAll('.toast-line')].map((s) => s.textContent)]);
+    const lines = await toastLines(page);
     assert.equal(lines.length, 2);
     assert.match(lines[0], /^Tabla pegada en la tabla de fitoplancton: 2 taxones y 2 sitios/);
     assert.match(lines[1], /^No se pudo consultar la clasificación: /);
