@@ -57,6 +57,18 @@ function zooState() {
   return { formato: 2, unit: 'ind_l', example: false, sites, species, fq: fqOf(sites) };
 }
 
+// Traits of the species, one of each kind at least, for the IBI tab.
+function traitsOf(names) {
+  const out = {};
+  const kinds = [
+    { origen: 'nativa', tol: 'intolerante', gremio: 'insectivoro', hab: 'bentonica' },
+    { origen: 'nativa', tol: 'intermedia', gremio: 'omnivoro', hab: 'columna' },
+    { origen: 'exotica', tol: 'tolerante', gremio: 'herbivoro', hab: 'columna' },
+  ];
+  names.forEach((name, i) => { out[name.toLowerCase()] = kinds[i % kinds.length]; });
+  return out;
+}
+
 function fishState() {
   const R = fixture('fish-lw.json');
   const sites = R.sites.map((code, i) => ({ id: 's' + i, code, name: '', estado: 'relevado' }));
@@ -75,7 +87,7 @@ function fishState() {
   return {
     formato: 2, unit: 'individuos', unidad: 'Red de espera', example: false,
     sites, species: [...counts].map(([name, c]) => ({ name, family: '', counts: c })), fq: fqOf(sites),
-    ictio: { esf, ind: { rows, lu: 'mm', lt: 'LT', madurez: {} } },
+    ictio: { esf, ind: { rows, lu: 'mm', lt: 'LT', madurez: {} }, rasgos: traitsOf(R.species.map((sp) => sp.name)) },
   };
 }
 

@@ -99,6 +99,22 @@ test('Ctrl+Z and Ctrl+Y after a paste, a typed value and a block paste give back
     await key('Control+y');
     assert.equal(await page.textContent('#toastMsg'), 'No hay nada para rehacer');
     await untilFile(b4, 'nothing more to redo');
+
+    // A value typed in another card (the physico-chemical grid of tab 2)
+    // is a step too, once the field is left.
+    await page.click('#tab-alfa');
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    const fqCell = '#fq-grid input.fq-in[data-r="1"][data-c="1"]';
+    await page.click(fqCell);
+    await page.keyboard.type('7,5');
+    await page.click('#tab-alfa');
+    const b5 = await saved();
+    assert.equal(JSON.parse(b5).fq.values[JSON.parse(b5).sites[0].id].ph, '7,5');
+    await key('Control+z');
+    await untilFile(b4, 'the typed pH undone');
+    assert.equal(await page.inputValue(fqCell), '');
+    await key('Control+y');
+    await untilFile(b5, 'the typed pH redone');
   });
 });
 
