@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-import { withWorkbench, closeBrowser, paste, cell, savedState as saved, sleep, waitFor, WEB } from './harness.js';
+import { withWorkbench, closeBrowser, paste, cell, savedState as saved, sleep, waitFor, WEB, newestToast } from './harness.js';
 
 after(closeBrowser);
 
@@ -62,7 +62,8 @@ const look = (page, r) =>
   page.$eval(famCell(r), (el) => ({
     value: el.value, tone: el.parentElement.className.replace(/\battr\b/, '').trim(), placeholder: el.placeholder, title: el.title,
   }));
-const toast = (page) => page.textContent('#toastMsg');
+// The newest message: a lookup after a paste writes under the paste's.
+const toast = (page) => newestToast(page);
 const row = (s, name) => s.species.find((sp) => sp.name === name);
 
 const STATE = (names) => ({

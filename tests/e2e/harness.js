@@ -203,6 +203,18 @@ export const paste = (page, selector, text) =>
     el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
   }, [selector, text]);
 
+// The lines of the toast: the first message, and those shown under it (a
+// name lookup after a paste).
+export const toastLines = (page) =>
+  page.evaluate(() => {
+    const m = document.querySelector('#toastMsg');
+    const more = [...m.querySelectorAll('.toast-line')].map((s) => s.textContent);
+    const first = more.length ? m.textContent.slice(0, m.textContent.length - more.join('').length) : m.textContent;
+    return [first, ...more];
+  });
+// The toast's newest message.
+export const newestToast = async (page) => (await toastLines(page)).at(-1);
+
 // The input of the sheet at (row, column).
 export const cell = (r, c) => `#sheet input[data-r="${r}"][data-c="${c}"]`;
 

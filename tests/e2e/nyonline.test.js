@@ -5,7 +5,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor, savedState, paste, cell, sleep } from './harness.js';
+import { Home, Program, newPage, openWorkbench, closeBrowser, waitFor, savedState, paste, cell, sleep, newestToast, toastLines } from './harness.js';
 import { startFakeGbif, match } from './fake-gbif.js';
 
 after(closeBrowser);
@@ -53,7 +53,8 @@ async function withFake({ st, fake: opts = {}, gbif = null }, body) {
 const groups = (page) => page.$$eval('#sheet tbody tr[data-row]:not(.ghost)', (rows) =>
   rows.map((r) => [r.querySelector('input.nm').value, r.querySelector('input.at').value]));
 const status = (page) => page.$eval('#taxStatus', (e) => [...e.children].map((s) => s.textContent));
-const toastText = (page) => page.textContent('#toastMsg');
+// The newest message: a lookup after a paste writes under the paste's.
+const toastText = (page) => newestToast(page);
 const waitToast = (page, re, what) => waitFor(async () => re.test(await toastText(page)), { what, timeout: 15000 });
 
 test('a run: one lookup per name, groups written, the card, undo and the file on disk', async () => {
@@ -148,6 +149,7 @@ test('after a paste the groups are looked up, unless switched off', async () => 
     assert.deepEqual(await status(page), ['Primero carga la tabla.']);
     await paste(page, cell(0, 0), 'Taxón\tGrupo\tL1\nMicrocystis sp.\t\t3\nCeratium sp.\tDinoflagelados\t1\n');
     await waitToast(page, /^Clasificación desde GBIF: 1 grupo completado$/, 'the run after the paste');
+    assert.match((await toastLines(page))[0], /^Tabla pegada en la tabla de fitoplancton: 2 taxones y 1 sitios/, 'the paste\'s summary above');
     assert.deepEqual(asked, ['Microcystis']);
     assert.deepEqual(await groups(page), [['Microcystis sp.', 'Cianobacterias'], ['Ceratium sp.', 'Dinoflagelados']]);
     // Switched off: kept in the file, and a paste asks nothing.

@@ -254,3 +254,69 @@ test('in English: sheet names, headers and notes translated, number formats not'
   assert.equal(s4.B8.format, '0.00');
   assert.deepEqual([s5.A6.value, s5.G7.value, s5.E8.format, s5.F8.format], ['Pearson correlation and linear regression', 'Slope', '0.000', '0.0000']);
 });
+
+test('the correlation note names the sites each r was computed on, a range when they differ', async () => {
+  // 50 sites, pH typed at 24 of them; then conductivity at 10 of those.
+  const state = small({ sites: [], species: [{ name: 'Daphnia', counts: {} }, { name: 'Cyclops', counts: {} }] });
+  state.fq = { values: {} };
+  for (let i = 0; i < 50; i++) {
+    const id = `s${i}`;
+    state.sites.push(site(id, `P${i + 1}`, ''));
+    state.species[0].counts[id] = 1 + i;
+    state.species[1].counts[id] = 1 + ((i * 7) % 5);
+    if (i < 24) state.fq.values[id] = { ph: String(6 + (i % 4) / 2) };
+  }
+  const noteOf = (sh) => {
+    for (const [r, row] of sh.cells) {
+      const head = row.get(0);
+      if (head && String(head.v) === 'Correlación con variables fisicoquímicas (r de Pearson)') return String(sh.cell(r + 1, 0).v);
+    }
+    return null;
+  };
+  const s5 = (await exportOf(fakeApp('zooplancton', state))).book.sheets[4];
+  assert.equal(noteOf(s5), 'n = 24 sitios con valores en ambas variables. En negrita, p < 0,05. Los valores bajo el límite de detección no entran.');
+  for (let i = 0; i < 10; i++) state.fq.values[`s${i}`].cond = String(100 + 17 * i);
+  const again = (await exportOf(fakeApp('zooplancton', state))).book.sheets[4];
+  assert.equal(
+    noteOf(again),
+    'n = 10 a 24 sitios con valores en ambas variables, según el par (tabla «n (sitios con valor)»). En negrita, p < 0,05. Los valores bajo el límite de detección no entran.',
+  );
+});
+
+test('in English and Portuguese, the PCA notes of sheet 5 keep no Spanish: pairs and constant variables listed', async (t) => {
+  if (openpyxlMissing()) return t.skip(openpyxlMissing());
+  // Conductivity and TDS go together (TDS ≈ 0.64 · conductivity), Shannon
+  // and Simpson too; the temperature does not change.
+  const state = small({ sites: [], species: [] });
+  state.fq = { values: {} };
+  const names = ['Daphnia', 'Cyclops', 'Bosmina', 'Moina', 'Ceriodaphnia'];
+  for (const name of names) state.species.push({ name, counts: {} });
+  for (let i = 0; i < 8; i++) {
+    const id = `s${i}`;
+    state.sites.push(site(id, `P${i + 1}`, ''));
+    names.forEach((_, k) => { if (k <= i % 5) state.species[k].counts[id] = 1 + ((i + k) % 3); });
+    const cond = 100 + 40 * i;
+    state.fq.values[id] = { cond: String(cond), tds: String(Math.round(0.64 * cond)), temp: '15' };
+  }
+  const choice = ['S', 'H', 'Simp', 'fq:cond', 'fq:tds', 'fq:temp'];
+  for (const [lang, want] of [
+    ['en', /^Highly correlated \(\|r\| ≥ 0\.9\): .*Conductivity \(µS\/cm\) and TDS \(mg\/L\) \(r = 1\.00\)\. The first axis is dominated by them\.$/],
+    ['pt', /^Muito correlacionadas \(\|r\| ≥ 0,9\): .*Condutividade \(µS\/cm\) e STD \(mg\/L\) \(r = 1,00\)\. O primeiro eixo fica dominado por elas\.$/],
+  ]) {
+    // The choice as the page keeps it for its window, read at start-up.
+    globalThis.window = { sessionStorage: { getItem: () => choice.join(','), setItem: () => {} } };
+    let ctx;
+    try {
+      ctx = fakeApp('zooplancton', state, { lang, boot: true });
+    } finally {
+      delete globalThis.window;
+    }
+    const wb = openpyxlRead((await exportOf(ctx)).bytes);
+    const texts = Object.values(wb.sheets[4].cells).map((c) => String(c.value ?? ''));
+    const high = texts.find((x) => want.test(x));
+    assert.ok(high, `${lang}: the pairs note, in ${texts.filter((x) => /0[.,]9\)/.test(x)).join(' | ')}`);
+    assert.doesNotMatch(high, /\b(y|están|muy)\b/u, lang);
+    assert.ok(texts.some((x) => /^(Variables that do not change between sites and are left out|Variáveis que não mudam entre locais e não entram): (Temperature|Temperatura) \(°C\)\.$/.test(x)), lang);
+    assert.deepEqual([...ctx.miss].filter((m) => !/^P\d$/.test(m) && !names.includes(m)), [], lang);
+  }
+});

@@ -3,8 +3,10 @@
 // charts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 
-import { CONFIGS, unitOf } from '../../workbench/frame/config.js';
+import { CONFIGS, unitOf, derive } from '../../workbench/frame/config.js';
+import { makeTranslator } from '../../workbench/frame/i18n.js';
 import { makeFormat } from '../../workbench/frame/format.js';
 import { pcaCompute } from '../../workbench/analyses/stats.js';
 import * as P from '../../workbench/analyses/pca.js';
@@ -61,16 +63,16 @@ test('the note over the PCA: sites left out and why, variables that do not vary,
   const H = { k: 'H', label: 'Shannon', sym: 'H′', d: 3 };
   const C = { k: 'C', label: 'Altitud', sym: 'Alt (m)', d: 0 };
   const env = { ...ph, env: true };
-  const opts = { taxOne: 'taxón', fmt: es.fmt };
+  const opts = { taxSolo: 'un solo taxón', fmt: es.fmt };
   // [chosen variables, rows, note]
   const cases = [
-    [[S, N, J], rows, 'Quedan fuera P1: les falta algún valor en las variables elegidas, o tienen una sola taxón y Pielou no se puede calcular.'],
+    [[S, N, J], rows, 'Quedan fuera P1: les falta algún valor en las variables elegidas, o tienen un solo taxón y Pielou no se puede calcular.'],
     [[S, N, env], rows.slice(0, 4).concat(rows[4]),
-      'Quedan fuera P5: les falta algún valor en las variables elegidas (por ejemplo, un fisicoquímico vacío o bajo el límite de detección), o tienen una sola taxón y Pielou no se puede calcular. pH no cambia entre sitios y no entra. ' +
+      'Quedan fuera P5: les falta algún valor en las variables elegidas (por ejemplo, un fisicoquímico vacío o bajo el límite de detección), o tienen un solo taxón y Pielou no se puede calcular. pH no cambia entre sitios y no entra. ' +
       // S and N over P1–P4: r = 10 / √(8.75 · 14) = 0.9035.
       'Riqueza y Abundancia están muy correlacionadas (r = 0,90): el primer eje queda dominado por ellas.'],
     [[S, N, C, env], rows.map((r, i) => ({ ...r, C: [null, 3300, 3100, 3200, 3000][i] })),
-      'Quedan fuera P1, P5: les falta algún valor en las variables elegidas (por ejemplo, la altitud), o tienen una sola taxón y Pielou no se puede calcular. pH no cambia entre sitios y no entra.'],
+      'Quedan fuera P1, P5: les falta algún valor en las variables elegidas (por ejemplo, la altitud), o tienen un solo taxón y Pielou no se puede calcular. pH no cambia entre sitios y no entra.'],
     // r = 3.1 / √(10 · 1.1) = 0.9347.
     [[S, H], rows, 'Riqueza y Shannon están muy correlacionadas (r = 0,93): el primer eje queda dominado por ellas.'],
     [[N, J], rows.slice(1), ''],
@@ -81,7 +83,7 @@ test('the note over the PCA: sites left out and why, variables that do not vary,
     assert.equal(P.pcaNote(res, chosen, opts), want);
   }
   const res = pcaCompute(rows, [S, H]);
-  assert.equal(P.pcaNote(res, [S, H], { taxOne: 'taxón', fmt: en.fmt }), 'Riqueza y Shannon están muy correlacionadas (r = 0.93): el primer eje queda dominado por ellas.');
+  assert.equal(P.pcaNote(res, [S, H], { taxSolo: 'un solo taxón', fmt: en.fmt }), 'Riqueza y Shannon están muy correlacionadas (r = 0.93): el primer eje queda dominado por ellas.');
   // Two components of two variables: 100 % together.
   assert.equal(P.pcaSubtitle(res, es.fmt), '5 sitios · 2 variables estandarizadas · CP 1 y CP 2 explican 100,0 % de la varianza');
 });
@@ -99,4 +101,47 @@ test('texts under the charts, with and without a fitted line', () => {
   assert.equal(P.bareLabel('Densidad total (N)'), 'Densidad total');
   assert.deepEqual(P.corrLook(-0.9), { bg: 'rgba(42, 120, 214, 0.54)', white: true });
   assert.deepEqual(P.corrLook(0.5), { bg: 'rgba(176, 56, 29, 0.3)', white: false });
+});
+
+test('the PCA note names a single taxon with the article of the configuration\'s word', () => {
+  // [group, words]
+  for (const [id, want] of [
+    ['macro', 'un solo taxón'], ['fitoplancton', 'un solo taxón'], ['fitobentos', 'un solo taxón'],
+    ['zooplancton', 'un solo taxón'], ['peces', 'una sola especie'],
+  ]) {
+    const D = derive(CONFIGS[id]);
+    assert.equal(D.TAX_SOLO, want, id);
+    const rows = [row('P1', { S: 1, N: 3, J: null }), row('P2', { S: 2, N: 5, J: 0.5 }), row('P3', { S: 4, N: 9, J: 0.8 }), row('P4', { S: 3, N: 4, J: 0.7 })];
+    const S = { k: 'S', label: 'Riqueza', sym: 'S', d: 0 };
+    const J = { k: 'J', label: 'Equitatividad de Pielou', sym: 'J′', d: 3 };
+    const res = pcaCompute(rows, [S, J]);
+    assert.match(P.pcaNote(res, [S, J], { taxSolo: D.TAX_SOLO, fmt: es.fmt }), new RegExp(`, o tienen ${want} y Pielou`), id);
+  }
+});
+
+test('the PCA note in pieces reads the same and translates whole, labels that begin like a dictionary text included', () => {
+  const dict = (lang) => JSON.parse(fs.readFileSync(new URL(`../../workbench/frame/i18n/${lang}.json`, import.meta.url), 'utf8'));
+  const tds = { k: 'fq:tds', label: 'TDS (mg/L)', sym: 'TDS', d: 2 };
+  const temp = { k: 'fq:temp', label: 'Temperatura (°C)', sym: 'Temperatura', d: 2 };
+  const H = { k: 'H', label: 'Shannon', sym: 'H′', d: 3 };
+  const Simp = { k: 'Simp', label: 'Simpson', sym: '1 − D', d: 3 };
+  const envs = [cond, tds, ph, temp].map((v) => ({ ...v, env: true }));
+  // cond and tds go together, H and Simpson too; pH and the temperature do
+  // not change; P5 lacks the conductivity.
+  const rows = [[100, 64, 1.1, 0.5], [200, 130, 1.5, 0.62], [300, 190, 1.9, 0.75], [400, 260, 2.0, 0.8], [null, 300, 2.2, 0.86]].map((v, i) =>
+    row(`P${i + 1}`, { 'fq:cond': v[0], 'fq:tds': v[1], H: v[2], Simp: v[3], 'fq:ph': 7, 'fq:temp': 15 }));
+  const chosen = [H, Simp, ...envs];
+  const res = pcaCompute(rows, chosen);
+  assert.equal(res.high.length >= 2, true, 'two pairs at least');
+  const opts = { taxSolo: 'un solo taxón', fmt: es.fmt };
+  const parts = P.pcaNoteParts(res, chosen, opts);
+  assert.equal(parts.join(''), P.pcaNote(res, chosen, opts));
+  assert.match(parts.join(''), /^Quedan fuera P5: .* pH, Temperatura \(°C\) no cambia entre sitios y no entra\. Shannon y Simpson están muy correlacionadas \(r = [01],\d\d\); .*Conductividad \(µS\/cm\) y TDS \(mg\/L\) están muy correlacionadas \(r = 1,00\): el primer eje queda dominado por ellas\.$/);
+  const SPANISH = /\b(y|están|muy|cambia|entre sitios|primer eje|Quedan)\b/u;
+  for (const lang of ['en', 'pt']) {
+    const T = makeTranslator(lang, dict(lang));
+    const out = parts.map((t) => T.tr(t)).join('');
+    assert.doesNotMatch(out.replace(/P5/g, ''), SPANISH, `${lang}: ${out}`);
+    assert.deepEqual([...T.miss], [], lang);
+  }
 });

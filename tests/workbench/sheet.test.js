@@ -12,8 +12,9 @@ import { moveTarget, cellExists, span, covers } from '../../workbench/entry/shee
 import { tableHtml, bodyHtml, rowHtml, columnCount, headRowHtml, footHtml, ZEROED_NOTE } from '../../workbench/entry/sheet-view.js';
 import {
   totals, retotal, pasteBlock, splitBlock, setGridCell, transposeTable, pasteAttrCells, unitMessage, clipboardTable, attrsOf,
-  textReplacesTable, replacesTable,
+  textReplacesTable, replacesTable, beginEdit, endEdit, ghostCorner, ghostCornerMessage,
 } from '../../workbench/entry/table.js';
+import { makeHistory, snapshotStep } from '../../workbench/frame/history.js';
 
 test('keys: where the focus goes', () => {
   const plain = { nAttrs: 0 };
@@ -289,4 +290,89 @@ test('whether a paste replaces the table, told without splitting it', () => {
   const texts = ['Taxón\tP1\nBaetis\t3', 'Taxón\tP1\tP2', 'Taxón\nBaetis', 'Taxón;P1\nBaetis;3\n', 'a\tb\r\n\r\n', 'a\tb\nc\n\n', '', 'x'];
   for (const t of texts)
     for (const [r, c] of [[0, 0], [0, 1], [1, 0]]) assert.equal(textReplacesTable(t, r, c), replacesTable(splitBlock(t), r, c), `${JSON.stringify(t)} at ${r},${c}`);
+});
+
+test('edits as steps: back and forth byte for byte, also on a state put back from a copy', () => {
+  const z = zooTable(4, 3);
+  const opts = { D: z.D, view: z.view, newId: makeIdGen(() => 0), lang: 'es' };
+  // Row 2 holds s0 and s2 in that order (counts of the fixture's seed).
+  z.state.species[1].counts = { s0: 4, s2: 9 };
+  const text0 = JSON.stringify(z.state);
+  // A count emptied and written again moves its member to the end of the
+  // counts; the step still gives back the order it found.
+  const e1 = beginEdit(z.state, z.grid, { rows: [2], cols: [1] });
+  setGridCell(z.state, z.grid, 2, 1, '', opts);
+  setGridCell(z.state, z.grid, 2, 1, '6', opts);
+  const d1 = endEdit(e1, z.state, z.grid);
+  assert.deepEqual(Object.keys(z.state.species[1].counts), ['s2', 's0']);
+  const text1 = JSON.stringify(z.state);
+  // Typing in the ghost row and column: a row and a site made.
+  const e2 = beginEdit(z.state, z.grid, { rows: [5], cols: [0] });
+  setGridCell(z.state, z.grid, 5, 0, 'Nuevo', opts);
+  const d2 = endEdit(e2, z.state, z.grid);
+  const text2 = JSON.stringify(z.state);
+  assert.equal(endEdit(beginEdit(z.state, z.grid, { rows: [1], cols: [1] }), z.state, z.grid).same, true, 'nothing typed, no step');
+
+  // The history with a whole-state step between, put back from text: the
+  // steps around it work by position on the objects that are there then.
+  const cur = { state: z.state };
+  const gridOf = () => ({ sites: [...cur.state.sites], rows: [...cur.state.species] });
+  const step = (d) => ({
+    undo: () => d.undo(cur.state, gridOf(), opts),
+    redo: () => d.redo(cur.state, gridOf(), opts),
+  });
+  const h = makeHistory();
+  h.push(step(d1));
+  h.push(step(d2));
+  const before = JSON.stringify(cur.state);
+  cur.state.unit = 'ind_l';
+  h.push(snapshotStep(before, { get: () => JSON.stringify(cur.state), set: (t) => { cur.state = JSON.parse(t); } }));
+  // Then a value in the ghost column, on the objects of the copy.
+  const g = gridOf();
+  const e3 = beginEdit(cur.state, g, { rows: [5], cols: [4] });
+  setGridCell(cur.state, g, 5, 4, '3', opts);
+  h.push(step(endEdit(e3, cur.state, g)));
+  const textUnit = JSON.stringify(cur.state);
+  const seen = [];
+  while (h.canUndo()) {
+    h.undo();
+    seen.push(JSON.stringify(cur.state));
+  }
+  const u0 = z.G.units[0].id;
+  assert.deepEqual(seen.map((t) => JSON.parse(t).sites.length + ':' + JSON.parse(t).species.length + ':' + JSON.parse(t).unit),
+    ['3:5:ind_l', `3:5:${u0}`, `3:4:${u0}`, `3:4:${u0}`]);
+  assert.deepEqual([seen[1], seen[2], seen[3]], [text2, text1, text0], 'each undo gives back the state before, byte for byte');
+  while (h.canRedo()) h.redo();
+  assert.equal(JSON.stringify(cur.state), textUnit, 'all redone');
+  assert.equal(cur.state.sites.length, 4);
+  // undoTo: back to a step and everything after it; a new change forgets
+  // what was undone.
+  assert.equal(h.undoTo(h), 0);
+  h.undo();
+  h.push({ undo() {}, redo() {} });
+  assert.equal(h.canRedo(), false);
+});
+
+test('the history keeps to its number of steps and its size, the newest always', () => {
+  const h = makeHistory({ maxSteps: 3, maxSize: 10 });
+  const log = [];
+  const step = (n, size) => ({ undo: () => log.push(n), redo() {}, size });
+  for (let n = 1; n <= 5; n++) h.push(step(n, 1));
+  while (h.undo());
+  assert.deepEqual(log, [5, 4, 3]);
+  h.push(step(6, 8));
+  h.push(step(7, 8));
+  log.length = 0;
+  while (h.undo());
+  assert.deepEqual(log, [7], 'the older step goes beyond the size');
+});
+
+test('a value where the ghost row meets the ghost column is refused', () => {
+  const z = zooTable(2, 2);
+  // [row, column, refused]
+  for (const [r, c, refused] of [[3, 3, true], [3, 2, false], [2, 3, false], [3, 0, false], [0, 3, false], [1, 1, false]]) {
+    assert.equal(ghostCorner(z.grid, r, c), refused, `${r},${c}`);
+  }
+  assert.equal(ghostCornerMessage('especie', 'especie'),
+    'Un valor necesita su especie y su sitio: escribe primero el nombre en «+ especie» y el código en «+ sitio».');
 });

@@ -3,6 +3,7 @@
 // variables, the correlations with the physico-chemical variables, and the
 // PCA's tables, each block with its pictures beside it from column K.
 import { FIRST, PLAIN_W } from '../export/book.js';
+import { joined, raw } from '../export/sheet.js';
 import { siteLabel } from '../frame/text.js';
 import { baseVars } from '../frame/sitevars.js';
 import { regression, pcaCompute } from './stats.js';
@@ -23,6 +24,18 @@ const hasBoth = (X, Y) => X.some((x, i) => num(x) && num(Y[i]));
 // env with data, pca.list), div (the diversity key on the y axes), pair
 // ([physico-chemical key, community key] chosen on screen), choice (the PCA
 // variable keys), fmt }.
+// The note over the correlations: the number of sites each r was computed
+// on, which is the sites with a value of both variables; a range when the
+// variables have values at different sites.
+export function correlationNote(regs) {
+  const ns = regs.flat().map((reg) => reg.n).filter((n) => n > 0);
+  const lo = ns.length ? Math.min(...ns) : 0;
+  const hi = ns.length ? Math.max(...ns) : 0;
+  const rest = 'En negrita, p < 0,05. Los valores bajo el límite de detección no entran.';
+  if (lo === hi) return `n = ${lo} sitios con valores en ambas variables. ${rest}`;
+  return `n = ${lo} a ${hi} sitios con valores en ambas variables, según el par (tabla «n (sitios con valor)»). ${rest}`;
+}
+
 export function pcaSheet(book, { rows, unit, siteField = null, idx = [], lists, div = 'H', pair = [], choice = [], fmt }) {
   const S = book.S;
   const st = book.styles;
@@ -98,8 +111,8 @@ export function pcaSheet(book, { rows, unit, siteField = null, idx = [], lists, 
     const top = r;
     const community = lists.community;
     sh.set(r++, 0, 'Correlación con variables fisicoquímicas (r de Pearson)', S.h2);
-    sh.set(r++, 0, `n = ${rows.length} sitios. En negrita, p < 0,05. Los valores bajo el límite de detección no entran.`, S.note);
     const regs = env.map((f) => community.map((b) => regression(col(rows, f.k), col(rows, b.k))));
+    sh.set(r++, 0, correlationNote(regs), S.note);
     const p4B = st.xf({ num: '0.0000', font: { b: true } });
     const table = (at, cell) => {
       sh.set(at, 0, 'Variable', S.head);
@@ -150,12 +163,14 @@ export function pcaSheet(book, { rows, unit, siteField = null, idx = [], lists, 
   if (res.dropped.length) {
     sh.set(r++, 0, `Sitios que no entran (les falta alguna variable): ${res.dropped.map((x) => x.s.code || x.s.name).join(', ')}.`, S.note);
   }
+  // Lists of labels and of pairs are translated item by item.
   if (res.constant.length) {
-    sh.set(r++, 0, `Variables que no cambian entre sitios y no entran: ${res.constant.map((v) => v.label).join(', ')}.`, S.note);
+    const labels = joined(res.constant.map((v) => v.label), ', ', '.');
+    sh.set(r++, 0, joined(['Variables que no cambian entre sitios y no entran:', labels], ' '), S.note);
   }
   if (res.high.length) {
-    const pairs = res.high.map((h) => `${h.a.label} y ${h.b.label} (r = ${fmt(h.r, 2)})`).join('; ');
-    sh.set(r++, 0, `Muy correlacionadas (|r| ≥ 0,9): ${pairs}. El primer eje queda dominado por ellas.`, S.note);
+    const pairs = joined(res.high.map((h) => joined([h.a.label, 'y', h.b.label, raw(`(r = ${fmt(h.r, 2)})`)], ' ')), '; ');
+    sh.set(r++, 0, joined([joined(['Muy correlacionadas (|r| ≥ 0,9)', pairs], ': '), 'El primer eje queda dominado por ellas.'], '. '), S.note);
   }
   r++;
   const cps = res.comps.map((_, j) => `CP ${j + 1}`);

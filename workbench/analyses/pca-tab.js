@@ -241,9 +241,13 @@ export function makePca(ctx) {
       tables.innerHTML = '';
       return res;
     }
-    const note = P.pcaNote(res, defs, { taxOne: G.taxOne, fmt: ctx.fmt });
-    warn.textContent = note;
-    warn.hidden = note === '';
+    const note = P.pcaNoteParts(res, defs, { taxSolo: D.TAX_SOLO, fmt: ctx.fmt });
+    warn.replaceChildren(...note.map((t) => {
+      const span = document.createElement('span');
+      span.textContent = t;
+      return span;
+    }));
+    warn.hidden = note.length === 0;
     sub.textContent = P.pcaSubtitle(res, ctx.fmt);
     biplot(bi, res, ctx, widths[0]);
     variance(va, res, ctx, widths[1]);

@@ -81,10 +81,21 @@ export function choiceAfter(checked, list) {
 
 // The note above the PCA: the sites left out and why, the variables that do
 // not vary, the pairs that are highly correlated; '' when there is none.
-// `chosen` are the chosen variables, `taxOne` the configuration's word for
-// one taxon.
-export function pcaNote(res, chosen, { taxOne, fmt }) {
+// `chosen` are the chosen variables, `taxSolo` the configuration's words
+// for a single taxon ("un solo taxón", "una sola especie").
+export function pcaNote(res, chosen, opts) {
+  return pcaNoteParts(res, chosen, opts).join('');
+}
+
+// The same note in pieces, each translated on its own: a list of labels or
+// of correlated pairs read as one text would be cut in the wrong places.
+export function pcaNoteParts(res, chosen, { taxSolo, fmt }) {
   const out = [];
+  const sentence = (parts) => {
+    if (out.length) out.push(' ');
+    out.push(...parts);
+  };
+  const list = (items, sep) => items.flatMap((t, i) => (i ? [sep, t] : [t]));
   if (res.dropped && res.dropped.length) {
     const codes = res.dropped.map((r) => r.s.code || r.s.name).join(', ');
     const reason = chosen.some((v) => v.k === 'C')
@@ -92,18 +103,20 @@ export function pcaNote(res, chosen, { taxOne, fmt }) {
       : chosen.some((v) => v.env)
         ? ' (por ejemplo, un fisicoquímico vacío o bajo el límite de detección)'
         : '';
-    out.push(
-      `Quedan fuera ${codes}: les falta algún valor en las variables elegidas${reason}, o tienen una sola ${taxOne || 'especie'} y Pielou no se puede calcular.`,
-    );
+    sentence([
+      `Quedan fuera ${codes}: les falta algún valor en las variables elegidas${reason}, o tienen ${taxSolo || 'una sola especie'} y Pielou no se puede calcular.`,
+    ]);
   }
-  if (res.constant && res.constant.length) out.push(`${res.constant.map((v) => v.label).join(', ')} no cambia entre sitios y no entra.`);
+  if (res.constant && res.constant.length) {
+    sentence([...list(res.constant.map((v) => v.label), ', '), ' ', 'no cambia entre sitios y no entra.']);
+  }
   if (res.high && res.high.length) {
-    out.push(
-      res.high.map((h) => `${h.a.label} y ${h.b.label} están muy correlacionadas (r = ${fmt(h.r, 2)})`).join('; ') +
-        ': el primer eje queda dominado por ellas.',
-    );
+    // A label may itself begin like a text of the dictionary
+    // ("Conductividad (µS/cm)"): the labels stand apart from the words.
+    const pairs = res.high.map((h) => [h.a.label, ' ', 'y', ' ', h.b.label, ' ', `están muy correlacionadas (r = ${fmt(h.r, 2)})`]);
+    sentence([...pairs.flatMap((p, i) => (i ? ['; ', ...p] : p)), ': ', 'el primer eje queda dominado por ellas.']);
   }
-  return out.join(' ');
+  return out;
 }
 
 // The PCA's subtitle.

@@ -236,6 +236,8 @@ export function makeFamAuto(app, { dic = FAMDIC, fetch = (...a) => window.fetch(
         return stored > 0 || changed > 0 ? { stored, changed } : { unchanged: true };
       },
       () => redrawSheet(),
+      // After a paste the lookup's message goes under the paste's.
+      { keep: auto },
     );
     // Nothing changed: the card still says the round is over.
     drawCard();

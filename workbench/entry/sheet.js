@@ -240,6 +240,8 @@ export function makeSheet(app) {
     // Setting a scroll position lays the table out at once: only when there
     // is one to keep.
     if (scroll[0] || scroll[1]) [wrap.scrollTop, wrap.scrollLeft] = scroll;
+    // Typing in the cells makes steps of the sheet's own (closeEdit).
+    tableEl().setAttribute('data-own-undo', '');
     wire();
     updateTotals();
     // A row's height and a column's width are measured once, on the first
@@ -366,11 +368,54 @@ export function makeSheet(app) {
     return true;
   }
 
+  // ---- typing as steps of the history
+
+  // The cell being typed in: its contents before the first keystroke, made
+  // one step of the history when the focus leaves it.
+  let editing = null;
+  function openEdit(r, c) {
+    if (editing && editing.r === r && editing.c === c && editing.a === undefined) return;
+    closeEdit();
+    editing = { r, c, edit: T.beginEdit(app.state, grid, { rows: [r], cols: [c] }) };
+  }
+  // An attribute cell: the whole state, as its proposals may change with it.
+  function openAttrEdit(r, a) {
+    if (editing && editing.r === r && editing.a === a) return;
+    closeEdit();
+    editing = { r, a, before: app.stateText(), version: app.version() };
+  }
+  const sameCell = (el, e) =>
+    el instanceof HTMLInputElement && !!el.closest('#sheet') && Number(el.dataset.r) === e.r &&
+    (e.a === undefined ? el.dataset.a === undefined && Number(el.dataset.c) === e.c : Number(el.dataset.a) === e.a);
+  function closeEdit(target = null) {
+    if (!editing || (target && sameCell(target, editing))) return;
+    const e = editing;
+    editing = null;
+    if (e.a !== undefined) {
+      if (app.version() !== e.version) app.recordSnapshot(e.before, () => redraw());
+      return;
+    }
+    const done = T.endEdit(e.edit, app.state, grid);
+    if (done.same) return;
+    app.record({
+      undo: () => done.undo(app.state, grid, opts()),
+      redo: () => done.redo(app.state, grid, opts()),
+      after: () => redraw(),
+    });
+  }
+  let closerSet = false;
+
   function typed(input) {
     const r = Number(input.dataset.r);
     const c = Number(input.dataset.c);
     const text = input.value;
     if (T.ghostBlank(grid, r, c, text)) return;
+    if (T.ghostCorner(grid, r, c)) {
+      input.value = '';
+      app.toast(T.ghostCornerMessage(D.TAX_ONE, ghostWord()));
+      return;
+    }
+    openEdit(r, c);
     const res = T.setGridCell(app.state, grid, r, c, text, opts());
     if (r > 0 && c > 0) {
       const odd = res.zeroed ? text.trim() : undefined;
@@ -391,6 +436,7 @@ export function makeSheet(app) {
     const a = attrs[Number(input.dataset.a)];
     const sp = grid.rows[r - 1];
     if (!sp || !a) return;
+    openAttrEdit(r, Number(input.dataset.a));
     const v = input.value.trim();
     if (v) sp[a.key] = v;
     else delete sp[a.key];
@@ -481,9 +527,15 @@ export function makeSheet(app) {
         }
         return res;
       },
+      // Back and forth on the state as it is then, which may have been put
+      // back from a copy since.
       revert(res) {
-        res.revert();
+        res.revert(app.state, grid);
         for (const [sp, site, was] of marks) setZeroed(sp, site, was);
+      },
+      reapply(res) {
+        res.reapply(app.state, grid);
+        for (const cell of res.changed) if (cell.zeroed && cell.r >= 1 && cell.c >= 1) setZeroed(grid.rows[cell.r - 1], grid.sites[cell.c - 1], cell.zeroed);
       },
     }, (how, res) => {
       if (res.grew) redraw();
@@ -619,6 +671,10 @@ export function makeSheet(app) {
   return {
     render(appArg, host) {
       panel = host;
+      if (!closerSet) {
+        app.onCloseEdit(closeEdit);
+        closerSet = true;
+      }
       redraw();
     },
     redraw,

@@ -689,6 +689,12 @@ export function textReplacesTable(text, row, col) {
 export const ghostBlank = (grid, row, col, text) =>
   String(text ?? '').trim() === '' && (row > grid.rows.length || col > grid.sites.length);
 
+// A value typed where «+ taxón» meets «+ sitio» would make a taxon without
+// a name at a site without a code: it is refused, with what to do instead.
+export const ghostCorner = (grid, row, col) => row > grid.rows.length && col > grid.sites.length && row > 0 && col > 0;
+export const ghostCornerMessage = (taxOne, ghostWord) =>
+  `Un valor necesita su ${taxOne} y su sitio: escribe primero el nombre en «+ ${ghostWord}» y el código en «+ sitio».`;
+
 // Writes one cell of the sheet at (row, col), in place: `state` and the
 // working lists `grid` = { sites, rows } (the view's sites and taxa in
 // display order; grid.sites[c - 1] is column c, grid.rows[r - 1] row r).
@@ -737,30 +743,6 @@ export function setGridCell(state, grid, row, col, text, { D, view, newId, lang 
   return { grew };
 }
 
-// What a cell holds, to put it back: the corner, a code, a name or a count.
-function cellContent(state, grid, r, c) {
-  if (r === 0 && c === 0) return state.corner;
-  if (r > grid.rows.length || c > grid.sites.length) return undefined;
-  if (r === 0) return grid.sites[c - 1].code;
-  if (c === 0) return grid.rows[r - 1].name;
-  const counts = grid.rows[r - 1].counts;
-  return isObj(counts) ? counts[grid.sites[c - 1].id] : undefined;
-}
-
-function putCellContent(state, grid, r, c, v) {
-  if (r === 0 && c === 0) {
-    if (v === undefined) delete state.corner;
-    else state.corner = v;
-  } else if (r === 0) grid.sites[c - 1].code = v;
-  else if (c === 0) grid.rows[r - 1].name = v;
-  else {
-    const sp = grid.rows[r - 1];
-    if (!isObj(sp.counts)) sp.counts = {};
-    if (v === undefined) delete sp.counts[grid.sites[c - 1].id];
-    else sp.counts[grid.sites[c - 1].id] = v;
-  }
-}
-
 // The message's notes on how a paste's numbers were read.
 //   zeroed   { negativo, texto }: cells that count as 0
 //   thousands  the texts read with thousands separators when the paste
@@ -803,10 +785,9 @@ export function pasteBlock(state, grid, row, col, block, opts) {
   const numbers = [];
   block.rows.forEach((line, i) => line.forEach((cell, j) => { if (row + i > 0 && col + j > 0) numbers.push(cell); }));
   const { decimal, swapped } = pasteReading(numbers, lang);
-  const before = [];
-  const sitesBefore = grid.sites.length;
-  const rowsBefore = grid.rows.length;
-  const prev = { corner: state.corner, formato: state.formato, example: state.example };
+  const width = Math.max(0, ...block.rows.map((line) => line.length));
+  const area = { rows: range(row, row + block.rows.length - 1), cols: range(col, col + width - 1) };
+  const edit = beginEdit(state, grid, area);
   const changed = [];
   const zeroed = {};
   const thousands = [];
@@ -816,7 +797,6 @@ export function pasteBlock(state, grid, row, col, block, opts) {
     line.forEach((cell, j) => {
       const r = row + i;
       const c = col + j;
-      before.push([r, c, cellContent(state, grid, r, c)]);
       const res = setGridCell(state, grid, r, c, cell, { ...opts, decimal });
       if (res.grew) grew = true;
       if (res.zeroed) zeroed[res.zeroed] = (zeroed[res.zeroed] || 0) + 1;
@@ -825,40 +805,79 @@ export function pasteBlock(state, grid, row, col, block, opts) {
       cells++;
     }),
   );
+  const done = endEdit(edit, state, grid);
   // Thousands are named only when nothing in the paste tells the marks apart.
   const own = decimalOf(lang);
   const told = numbers.some((t) => t.includes(own));
   const notes = readingNotes({ zeroed, thousands: told ? [] : thousands, swapped, lang });
   const base = cells === 1 ? 'Se pegó 1 celda' : `Se pegaron ${cells} celdas`;
-  const revert = () => {
-    for (let k = before.length - 1; k >= 0; k--) {
-      const [r, c, v] = before[k];
-      if (r <= rowsBefore && c <= sitesBefore) putCellContent(state, grid, r, c, v);
-      else if (r >= 1 && r <= rowsBefore) delete grid.rows[r - 1].counts[grid.sites[c - 1].id];
-    }
-    const newSites = new Set(grid.sites.slice(sitesBefore));
-    const newRows = new Set(grid.rows.slice(rowsBefore));
-    if (newSites.size) {
-      state.sites = state.sites.filter((s) => !newSites.has(s));
-      grid.sites.length = sitesBefore;
-    }
-    if (newRows.size) {
-      state.species = state.species.filter((sp) => !newRows.has(sp));
-      grid.rows.length = rowsBefore;
-    }
-    for (const [k, v] of Object.entries(prev)) {
-      if (v === undefined) delete state[k];
-      else state[k] = v;
-    }
-  };
-  return { cells, grew, changed, message: notes.length ? base + ' · ' + notes.join(' · ') : base, revert };
+  // Back and forth on the state as it is then (by default the one pasted
+  // into), with `grid` brought up to date in place.
+  const revert = (st = state, g = grid) => done.undo(st, g, opts);
+  const reapply = (st = state, g = grid) => done.redo(st, g, opts);
+  return { cells, grew, changed, message: notes.length ? base + ' · ' + notes.join(' · ') : base, revert, reapply };
 }
 
-// Attribute values pasted from (row, a) down and to the right, in place:
-// line k goes to row r + k (lines beyond the last row are dropped), the
-// cells of a line to attribute a and the next ones (beyond the last are
-// dropped); a blank cell removes the value. `each(sp, attr, value)` runs for
-// every value written. Gives { lines, message }.
+const range = (a, b) => Array.from({ length: Math.max(0, b - a + 1) }, (_, i) => a + i);
+const ABSENT = Symbol('absent');
+const FLAGS = ['corner', 'formato', 'example'];
+const copyOf = (v) => JSON.parse(JSON.stringify(v));
+
+// What a block of the sheet holds, by position in the sheet, so that it can
+// be put back exactly (the order of every member kept): the corner and the
+// format markers, the codes of its sites, the names and whole counts of its
+// rows, and the sites and rows the block added at the end.
+function regionOf(state, grid, area, base) {
+  return {
+    flags: FLAGS.map((k) => [k, Object.prototype.hasOwnProperty.call(state, k) ? state[k] : ABSENT]),
+    codes: area.cols.filter((c) => c >= 1 && c <= base.cols).map((c) => [c, grid.sites[c - 1].code]),
+    rows: area.rows
+      .filter((r) => r >= 1 && r <= base.rows)
+      .map((r) => [r, grid.rows[r - 1].name, isObj(grid.rows[r - 1].counts) ? { ...grid.rows[r - 1].counts } : undefined]),
+    sites: copyOf(state.sites.slice(base.sites)),
+    species: copyOf(state.species.slice(base.species)),
+  };
+}
+
+function putRegion(snap, state, grid, base, { D, view }) {
+  state.sites.splice(base.sites, Infinity, ...copyOf(snap.sites));
+  state.species.splice(base.species, Infinity, ...copyOf(snap.species));
+  const fresh = { sites: sheetSites(state, D, view), rows: sheetRows(state, D, view) };
+  grid.sites.splice(0, Infinity, ...fresh.sites);
+  grid.rows.splice(0, Infinity, ...fresh.rows);
+  for (const [c, code] of snap.codes) grid.sites[c - 1].code = code;
+  for (const [r, name, counts] of snap.rows) {
+    const sp = grid.rows[r - 1];
+    sp.name = name;
+    if (counts === undefined) delete sp.counts;
+    else sp.counts = { ...counts };
+  }
+  for (const [k, v] of snap.flags) {
+    if (v === ABSENT) delete state[k];
+    else state[k] = v;
+  }
+}
+
+// An edit of a block of cells (typing in one cell, pasting a block) as a
+// step that can be undone and redone: beginEdit before the first change,
+// endEdit after the last. The step works by position, so it still applies
+// after the state was put back from a copy.
+//   area: { rows: [...], cols: [...] } the sheet coordinates touched
+export function beginEdit(state, grid, area) {
+  const base = { sites: state.sites.length, species: state.species.length, cols: grid.sites.length, rows: grid.rows.length };
+  return { area, base, before: regionOf(state, grid, area, base) };
+}
+export function endEdit(edit, state, grid) {
+  const after = regionOf(state, grid, edit.area, edit.base);
+  return {
+    undo: (st, g, opts) => putRegion(edit.before, st, g, edit.base, opts),
+    redo: (st, g, opts) => putRegion(after, st, g, edit.base, opts),
+    // Whether the edit left everything as it found it.
+    same: JSON.stringify(regionView(edit.before)) === JSON.stringify(regionView(after)),
+  };
+}
+const regionView = (snap) => ({ ...snap, flags: snap.flags.map(([k, v]) => [k, v === ABSENT ? '\u0000' : v]) });
+
 export function pasteAttrCells(rows, attrs, text, r, a, each = () => {}) {
   const lines = String(text ?? '').replace(/\r/g, '').replace(/\n+$/, '').split('\n');
   let n = 0;

@@ -103,7 +103,8 @@ export const workbookRelsXml = (count) =>
 // The text a cell shows: translated unless raw, without what XML cannot
 // carry, cut to the cell limit.
 export function cellText(v, tr) {
-  const one = (x) => (x instanceof RawText ? x.text : x instanceof Joined ? x.parts.map(one).join(x.sep) : String(tr(x) ?? ''));
+  const one = (x) =>
+    x instanceof Joined ? x.parts.map(one).join(x.sep) + x.end : x instanceof RawText ? x.text : String(tr(x) ?? '');
   const text = one(v);
   return cutText(xmlClean(text), CELL_MAX);
 }

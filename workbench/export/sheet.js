@@ -14,19 +14,21 @@ export class RawText {
 export const raw = (text) => new RawText(text);
 
 // A text made of parts joined by a separator, each part translated on its
-// own (a raw part is written as it is, a joined part is taken apart in
-// turn): a list of warnings, where one long text would be translated as a
-// whole and could be read wrongly.
+// own (a raw part is written as it is, a joined part is joined in turn):
+// a list of warnings, where one long text would be translated as a whole
+// and could be read wrongly. `end` is written after the parts as it is
+// (a closing period).
 export class Joined {
-  constructor(parts, sep = ' · ') {
+  constructor(parts, sep = ' · ', end = '') {
     this.parts = parts;
     this.sep = sep;
+    this.end = end;
   }
   toString() {
-    return this.parts.map(String).join(this.sep);
+    return this.parts.map(String).join(this.sep) + this.end;
   }
 }
-export const joined = (parts, sep) => new Joined(parts, sep);
+export const joined = (parts, sep, end) => new Joined(parts, sep, end);
 
 const ROW_PX = 20;
 

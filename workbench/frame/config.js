@@ -34,7 +34,7 @@ export const CONFIGS = {
     tablaIntro:
       'Primera fila los sitios; primera columna los taxones, al nivel que se haya llegado: especie, género, familia o un grupo como Oligochaeta. La Familia, a la izquierda, se completa sola: Aquor la propone y la marca en azul; lo que escribas tú no lo cambia. Los índices bióticos se calculan con esa familia. Una celda vacía cuenta como cero.',
     nombre: 'Aquor Macroinvertebrados',
-    taxLabel: 'Taxón', taxOne: 'taxón', taxPl: 'taxones',
+    taxLabel: 'Taxón', taxOne: 'taxón', taxGender: 'm', taxPl: 'taxones',
     grupoPl: 'macroinvertebrados',
     units: [{ id: 'individuos', label: 'Individuos', plural: 'individuos' }],
     alphaIndices: ALPHA,
@@ -64,7 +64,7 @@ export const CONFIGS = {
     tablaIntro:
       'Una planilla: la primera fila son los sitios y la primera columna, los taxones. Sigue una columna con el Grupo (para los cocientes de Nygaard; se completa solo desde GBIF). Una celda vacía cuenta como cero. Los fisicoquímicos (opcionales) se cargan en la pestaña de diversidad alfa.',
     nombre: 'Aquor Fitoplancton',
-    taxLabel: 'Taxón', taxOne: 'taxón', taxPl: 'taxones',
+    taxLabel: 'Taxón', taxOne: 'taxón', taxGender: 'm', taxPl: 'taxones',
     grupoPl: 'fitoplancton',
     units: [CONTEO, dens('cel_ml', 'Densidad (cél/mL)', 'cél/mL', NOTE_DENS_FITO),
       dens('cel_l', 'Densidad (cél/L)', 'cél/L', NOTE_DENS_FITO)],
@@ -94,7 +94,7 @@ export const CONFIGS = {
     tablaIntro:
       'Una planilla: la primera fila son los sitios y la primera columna, los taxones. Una celda vacía cuenta como cero. Los fisicoquímicos (opcionales) se cargan en la pestaña de diversidad alfa.',
     nombre: 'Aquor Fitobentos',
-    taxLabel: 'Taxón', taxOne: 'taxón', taxPl: 'taxones',
+    taxLabel: 'Taxón', taxOne: 'taxón', taxGender: 'm', taxPl: 'taxones',
     grupoPl: 'fitobentos',
     units: [CONTEO, {
       id: 'cel_cm2', label: 'Densidad (cél/cm²)', plural: 'cél/cm²', nLabel: 'Densidad total (N)',
@@ -119,7 +119,7 @@ export const CONFIGS = {
     tablaIntro:
       'Una planilla: la primera fila son los sitios y la primera columna, los taxones. Los valores son individuos o densidad, según «Medida»; una celda vacía cuenta como cero. Los fisicoquímicos (opcionales) se cargan en la pestaña de diversidad alfa.',
     nombre: 'Aquor Zooplancton',
-    taxLabel: 'Taxón', taxOne: 'taxón', taxPl: 'taxones',
+    taxLabel: 'Taxón', taxOne: 'taxón', taxGender: 'm', taxPl: 'taxones',
     grupoPl: 'zooplancton',
     units: [
       { id: 'individuos', label: 'Individuos (conteo)', plural: 'individuos' },
@@ -142,7 +142,7 @@ export const CONFIGS = {
     tablaIntro:
       'Una planilla: la primera fila son los sitios y la primera columna, las especies. Los valores son individuos, captura por unidad de esfuerzo o biomasa, según «Medida»; una celda vacía cuenta como cero. Los fisicoquímicos (opcionales) se cargan en la pestaña de diversidad alfa; el esfuerzo de muestreo (opcional), debajo de esta tabla.',
     nombre: 'Aquor Ictiológico',
-    taxLabel: 'Especie', taxOne: 'especie', taxPl: 'especies',
+    taxLabel: 'Especie', taxOne: 'especie', taxGender: 'f', taxPl: 'especies',
     grupoPl: 'peces',
     units: [
       { id: 'individuos', label: 'Individuos (captura)', plural: 'individuos' },
@@ -208,7 +208,16 @@ export function derive(G, { hasFamDic = false, fishPage = false } = {}) {
     TAX: G.taxLabel || 'Especie',
     TAX_PL: G.taxPl || 'especies',
     TAX_ONE: G.taxOne || 'especie',
+    TAX_SOLO: taxSolo(G),
   };
+}
+
+// "un solo taxón", "una sola especie": the configuration's word for one
+// taxon after the article its gender (`taxGender`, 'm' or 'f') takes.
+export function taxSolo(G) {
+  const word = G.taxOne || 'especie';
+  const fem = G.taxGender ? G.taxGender === 'f' : !G.taxOne;
+  return (fem ? 'una sola ' : 'un solo ') + word;
 }
 
 // ---- units

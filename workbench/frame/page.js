@@ -10,6 +10,7 @@ import { makeRegistry } from './registry.js';
 import { makeSiteRows } from './rows.js';
 import { baseVars } from './sitevars.js';
 import { makeNear } from './near.js';
+import { makeHistory, snapshotStep } from './history.js';
 
 export const TABS = [
   { id: 'tab-datos', frag: 'datos', n: 1, title: 'Tabla de datos' },
@@ -153,57 +154,181 @@ export function createApp(G, features = [], opts = {}) {
   // ---- toast and tooltip
 
   let toastTimer = null;
+  // The lines the toast shows and its buttons.
+  let toastLines = [];
+  let toastButtons = [];
   const hideToast = () => {
     window.clearTimeout(toastTimer);
     $('#toast').hidden = true;
+    toastLines = [];
+    toastButtons = [];
   };
-  const toastActions = (msg, actions = [], ms = 14000) => {
+  // opts.keep: a message that follows from the one shown (the name lookup
+  // after a paste) goes under it instead of replacing it; without actions
+  // of its own, the buttons shown stay.
+  const toastActions = (msg, actions = [], ms = 14000, { keep = false } = {}) => {
     const box = $('#toast');
-    $('#toastMsg').textContent = msg;
+    const kept = keep && !box.hidden;
+    toastLines = kept ? [...toastLines, msg] : [msg];
+    if (!kept || actions.length) toastButtons = actions;
+    const el = $('#toastMsg');
+    el.replaceChildren(
+      ...toastLines.map((line, i) => {
+        if (i === 0) return document.createTextNode(line);
+        const span = document.createElement('span');
+        span.className = 'toast-line';
+        span.textContent = line;
+        return span;
+      }),
+    );
     const holder = $('#toastActions');
-    holder.innerHTML = actions.map((a, i) => `<button type="button" class="btn btn-small" data-i="${i}">${esc(a.label)}</button>`).join('');
+    const buttons = toastButtons;
+    holder.innerHTML = buttons.map((a, i) => `<button type="button" class="btn btn-small" data-i="${i}">${esc(a.label)}</button>`).join('');
     holder.querySelectorAll('button').forEach((b) => {
       b.onclick = () => {
         hideToast();
-        actions[Number(b.dataset.i)].run();
+        buttons[Number(b.dataset.i)].run();
       };
     });
     box.hidden = false;
     window.clearTimeout(toastTimer);
-    toastTimer = window.setTimeout(hideToast, ms);
+    toastTimer = window.setTimeout(hideToast, kept ? Math.max(ms, 7000) : ms);
   };
-  const toast = (msg, undo) => toastActions(msg, undo ? [{ label: 'Deshacer', run: undo }] : [], undo ? 7000 : 3000);
+  const toast = (msg, undo, how = {}) =>
+    toastActions(msg, undo ? [{ label: 'Deshacer', run: undo }] : [], undo ? 7000 : 3000, how);
+
+  // ---- undo and redo
+
+  // Every change of the workbench is a step of the history; the toast's
+  // "Deshacer", Ctrl+Z and Ctrl+Y walk it. Features with edits of their
+  // own (a typed cell) add their steps through `record`.
+  const history = makeHistory();
+  const restoreText = (text) => {
+    frame.state = JSON.parse(text);
+  };
+  const stateText = () => JSON.stringify(frame.state);
+  // What closes an edit in progress before the history moves (a feature's
+  // typed cell becomes a step of its own first).
+  const editClosers = [];
+  const closeEdits = (target = null) => {
+    for (const fn of editClosers) fn(target);
+  };
+  const redrawShown = () => {
+    drawTab('tab-datos');
+    if (current && current !== 'tab-datos') drawTab(current);
+  };
+
+  // A step of the history made of a change and what redraws after it.
+  //   undo(), redo()  change app.state back and forth
+  //   after(how)      redraws; how is 'undo' (also after a redo: the state
+  //                   was put back from the history)
+  function record({ undo, redo, after = redrawShown, size }) {
+    const step = {
+      undo() { undo(); touch(); after('undo'); },
+      redo() { redo(); touch(); after('undo'); },
+      size,
+    };
+    history.push(step);
+    return step;
+  }
+
+  // A step that puts back the whole state as it was in `before` (text).
+  const recordSnapshot = (before, after = redrawShown) =>
+    record({ ...snapshotStep(before, { get: stateText, set: restoreText }), after });
+
+  // Typing in a field outside the features' own edits: the state as it was
+  // at the first keystroke, made a step when the field is left (or the
+  // history moves) and the state changed meanwhile.
+  let typing = null;
+  const closeTyping = () => {
+    if (!typing) return;
+    const { before, at } = typing;
+    typing = null;
+    if (version !== at) recordSnapshot(before);
+  };
+  editClosers.push((target) => {
+    if (!typing || target !== typing.el) closeTyping();
+  });
+  const onTyping = (ev) => {
+    const el = ev.target;
+    dirty = el;
+    if (!(el instanceof Element) || el.closest('[data-own-undo], [data-notr]')) return;
+    if (typing && typing.el === el) return;
+    closeTyping();
+    typing = { el, before: stateText(), at: version };
+  };
+
+  // Ctrl+Z undoes and Ctrl+Y (Ctrl+Shift+Z) redoes the last change of the
+  // workbench, except in a field being typed in: there the browser undoes
+  // its keystrokes.
+  let dirty = null;
+  const textField = (el) =>
+    el instanceof HTMLTextAreaElement || (el instanceof HTMLElement && el.isContentEditable) ||
+    (el instanceof HTMLInputElement && !['checkbox', 'radio', 'button', 'submit', 'reset', 'file', 'range', 'color'].includes(el.type));
+  const onUndoKey = (ev) => {
+    if (!(ev.ctrlKey || ev.metaKey) || ev.altKey) return;
+    const k = ev.key.toLowerCase();
+    const undo = k === 'z' && !ev.shiftKey;
+    const redo = k === 'y' || (k === 'z' && ev.shiftKey);
+    if (!undo && !redo) return;
+    if (textField(ev.target) && ev.target === dirty) return;
+    ev.preventDefault();
+    if (undo) undoLast();
+    else redoLast();
+  };
+
+  function undoLast() {
+    closeEdits();
+    if (!history.canUndo()) {
+      toast('No hay nada para deshacer');
+      return false;
+    }
+    history.undo();
+    toastActions('Se deshizo el último cambio', [{ label: 'Rehacer', run: redoLast }], 7000);
+    return true;
+  }
+  function redoLast() {
+    closeEdits();
+    if (!history.canRedo()) {
+      toast('No hay nada para rehacer');
+      return false;
+    }
+    history.redo();
+    toastActions('Se rehízo el cambio', [{ label: 'Deshacer', run: undoLast }], 7000);
+    return true;
+  }
 
   // One change of the state, announced in the toast with "Deshacer".
   //   message  the toast's text, or a function of what the change gave
   //            (null: the change's own `message`)
   //   change   a function that changes app.state (in place or by assigning a
   //            new one): undo brings back the whole state as it was; or
-  //            { apply, revert } for a small edit that knows its inverse
-  //            (revert gets what apply gave)
+  //            { apply, revert, reapply } for a small edit that knows its
+  //            inverse (revert and reapply get what apply gave, and work on
+  //            the state as it is then, not on objects they kept)
   //   after    redraws what changed; called with 'change' or 'undo' and
   //            what the change gave
+  //   how      { keep }: the message goes under the one shown (toastActions)
   // A change that gives false or { unchanged: true } changed nothing: its
   // message is shown without undo. Gives what the change gave.
-  const undoable = (message, change, after = () => {}) => {
+  const undoable = (message, change, after = () => {}, how = {}) => {
+    closeEdits();
     const own = typeof change !== 'function';
-    const before = own ? null : JSON.stringify(frame.state);
+    const before = own ? null : stateText();
     const res = own ? change.apply() : change();
     const text = typeof message === 'function' ? message(res) : message ?? (res && res.message);
     if (res === false || (res && res.unchanged)) {
-      if (text) toast(text);
+      if (text) toast(text, undefined, how);
       return res;
     }
     touch();
     after('change', res);
+    const step = own
+      ? record({ undo: () => change.revert(res), redo: () => change.reapply(res), after: (why) => after(why, res) })
+      : record({ ...snapshotStep(before, { get: stateText, set: restoreText }), after: (why) => after(why, res) });
     toast(text, () => {
-      if (own) change.revert(res);
-      else {
-        frame.state = JSON.parse(before);
-      }
-      touch();
-      after('undo', res);
-    });
+      history.undoTo(step);
+    }, how);
     return res;
   };
 
@@ -317,6 +442,12 @@ export function createApp(G, features = [], opts = {}) {
     unitOf: unit,
     touch, save: saver.save, flushSave: saver.flushSave,
     toast, toastActions, hideToast, showTip, hideTip, copyText, copyTable, showNotice, keepAside, undoable,
+    // The history: a feature's own step (record), the state as text for a
+    // step that puts it back whole (stateText, recordSnapshot), what closes
+    // a feature's edit in progress (onCloseEdit: fn(target), target being
+    // what takes the focus, or null when the history moves), and undo and
+    // redo themselves.
+    record, recordSnapshot, stateText, onCloseEdit: (fn) => editClosers.push(fn), undo: () => undoLast(), redo: () => redoLast(),
     // The site rows of the analyses, computed once per change (rows.js).
     rows: null,
     // The per-site variables: the catalogue's, and the index variables the
@@ -527,6 +658,12 @@ export function createApp(G, features = [], opts = {}) {
     lastWidth = window.innerWidth;
     window.addEventListener('resize', onResize);
     window.addEventListener('pagehide', () => saver.flushSave(true));
+    document.addEventListener('keydown', onUndoKey);
+    document.addEventListener('input', onTyping, true);
+    document.addEventListener('focusin', (ev) => {
+      if (ev.target !== dirty) dirty = null;
+      closeEdits(ev.target);
+    });
     $('#back').addEventListener('click', (ev) => {
       ev.preventDefault();
       window.setTimeout(() => { window.location.href = '/'; }, 700);

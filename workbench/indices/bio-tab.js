@@ -80,9 +80,10 @@ export function makeBio(ctx) {
 
   // A stored name or source line is data: the translation leaves it alone.
   const data = (t) => `<span data-notr>${esc(t)}</span>`;
-  // The ASPT' class note: its source as written, then the classes and the
+  // The ASPT' class note: which classes these are (a sentence of ours, the
+  // citation inside it stays as written), then the classes and the
   // rounding, which the dictionaries give with the language's decimal mark.
-  const asptNote = () => `${data(ASPT_CITA)} <span>${esc(ASPT_LIST)}</span> <span>${esc(ASPT_ROUND)}</span>`;
+  const asptNote = () => `<span>${esc(ASPT_CITA)}</span> <span>${esc(ASPT_LIST)}</span> <span>${esc(ASPT_ROUND)}</span>`;
 
   function guideHtml() {
     const cols = GUIDE.map((g) => {
@@ -128,7 +129,10 @@ export function makeBio(ctx) {
       if (!tab) status = esc(line.status);
       else {
         const src = tab.builtIn ? tab.fuente : tab.archivo;
-        status = `<span>${esc(`Cargada: ${tab.rows.length} entradas`)}</span> · ${src === 'tabla pegada' ? `<span>${esc(src)}</span>` : data(src)}`;
+        // The source line of a built-in table is this program's text; a
+        // file name is the user's.
+        const own = tab.builtIn || src === 'tabla pegada';
+        status = `<span>${esc(`Cargada: ${tab.rows.length} entradas`)}</span> · ${own ? `<span>${esc(src)}</span>` : data(src)}`;
       }
       const off = id === 'bmwpc' && !tab;
       const buttons = [

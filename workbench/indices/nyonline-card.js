@@ -135,13 +135,16 @@ export function makeTaxOnline(ctx, { fetch = (...a) => window.fetch(...a) } = {}
     };
     const redraw = () => ctx.drawTab('tab-datos');
     const message = () => O.taxMessage({ error: res.error, ...counts });
+    // After a paste the lookup's message goes under the paste's, so that
+    // both can be read.
+    const how = { keep: auto };
     if (O.taxWillWrite(ctx.views.viewSpecies(), ctx.state.taxref, res.answers, key)) {
-      ctx.undoable(message, write, () => redraw());
+      ctx.undoable(message, write, () => redraw(), how);
     } else {
       write();
       ctx.touch();
       redraw();
-      ctx.toast(message());
+      ctx.toast(message(), undefined, how);
     }
     return last;
   }
