@@ -244,10 +244,34 @@ function sitesOfPacked(len) {
   return (n * (n - 1)) / 2 === len ? n : -1;
 }
 
+// The place of slot x in the first len entries of order, which are sorted
+// and hold x.
+function place(order, len, x) {
+  let lo = 0;
+  let hi = len - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (order[mid] < x) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// The working triangle of the last tree, kept for the next one: a page
+// clusters the same sites again and again (each index, each drawing), and a
+// fresh buffer of this size would cost a garbage collection of the page's
+// matrices every time or two. It holds 8·n(n - 1)/2 bytes for the largest n
+// clustered so far, a fraction of what the matrices themselves take.
+let spare = null;
+function workspace(size) {
+  if (!spare || spare.length < size) spare = new Float64Array(size);
+  return spare.subarray(0, size);
+}
+
 // Average-linkage clustering of a similarity matrix: a square matrix (rows
 // as plain or typed arrays, null cells count as 0) or its upper triangle
 // packed as packUpper gives it (left unchanged; cells that are not finite
-// count as 0). Returns { root, coph, r }:
+// count as 0; no cell is one site). Returns { root, coph, r }:
 // - root: the tree; a leaf is { i } (the site index), an inner node is
 //   { left, right, members, h } with the earlier cluster on the left, its
 //   members left then right, and h the similarity at which it was joined.
@@ -265,17 +289,19 @@ function sitesOfPacked(len) {
 // order and the pair of two clusters keeps its cell while both live; the
 // cells of a removed cluster are set to -Infinity, which no scan picks. Per
 // live slot, top bounds its row (its similarities to the later clusters) and
-// is its exact largest value while fresh is set. A join only replaces cells
-// by weighted means of two of them, so a bound stays a bound (a rounding
-// above it is caught) and a row is read again only when a step needs it.
+// is its exact largest value while fresh is set; a heap keeps the live slots
+// by top. A join only replaces cells by weighted means of two of them, so a
+// bound stays a bound (a rounding above it is caught) and a row is read again
+// only when a step needs it.
 //
-// A step first finds the largest similarity g. The scan's rule can only end
-// on a pair within 1e-12 of g, and when every pair within 2e-12 of g is
-// exactly g it ends on the first of them in scan order: the pairs before it
-// are too low to keep it from winning, and nothing after it is higher. That
-// pair is taken directly. Otherwise (near-ties) the step follows the scan
-// itself, reading only the rows whose bound could beat the best pair so far
-// by more than 1e-12; the other rows cannot change its outcome.
+// A step first finds the largest similarity g: the largest bound, once it is
+// exact. The scan's rule can only end on a pair within 1e-12 of g, and when
+// every pair within 2e-12 of g is exactly g it ends on the first of them in
+// scan order: the pairs before it are too low to keep it from winning, and
+// nothing after it is higher. That pair is taken directly. Otherwise (near
+// ties) the step follows the scan itself, reading only the rows whose bound
+// could beat the best pair so far by more than 1e-12; the other rows cannot
+// change its outcome.
 export function upgma(M) {
   let n;
   let W;
@@ -284,14 +310,26 @@ export function upgma(M) {
   if (M instanceof Float64Array) {
     n = sitesOfPacked(M.length);
     if (n < 0) throw new RangeError('upgma: not a packed triangle');
-    W = new Float64Array(M.length);
+    W = workspace(M.length);
     for (let k = 0; k < W.length; k++) {
-      const v = M[k];
-      W[k] = Number.isFinite(v) ? v : 0;
+      const v = Number.isFinite(M[k]) ? M[k] : 0;
+      W[k] = v;
+      sx += v;
+      if (v !== W[0]) xVaries = true;
     }
   } else {
     n = M.length;
-    W = packUpper(M);
+    W = workspace((n * (n - 1)) / 2);
+    let at = 0;
+    for (let i = 0; i < n - 1; i++) {
+      const row = M[i];
+      for (let j = i + 1; j < n; j++) {
+        const v = cell(row[j]);
+        W[at++] = v;
+        sx += v;
+        if (v !== W[0]) xVaries = true;
+      }
+    }
   }
   const res = { root: null, coph: null, r: null };
   let coph = null;
@@ -300,19 +338,9 @@ export function upgma(M) {
     get: () => (coph ??= cophenetic(res.root, n)),
   });
   if (n === 0) return res;
-
-  // Pearson's sums on the matrix side, pairs in row order.
   const pairs = W.length;
-  for (let k = 0; k < pairs; k++) {
-    sx += W[k];
-    if (W[k] !== W[0]) xVaries = true;
-  }
   const mx = sx / pairs;
   let sxx = 0;
-  for (let k = 0; k < pairs; k++) {
-    const d = W[k] - mx;
-    sxx += d * d;
-  }
 
   const base = new Int32Array(n);
   for (let i = 0; i < n; i++) base[i] = rowBase(i, n);
@@ -326,59 +354,153 @@ export function upgma(M) {
 
   const top = new Float64Array(n).fill(-Infinity);
   const fresh = new Uint8Array(n);
+  // The first pass over the rows also gives Pearson's sum of squares on the
+  // matrix side, in the order the pairs are listed.
+  for (let i = 0; i < n - 1; i++) {
+    const b0 = base[i];
+    let m = -Infinity;
+    for (let j = i + 1; j < n; j++) {
+      const v = W[b0 + j];
+      if (v > m) m = v;
+      const d = v - mx;
+      sxx += d * d;
+    }
+    top[i] = m;
+    fresh[i] = 1;
+  }
+  // The rows of the triangle: n at first, the live clusters after a
+  // compaction (below).
+  let nn = n;
   const refresh = (a) => {
     const b0 = base[a];
     let m = -Infinity;
-    for (let j = a + 1; j < n; j++) if (W[b0 + j] > m) m = W[b0 + j];
+    for (let j = a + 1; j < nn; j++) if (W[b0 + j] > m) m = W[b0 + j];
     top[a] = m;
     fresh[a] = 1;
   };
-  for (let i = 0; i < n - 1; i++) refresh(i);
+
+  // A binary heap of the live slots, largest top first; at[slot] is the
+  // slot's place in it.
+  const heap = new Int32Array(n);
+  const hat = new Int32Array(n);
+  let hn = n;
+  const up = (i) => {
+    const x = heap[i];
+    const t = top[x];
+    while (i > 0) {
+      const p = (i - 1) >> 1;
+      const y = heap[p];
+      if (!(top[y] < t)) break;
+      heap[i] = y;
+      hat[y] = i;
+      i = p;
+    }
+    heap[i] = x;
+    hat[x] = i;
+  };
+  const down = (i) => {
+    const x = heap[i];
+    const t = top[x];
+    for (;;) {
+      let c = 2 * i + 1;
+      if (c >= hn) break;
+      if (c + 1 < hn && top[heap[c + 1]] > top[heap[c]]) c++;
+      const y = heap[c];
+      if (!(top[y] > t)) break;
+      heap[i] = y;
+      hat[y] = i;
+      i = c;
+    }
+    heap[i] = x;
+    hat[x] = i;
+  };
+  const moved = (x) => {
+    const i = hat[x];
+    up(i);
+    if (heap[i] === x) down(i);
+  };
+  const heapify = () => {
+    for (let i = 0; i < hn; i++) heap[i] = i;
+    for (let i = (hn >> 1) - 1; i >= 0; i--) down(i);
+    for (let i = 0; i < hn; i++) hat[heap[i]] = i;
+  };
+  heapify();
+  // When the live clusters are down to a fraction of the triangle's rows,
+  // their cells are moved together into a triangle of that size, in the
+  // same order, and every slot becomes the cluster's place in that order:
+  // the rows read and the memory touched shrink with the clusters left.
+  // Every cell moves to the same place or an earlier one, so the move runs
+  // forward in place.
+  const compact = () => {
+    let to = 0;
+    for (let p = 0; p < len - 1; p++) {
+      const b0 = base[order[p]];
+      for (let q = p + 1; q < len; q++) W[to++] = W[b0 + order[q]];
+    }
+    for (let p = 0; p < len; p++) {
+      const a = order[p];
+      top[p] = top[a];
+      fresh[p] = fresh[a];
+      sizes[p] = sizes[a];
+      nodes[p] = nodes[a];
+      order[p] = p;
+    }
+    nn = len;
+    for (let i = 0; i < nn; i++) base[i] = rowBase(i, nn);
+    hn = nn;
+    heapify();
+  };
+  const band = [];
+  const collect = (i, lo) => {
+    if (i >= hn || !(top[heap[i]] >= lo)) return;
+    band.push(heap[i]);
+    collect(2 * i + 1, lo);
+    collect(2 * i + 2, lo);
+  };
 
   // Each join: its height and how many pairs of sites it joins.
   const heights = new Float64Array(n - 1);
   const counts = new Float64Array(n - 1);
 
   for (let step = 0; len > 1; step++) {
-    // The largest similarity: the largest bound, once it is exact.
-    let g;
+    if (len > 64 && len * 8 < nn * 5) compact();
+    // The largest similarity, and the rows that come within 2e-12 of it,
+    // each read exactly.
+    while (!fresh[heap[0]]) {
+      refresh(heap[0]);
+      down(0);
+    }
+    const g = top[heap[0]];
+    const lo = g - 2 * TIE;
     for (;;) {
-      g = -Infinity;
-      let r = -1;
-      for (let p = 0; p < len - 1; p++) {
-        const t = top[order[p]];
-        if (t > g) {
-          g = t;
-          r = order[p];
+      band.length = 0;
+      collect(0, lo);
+      let stale = false;
+      for (const a of band) {
+        if (!fresh[a]) {
+          stale = true;
+          refresh(a);
+          moved(a);
         }
       }
-      if (fresh[r]) break;
-      refresh(r);
+      if (!stale) break;
     }
     let A = -1;
     let B = -1;
     let best = g;
     let plain = true;
-    const lo = g - 2 * TIE;
-    for (let p = 0; p < len - 1 && plain; p++) {
-      const a = order[p];
-      if (!(top[a] >= lo)) continue;
-      if (!fresh[a]) {
-        refresh(a);
-        if (!(top[a] >= lo)) continue;
-      }
+    for (const a of band) if (A < 0 || a < A) A = a;
+    for (let k = 0; k < band.length && plain; k++) {
+      const a = band[k];
       const b0 = base[a];
-      for (let j = a + 1; j < n; j++) {
+      for (let j = a + 1; j < nn; j++) {
         const s = W[b0 + j];
         if (!(s >= lo)) continue;
         if (s !== g) {
           plain = false;
           break;
         }
-        if (A < 0) {
-          A = a;
-          B = j;
-        }
+        if (a === A && B < 0) B = j;
       }
     }
     if (!plain) {
@@ -388,7 +510,7 @@ export function upgma(M) {
         if (!(top[a] > best + TIE)) continue;
         const b0 = base[a];
         let m = -Infinity;
-        for (let j = a + 1; j < n; j++) {
+        for (let j = a + 1; j < nn; j++) {
           const s = W[b0 + j];
           if (s > m) m = s;
           if (s > best + TIE) {
@@ -399,6 +521,7 @@ export function upgma(M) {
         }
         top[a] = m;
         fresh[a] = 1;
+        moved(a);
       }
     }
 
@@ -414,45 +537,56 @@ export function upgma(M) {
     const bA = base[A];
     const bB = base[B];
     W[bA + B] = -Infinity;
-    let mA = -Infinity;
-    let at = 0;
-    for (let q = 0; q < len; q++) {
+    const pA = place(order, len, A);
+    const pB = place(order, len, B);
+    for (let q = 0; q < pA; q++) {
       const k = order[q];
-      if (k === B) continue;
-      order[at++] = k;
-      if (k < A) {
-        const bk = base[k];
-        const wa = W[bk + A];
-        const wb = W[bk + B];
-        const s = (wa * na + wb * nb) / nab;
-        W[bk + A] = s;
-        W[bk + B] = -Infinity;
-        const t = top[k];
-        if (s > t) {
-          top[k] = s;
-          fresh[k] = 1;
-        } else if (wa >= t || wb >= t) fresh[k] = 0;
-      } else if (k > B) {
-        const s = (W[bA + k] * na + W[bB + k] * nb) / nab;
-        W[bA + k] = s;
-        if (s > mA) mA = s;
-      } else if (k !== A) {
-        const bk = base[k];
-        const wb = W[bk + B];
-        const s = (W[bA + k] * na + wb * nb) / nab;
-        W[bA + k] = s;
-        W[bk + B] = -Infinity;
-        if (s > mA) mA = s;
-        if (wb >= top[k]) fresh[k] = 0;
-      }
+      const bk = base[k];
+      const wa = W[bk + A];
+      const wb = W[bk + B];
+      const s = (wa * na + wb * nb) / nab;
+      W[bk + A] = s;
+      W[bk + B] = -Infinity;
+      const t = top[k];
+      if (s > t) {
+        top[k] = s;
+        fresh[k] = 1;
+        up(hat[k]);
+      } else if (wa >= t || wb >= t) fresh[k] = 0;
     }
-    len = at;
+    let mA = -Infinity;
+    for (let q = pA + 1; q < pB; q++) {
+      const k = order[q];
+      const bk = base[k];
+      const wb = W[bk + B];
+      const s = (W[bA + k] * na + wb * nb) / nab;
+      W[bA + k] = s;
+      W[bk + B] = -Infinity;
+      if (s > mA) mA = s;
+      if (wb >= top[k]) fresh[k] = 0;
+    }
+    for (let q = pB + 1; q < len; q++) {
+      const k = order[q];
+      const s = (W[bA + k] * na + W[bB + k] * nb) / nab;
+      W[bA + k] = s;
+      if (s > mA) mA = s;
+      order[q - 1] = k;
+    }
+    len--;
     top[A] = mA;
     fresh[A] = 1;
-    top[B] = -Infinity;
+    moved(A);
+    // B leaves the heap: the last entry takes its place.
+    const i = hat[B];
+    hn--;
+    if (i < hn) {
+      heap[i] = heap[hn];
+      hat[heap[i]] = i;
+      moved(heap[i]);
+    }
     const left = nodes[A];
     const right = nodes[B];
-    nodes[A] = { left, right, members: (left.members || [A]).concat(right.members || [B]), h: best };
+    nodes[A] = { left, right, members: (left.members || [left.i]).concat(right.members || [right.i]), h: best };
     nodes[B] = null;
     sizes[A] = nab;
   }
