@@ -4,8 +4,9 @@
 // "average") on the same matrix, as the dissimilarity 1 - S, in the same run
 // when Rscript is installed. Tables come from a fixed seed (about 30 % of
 // 1000 taxa filled with counts 1-300), as in bench/beta.mjs. Each timing is
-// the median of its runs after one unmeasured warm-up run; the R figure is
-// the hclust call alone, timed inside R. The heights R gives are checked
+// the median of its runs after a first run, shown apart for ours (it
+// allocates the working triangle that later runs reuse); the R figure is the
+// hclust call alone, timed inside R. The heights R gives are checked
 // against ours, and so are the trees of the two implementations.
 //
 //   node bench/upgma.mjs [runs] [sizes, comma-separated]
@@ -33,15 +34,18 @@ function table(sites, seed) {
   return rows;
 }
 
+// The median of k runs after a first one, and that first one.
 function timed(f, k) {
+  let t0 = performance.now();
   let out = f();
+  const first = performance.now() - t0;
   const ms = [];
   for (let i = 0; i < k; i++) {
-    const t0 = performance.now();
+    t0 = performance.now();
     out = f();
     ms.push(performance.now() - t0);
   }
-  return { ms: median(ms), out };
+  return { ms: median(ms), first, out };
 }
 
 // The heights of the joins of a tree, in the order they were made (a node's
@@ -97,6 +101,12 @@ function hclustTimed(tri, n, k) {
 
 console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} cores, load ${os.loadavg().map((x) => x.toFixed(2)).join(' ')}; node ${process.version}`);
 console.log(haveR ? `R: ${(rscript.stdout || rscript.stderr).split('\n')[0]}` : 'R: Rscript is not installed; hclust is not timed');
+// Both implementations compiled before the first figure.
+const small = simMatrices(table(300, 5), ['bc']).bc;
+for (let i = 0; i < 10; i++) {
+  upgma(small);
+  earlierUpgma(small);
+}
 try {
   for (const n of sizes) {
     const M = simMatrices(table(n, 11), ['bc']).bc;
@@ -104,7 +114,7 @@ try {
     const before = timed(() => earlierUpgma(M), n <= 2000 ? runs : Math.max(1, Math.ceil(runs / 2)));
     if (!sameTree(ours.out.root, before.out.root)) throw new Error(`${n} sites: the trees differ`);
     const dr = Math.abs(ours.out.r - before.out.r);
-    let line = `${String(n).padStart(4)} sites: upgma ${ours.ms.toFixed(1)} ms, earlier ${before.ms.toFixed(1)} ms ` +
+    let line = `${String(n).padStart(4)} sites: upgma ${ours.ms.toFixed(1)} ms (first ${ours.first.toFixed(1)}), earlier ${before.ms.toFixed(1)} ms ` +
       `(${(before.ms / ours.ms).toFixed(1)}×; same tree, r ${ours.out.r.toFixed(6)}, |Δr| ${dr.toExponential(1)})`;
     if (haveR) {
       const R = hclustTimed(packUpper(M), n, runs);

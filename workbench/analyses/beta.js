@@ -295,13 +295,12 @@ function workspace(size) {
 // only when a step needs it.
 //
 // A step first finds the largest similarity g: the largest bound, once it is
-// exact. The scan's rule can only end on a pair within 1e-12 of g, and when
-// every pair within 2e-12 of g is exactly g it ends on the first of them in
-// scan order: the pairs before it are too low to keep it from winning, and
-// nothing after it is higher. That pair is taken directly. Otherwise (near
-// ties) the step follows the scan itself, reading only the rows whose bound
-// could beat the best pair so far by more than 1e-12; the other rows cannot
-// change its outcome.
+// exact. When every pair before the first one of g in scan order is below
+// g - 2e-12, the scan's rule ends on that pair: the pairs before it are too
+// low to keep it from winning, and nothing after it is higher. That pair is
+// taken directly. Otherwise (near ties) the step follows the scan itself,
+// reading only the rows whose bound could beat the best pair so far by more
+// than 1e-12; the other rows cannot change its outcome.
 export function upgma(M) {
   let n;
   let W;
@@ -379,7 +378,7 @@ export function upgma(M) {
     fresh[a] = 1;
   };
 
-  // A binary heap of the live slots, largest top first; at[slot] is the
+  // A binary heap of the live slots, largest top first; hat[slot] is the
   // slot's place in it.
   const heap = new Int32Array(n);
   const hat = new Int32Array(n);
@@ -450,13 +449,6 @@ export function upgma(M) {
     hn = nn;
     heapify();
   };
-  const band = [];
-  const collect = (i, lo) => {
-    if (i >= hn || !(top[heap[i]] >= lo)) return;
-    band.push(heap[i]);
-    collect(2 * i + 1, lo);
-    collect(2 * i + 2, lo);
-  };
 
   // Each join: its height and how many pairs of sites it joins.
   const heights = new Float64Array(n - 1);
@@ -464,45 +456,33 @@ export function upgma(M) {
 
   for (let step = 0; len > 1; step++) {
     if (len > 64 && len * 8 < nn * 5) compact();
-    // The largest similarity, and the rows that come within 2e-12 of it,
-    // each read exactly.
+    // The largest similarity g: the largest bound, once it is exact.
     while (!fresh[heap[0]]) {
       refresh(heap[0]);
       down(0);
     }
     const g = top[heap[0]];
+    // The first pair in scan order within 2e-12 of g: the first row whose
+    // bound, made exact, comes that near (the row of g at the latest), and
+    // in it the first such cell. When that pair is g itself, it is the pair.
     const lo = g - 2 * TIE;
-    for (;;) {
-      band.length = 0;
-      collect(0, lo);
-      let stale = false;
-      for (const a of band) {
-        if (!fresh[a]) {
-          stale = true;
-          refresh(a);
-          moved(a);
-        }
-      }
-      if (!stale) break;
-    }
     let A = -1;
     let B = -1;
-    let best = g;
-    let plain = true;
-    for (const a of band) if (A < 0 || a < A) A = a;
-    for (let k = 0; k < band.length && plain; k++) {
-      const a = band[k];
-      const b0 = base[a];
-      for (let j = a + 1; j < nn; j++) {
-        const s = W[b0 + j];
-        if (!(s >= lo)) continue;
-        if (s !== g) {
-          plain = false;
-          break;
-        }
-        if (a === A && B < 0) B = j;
+    for (let p = 0; A < 0; p++) {
+      const a = order[p];
+      if (!(top[a] >= lo)) continue;
+      if (!fresh[a]) {
+        refresh(a);
+        moved(a);
+        if (!(top[a] >= lo)) continue;
       }
+      A = a;
     }
+    const bA0 = base[A];
+    B = A + 1;
+    while (!(W[bA0 + B] >= lo)) B++;
+    let best = g;
+    const plain = W[bA0 + B] === g;
     if (!plain) {
       best = -Infinity;
       for (let p = 0; p < len - 1; p++) {
