@@ -257,6 +257,77 @@ function place(order, len, x) {
   return lo;
 }
 
+// The largest cell of row a of a packed triangle of nn rows (-Infinity for
+// none); b0 is the row's base.
+function rowMax(W, b0, a, nn) {
+  let m = -Infinity;
+  for (let j = a + 1; j < nn; j++) if (W[b0 + j] > m) m = W[b0 + j];
+  return m;
+}
+
+// A binary heap of slots, the largest key first; hat[slot] is the slot's
+// place in it, hn its size.
+function up(heap, hat, key, i) {
+  const x = heap[i];
+  const t = key[x];
+  while (i > 0) {
+    const p = (i - 1) >> 1;
+    const y = heap[p];
+    if (!(key[y] < t)) break;
+    heap[i] = y;
+    hat[y] = i;
+    i = p;
+  }
+  heap[i] = x;
+  hat[x] = i;
+}
+function down(heap, hat, key, hn, i) {
+  const x = heap[i];
+  const t = key[x];
+  for (;;) {
+    let c = 2 * i + 1;
+    if (c >= hn) break;
+    if (c + 1 < hn && key[heap[c + 1]] > key[heap[c]]) c++;
+    const y = heap[c];
+    if (!(key[y] > t)) break;
+    heap[i] = y;
+    hat[y] = i;
+    i = c;
+  }
+  heap[i] = x;
+  hat[x] = i;
+}
+// Slot x's key changed.
+function moved(heap, hat, key, hn, x) {
+  const i = hat[x];
+  up(heap, hat, key, i);
+  if (heap[i] === x) down(heap, hat, key, hn, i);
+}
+// The slots 0 to hn - 1 in heap order.
+function heapify(heap, hat, key, hn) {
+  for (let i = 0; i < hn; i++) heap[i] = i;
+  for (let i = (hn >> 1) - 1; i >= 0; i--) down(heap, hat, key, hn, i);
+  for (let i = 0; i < hn; i++) hat[heap[i]] = i;
+}
+
+// Moves the cells of the len live slots listed in order (sorted) together
+// into a packed triangle of len rows, in the same order, and makes every
+// slot the cluster's place in that order: in base, in order and in each of
+// the per-slot arrays. Every cell moves to the same place or an earlier one,
+// so the move runs forward in place.
+function compactTriangle(W, base, order, len, perSlot) {
+  let to = 0;
+  for (let p = 0; p < len - 1; p++) {
+    const b0 = base[order[p]];
+    for (let q = p + 1; q < len; q++) W[to++] = W[b0 + order[q]];
+  }
+  for (const arr of perSlot) for (let p = 0; p < len; p++) arr[p] = arr[order[p]];
+  for (let p = 0; p < len; p++) {
+    order[p] = p;
+    base[p] = rowBase(p, len);
+  }
+}
+
 // The working triangle of the last tree, kept for the next one: a page
 // clusters the same sites again and again (each index, each drawing), and a
 // fresh buffer of this size would cost a garbage collection of the page's
@@ -331,10 +402,11 @@ export function upgma(M) {
     }
   }
   const res = { root: null, coph: null, r: null };
+  const sites = n;
   let coph = null;
   Object.defineProperty(res, 'coph', {
     enumerable: true,
-    get: () => (coph ??= cophenetic(res.root, n)),
+    get: () => (coph ??= cophenetic(res.root, sites)),
   });
   if (n === 0) return res;
   const pairs = W.length;
@@ -368,98 +440,30 @@ export function upgma(M) {
     fresh[i] = 1;
   }
   // The rows of the triangle: n at first, the live clusters after a
-  // compaction (below).
+  // compaction (see compactTriangle).
   let nn = n;
-  const refresh = (a) => {
-    const b0 = base[a];
-    let m = -Infinity;
-    for (let j = a + 1; j < nn; j++) if (W[b0 + j] > m) m = W[b0 + j];
-    top[a] = m;
-    fresh[a] = 1;
-  };
-
-  // A binary heap of the live slots, largest top first; hat[slot] is the
-  // slot's place in it.
   const heap = new Int32Array(n);
   const hat = new Int32Array(n);
   let hn = n;
-  const up = (i) => {
-    const x = heap[i];
-    const t = top[x];
-    while (i > 0) {
-      const p = (i - 1) >> 1;
-      const y = heap[p];
-      if (!(top[y] < t)) break;
-      heap[i] = y;
-      hat[y] = i;
-      i = p;
-    }
-    heap[i] = x;
-    hat[x] = i;
-  };
-  const down = (i) => {
-    const x = heap[i];
-    const t = top[x];
-    for (;;) {
-      let c = 2 * i + 1;
-      if (c >= hn) break;
-      if (c + 1 < hn && top[heap[c + 1]] > top[heap[c]]) c++;
-      const y = heap[c];
-      if (!(top[y] > t)) break;
-      heap[i] = y;
-      hat[y] = i;
-      i = c;
-    }
-    heap[i] = x;
-    hat[x] = i;
-  };
-  const moved = (x) => {
-    const i = hat[x];
-    up(i);
-    if (heap[i] === x) down(i);
-  };
-  const heapify = () => {
-    for (let i = 0; i < hn; i++) heap[i] = i;
-    for (let i = (hn >> 1) - 1; i >= 0; i--) down(i);
-    for (let i = 0; i < hn; i++) hat[heap[i]] = i;
-  };
-  heapify();
-  // When the live clusters are down to a fraction of the triangle's rows,
-  // their cells are moved together into a triangle of that size, in the
-  // same order, and every slot becomes the cluster's place in that order:
-  // the rows read and the memory touched shrink with the clusters left.
-  // Every cell moves to the same place or an earlier one, so the move runs
-  // forward in place.
-  const compact = () => {
-    let to = 0;
-    for (let p = 0; p < len - 1; p++) {
-      const b0 = base[order[p]];
-      for (let q = p + 1; q < len; q++) W[to++] = W[b0 + order[q]];
-    }
-    for (let p = 0; p < len; p++) {
-      const a = order[p];
-      top[p] = top[a];
-      fresh[p] = fresh[a];
-      sizes[p] = sizes[a];
-      nodes[p] = nodes[a];
-      order[p] = p;
-    }
-    nn = len;
-    for (let i = 0; i < nn; i++) base[i] = rowBase(i, nn);
-    hn = nn;
-    heapify();
-  };
+  heapify(heap, hat, top, hn);
 
   // Each join: its height and how many pairs of sites it joins.
   const heights = new Float64Array(n - 1);
   const counts = new Float64Array(n - 1);
 
   for (let step = 0; len > 1; step++) {
-    if (len > 64 && len * 8 < nn * 5) compact();
+    if (len > 64 && len * 8 < nn * 5) {
+      compactTriangle(W, base, order, len, [top, fresh, sizes, nodes]);
+      nn = len;
+      hn = len;
+      heapify(heap, hat, top, hn);
+    }
     // The largest similarity g: the largest bound, once it is exact.
     while (!fresh[heap[0]]) {
-      refresh(heap[0]);
-      down(0);
+      const a = heap[0];
+      top[a] = rowMax(W, base[a], a, nn);
+      fresh[a] = 1;
+      down(heap, hat, top, hn, 0);
     }
     const g = top[heap[0]];
     // The first pair in scan order within 2e-12 of g: the first row whose
@@ -472,8 +476,9 @@ export function upgma(M) {
       const a = order[p];
       if (!(top[a] >= lo)) continue;
       if (!fresh[a]) {
-        refresh(a);
-        moved(a);
+        top[a] = rowMax(W, base[a], a, nn);
+        fresh[a] = 1;
+        moved(heap, hat, top, hn, a);
         if (!(top[a] >= lo)) continue;
       }
       A = a;
@@ -501,7 +506,7 @@ export function upgma(M) {
         }
         top[a] = m;
         fresh[a] = 1;
-        moved(a);
+        moved(heap, hat, top, hn, a);
       }
     }
 
@@ -531,7 +536,7 @@ export function upgma(M) {
       if (s > t) {
         top[k] = s;
         fresh[k] = 1;
-        up(hat[k]);
+        up(heap, hat, top, hat[k]);
       } else if (wa >= t || wb >= t) fresh[k] = 0;
     }
     let mA = -Infinity;
@@ -555,14 +560,14 @@ export function upgma(M) {
     len--;
     top[A] = mA;
     fresh[A] = 1;
-    moved(A);
+    moved(heap, hat, top, hn, A);
     // B leaves the heap: the last entry takes its place.
     const i = hat[B];
     hn--;
     if (i < hn) {
       heap[i] = heap[hn];
       hat[heap[i]] = i;
-      moved(heap[i]);
+      moved(heap, hat, top, hn, heap[i]);
     }
     const left = nodes[A];
     const right = nodes[B];
