@@ -363,15 +363,23 @@ function workspace(size) {
 // is its exact largest value while fresh is set; a heap keeps the live slots
 // by top. A join only replaces cells by weighted means of two of them, so a
 // bound stays a bound (a rounding above it is caught) and a row is read again
-// only when a step needs it.
+// only when a step needs it. When the live clusters are down to 5/8 of the
+// triangle's rows, their cells are moved together (compactTriangle), so the
+// rows read and the memory touched shrink with the clusters left.
 //
 // A step first finds the largest similarity g: the largest bound, once it is
 // exact. When every pair before the first one of g in scan order is below
 // g - 2e-12, the scan's rule ends on that pair: the pairs before it are too
-// low to keep it from winning, and nothing after it is higher. That pair is
+// low to keep it from winning, and nothing after it is higher (1e-12 below g
+// would do but for the rounding of the sums the rule compares). That pair is
 // taken directly. Otherwise (near ties) the step follows the scan itself,
 // reading only the rows whose bound could beat the best pair so far by more
 // than 1e-12; the other rows cannot change its outcome.
+//
+// A step costs the clusters left plus the rows it reads again, which on
+// tables of field data stays a few rows: about n² for the tree. Where near
+// ties abound, steps follow the scan and cost about what a full scan of the
+// rows that can win costs.
 export function upgma(M) {
   let n;
   let W;
@@ -504,9 +512,11 @@ export function upgma(M) {
             B = j;
           }
         }
-        top[a] = m;
         fresh[a] = 1;
-        moved(heap, hat, top, hn, a);
+        if (m !== top[a]) {
+          top[a] = m;
+          moved(heap, hat, top, hn, a);
+        }
       }
     }
 
