@@ -5,8 +5,9 @@
 // when Rscript is installed. Tables come from a fixed seed (about 30 % of
 // 1000 taxa filled with counts 1-300), as in bench/beta.mjs. Each timing is
 // the median of its runs after a first run, shown apart for ours (it
-// allocates the working triangle that later runs reuse); the R figure is the
-// hclust call alone, timed inside R. The heights R gives are checked
+// allocates the working triangle that later runs reuse, and usually pays
+// for collecting the garbage left by building the table); the R figure is
+// the hclust call alone, timed inside R. The heights R gives are checked
 // against ours, and so are the trees of the two implementations.
 //
 //   node bench/upgma.mjs [runs] [sizes, comma-separated]
