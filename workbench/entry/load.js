@@ -10,10 +10,10 @@
 //          none for the taxa table
 import { decimalOf, writeNumber } from '../frame/numeric.js';
 import { LoadError, readXlsx } from './xlsx.js';
-import { csvToTsv, decodeText } from './textfile.js';
+import { csvToTsv, decodeText, textProblem } from './textfile.js';
 
-export { LoadError, BAD_ZIP, BAD_METHOD, readXlsx, unzipEntries } from './xlsx.js';
-export { csvToTsv, decodeText } from './textfile.js';
+export { LoadError, BAD_ZIP, BAD_METHOD, BAD_XML, HAS_DTD, PART_TOO_BIG, BOOK_TOO_BIG, readXlsx, unzipEntries } from './xlsx.js';
+export { csvToTsv, decodeText, textProblem, guessUtf16, NOT_TEXT, NO_TABLE } from './textfile.js';
 
 // ---- texts
 
@@ -209,12 +209,18 @@ export function fileKind(name) {
 // Gives { text } for a text file, or { sheets, pick, text, error? } for a
 // workbook: its sheets, the index of the most probable one and that
 // sheet's text (with the empty-sheet message when it has nothing). Throws
-// a LoadError whose reason goes after "No se pudo leer el archivo: ".
+// a LoadError whose reason goes after "No se pudo leer el archivo: ", also
+// for a text file that is no table (textProblem).
 export async function readTableFile(name, bytes, opts = {}) {
   const { lang = 'es', hint } = opts;
   const kind = fileKind(name);
   if (kind === 'xls') throw new LoadError(OLD_XLS);
-  if (kind === 'text') return { text: csvToTsv(decodeText(bytes), lang) };
+  if (kind === 'text') {
+    const text = decodeText(bytes);
+    const problem = textProblem(text);
+    if (problem) throw new LoadError(problem);
+    return { text: csvToTsv(text, lang) };
+  }
   const sheets = await readXlsx(bytes, opts);
   if (sheets.length === 0) throw new LoadError(NO_SHEETS);
   const pick = bestSheet(sheets, hint);

@@ -5,11 +5,12 @@ import { derive, unitOf } from './config.js';
 import { example, convertLegacy, makeIdGen, EXTRA_KEYS, readStoredState, noticeText, loadedStatus } from './state.js';
 import { makeViews, esc } from './views.js';
 import { makeFormat } from './format.js';
-import { makeSaver, CONFLICT_NOTICE, REVISION_HEADER } from './save.js';
+import { makeSaver, CONFLICT_NOTICE, REVISION_HEADER, fitsSaving, STATE_TOO_BIG } from './save.js';
 import { makeRegistry } from './registry.js';
 import { makeSiteRows } from './rows.js';
 import { baseVars } from './sitevars.js';
 import { makeNear } from './near.js';
+import { makeJobs } from './jobs.js';
 
 export const TABS = [
   { id: 'tab-datos', frag: 'datos', n: 1, title: 'Tabla de datos' },
@@ -185,6 +186,10 @@ export function createApp(G, features = [], opts = {}) {
   //            what the change gave
   // A change that gives false or { unchanged: true } changed nothing: its
   // message is shown without undo. Gives what the change gave.
+  // A whole-state change after which the state could no longer be saved
+  // (over the server's limit) is taken back before anything is saved or
+  // drawn of it: the toast says why, `after` redraws the state as it was,
+  // and the change gives { unchanged: true, refused: the text }.
   const undoable = (message, change, after = () => {}) => {
     const own = typeof change !== 'function';
     const before = own ? null : JSON.stringify(frame.state);
@@ -193,6 +198,12 @@ export function createApp(G, features = [], opts = {}) {
     if (res === false || (res && res.unchanged)) {
       if (text) toast(text);
       return res;
+    }
+    if (!own && !fitsSaving(JSON.stringify(frame.state))) {
+      frame.state = JSON.parse(before);
+      after('undo', res);
+      toast(STATE_TOO_BIG);
+      return { unchanged: true, refused: STATE_TOO_BIG };
     }
     touch();
     after('change', res);
@@ -301,8 +312,12 @@ export function createApp(G, features = [], opts = {}) {
   const unit = () => unitOf(G, frame.state);
   const idxVars = () => registry.idxVars.flatMap((v) => (typeof v === 'function' ? v(ctx) : v));
   const near = makeNear();
+  // The job service (jobs.js): opts.jobs { script, modules } from the page.
+  const jobs = makeJobs(opts.jobs || {});
   const ctx = {
     G, D, F, lang, views, newId, registry, esc,
+    // Pure modules run off the page's thread: jobs.run(name, input, { progress, signal }).
+    jobs: { run: jobs.run, here: jobs.here, size: jobs.size },
     fmt: F.fmt, dec: F.dec, decOut: F.decOut, copyNum: F.copyNum,
     tr: opts.tr || ((t) => t), trCells, trTree: opts.trTree || (() => {}),
     get state() { return frame.state; },

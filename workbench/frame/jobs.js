@@ -1,0 +1,164 @@
+// The frame's job service: pure modules run off the page's thread, in a
+// pool of Web Workers, on plain data. The workers run one bundled script
+// that serves the same modules by name (job-worker.js), so a job gives the
+// same result, bit for bit, as the same module run on the page (here()).
+// Nothing here knows a job by name: the page hands in the modules and the
+// worker's source.
+//
+//   makeJobs({ script, modules, size, env })
+//     script   the worker's bundled source (none: every job runs here)
+//     modules  { name: (input, progress) → result or a promise of it }:
+//              the modules the worker serves, for running here
+//     size     the most workers at once (default poolSize of the machine)
+//     env      what the platform provides (Worker, Blob, URL, navigator);
+//              the page's own by default
+//   jobs.run(name, input, { progress, signal }) → Promise of the result
+//     input and result are plain data (structured-cloneable: texts,
+//     numbers, arrays, records, typed arrays, Blobs and Files); progress(p)
+//     receives what the module reports, as plain data; signal an
+//     AbortSignal: aborting it stops the job (its worker is ended) and the
+//     promise rejects with a JobCancelled. A module's failure rejects with
+//     an Error of the same name, message and own members (a LoadError's
+//     reason stays its reason).
+//   jobs.here(name, input, opts)  the same module on the page's thread;
+//     cancelling stops it at its next progress report.
+
+export class JobCancelled extends Error {
+  constructor() {
+    super('cancelled');
+    this.name = 'JobCancelled';
+  }
+}
+
+// Workers for a machine with `cores` logical processors: one fewer, so the
+// page keeps one, and at least one.
+export function poolSize(cores) {
+  const n = Math.floor(Number(cores));
+  return Number.isFinite(n) && n > 2 ? n - 1 : 1;
+}
+
+// A failure as plain data, and back: name, message and own plain members.
+export function errorRecord(e) {
+  if (!(e instanceof Error)) return { name: 'Error', message: String(e), own: {} };
+  const own = {};
+  for (const [k, v] of Object.entries(e)) {
+    if (v === null || ['string', 'number', 'boolean'].includes(typeof v)) own[k] = v;
+  }
+  return { name: e.name, message: e.message, own };
+}
+export function errorFrom(rec) {
+  const e = new Error(rec.message);
+  Object.assign(e, rec.own);
+  e.name = rec.name;
+  return e;
+}
+
+export function makeJobs({ script = null, modules = {}, size, env = globalThis } = {}) {
+  const most = size ?? poolSize(env.navigator?.hardwareConcurrency);
+  let url = null;
+  let usable = !!script && typeof env.Worker === 'function' && typeof env.Blob === 'function' && !!env.URL?.createObjectURL;
+  const idle = [];
+  const waiting = [];
+  let alive = 0;
+  let nextId = 1;
+
+  function here(name, input, { progress = () => {}, signal } = {}) {
+    const fn = modules[name];
+    if (typeof fn !== 'function') return Promise.reject(new Error(`no job named ${name}`));
+    const check = () => {
+      if (signal?.aborted) throw new JobCancelled();
+    };
+    return (async () => {
+      check();
+      const result = await fn(input, (p) => {
+        check();
+        progress(p);
+      });
+      check();
+      return result;
+    })();
+  }
+
+  function spawn() {
+    url ??= env.URL.createObjectURL(new env.Blob([script], { type: 'text/javascript' }));
+    const w = new env.Worker(url);
+    alive++;
+    return w;
+  }
+  // A worker for the next job: an idle one, a new one while the pool has
+  // room, else the first to be freed.
+  function acquire() {
+    if (idle.length) return Promise.resolve(idle.pop());
+    if (alive < most) return Promise.resolve(spawn());
+    return new Promise((resolve, reject) => waiting.push({ resolve, reject }));
+  }
+  function release(w) {
+    const next = waiting.shift();
+    if (next) next.resolve(w);
+    else idle.push(w);
+  }
+  // An ended worker leaves room for a new one.
+  function drop(w) {
+    w.terminate();
+    alive--;
+    const next = waiting.shift();
+    if (next) {
+      try {
+        next.resolve(spawn());
+      } catch (e) {
+        next.reject(e);
+      }
+    }
+  }
+
+  async function run(name, input, opts = {}) {
+    if (!usable) return here(name, input, opts);
+    const { progress = () => {}, signal } = opts;
+    if (signal?.aborted) throw new JobCancelled();
+    let w;
+    try {
+      w = await acquire();
+    } catch {
+      // No worker could be made (a page that forbids them): the page does
+      // the work itself from now on.
+      usable = false;
+      return here(name, input, opts);
+    }
+    if (signal?.aborted) {
+      release(w);
+      throw new JobCancelled();
+    }
+    const id = nextId++;
+    return new Promise((resolve, reject) => {
+      const finish = (ok, value, end = false) => {
+        w.onmessage = null;
+        w.onerror = null;
+        signal?.removeEventListener('abort', abort);
+        if (end) drop(w);
+        else release(w);
+        (ok ? resolve : reject)(value);
+      };
+      const abort = () => finish(false, new JobCancelled(), true);
+      signal?.addEventListener('abort', abort);
+      w.onmessage = (ev) => {
+        const m = ev.data;
+        if (!m || m.id !== id) return;
+        if ('progress' in m) progress(m.progress);
+        else if ('error' in m) finish(false, errorFrom(m.error));
+        else finish(true, m.result);
+      };
+      // The worker itself failed (its script, or its memory ran out).
+      w.onerror = (ev) => {
+        ev.preventDefault?.();
+        finish(false, errorFrom({ name: 'JobFailed', message: String(ev.message || 'job failed'), own: {} }), true);
+      };
+      try {
+        w.postMessage({ id, name, input });
+      } catch (e) {
+        finish(false, e);
+      }
+    });
+  }
+
+  return { run, here, size: most };
+}
