@@ -66,7 +66,7 @@ function windows1252(b) {
 
 // ---- text that is no table
 
-export const NOT_TEXT = 'no es un archivo de texto: tiene caracteres nulos o de control. Si es una planilla, guárdala como .xlsx o como CSV';
+export const NOT_TEXT = 'no es un archivo de texto (tiene caracteres nulos o de control): si es una planilla, guárdala como .xlsx o como CSV';
 export const NO_TABLE = 'no tiene forma de tabla: ninguna línea separa sus celdas con tabuladores, punto y coma o comas';
 
 // How many of the first lines with something in them are looked at for a
