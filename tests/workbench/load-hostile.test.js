@@ -163,6 +163,14 @@ test('a table too big for the data file is refused by the reader; one that fits 
   assert.ok(r.text.startsWith('Taxón\tS1\tS2\tS3\nTaxón número 000001\t12\t345\t6789\n'));
   assert.equal(r.text.split('\n').length, over - 50000 + 2);
 
+  // Longer than the limit as a file, shorter as a table (the quotes and
+  // carriage returns go): read whole, not refused on its length.
+  const quoted = '"Baetidae";"12"\r\n';
+  const many = Math.floor(STATE_LIMIT / 12) - 10;
+  assert.ok(quoted.length * many > STATE_LIMIT);
+  const q = await readTableJob({ name: 'comillas.csv', bytes: utf8('"Taxón";"S1"\r\n' + quoted.repeat(many)) });
+  assert.equal(q.text.length, 'Taxón\tS1\n'.length + 'Baetidae\t12\n'.length * many);
+
   // A workbook: the sheet over the limit says so, the other one reads.
   const rowXml = '<row><c t="inlineStr"><is><t>' + 'ñ'.repeat(600) + '</t></is></c><c><v>1</v></c></row>';
   const rows = Math.ceil(STATE_LIMIT / (2 * 600 + 2)) + 10;

@@ -18,6 +18,7 @@ export { csvToTsv, decodeText, textProblem, guessUtf16, NOT_TEXT, NO_TABLE } fro
 // ---- texts
 
 export const NO_SHEETS = 'el archivo no tiene hojas';
+export const TABLE_TOO_BIG = 'la tabla ocupa más de 64 MB como texto, más de lo que Aquor puede guardar: divídela en partes más pequeñas';
 export const OLD_XLS = 'los archivos .xls antiguos no se pueden leer: en Excel usa «Guardar como» → Libro de Excel (.xlsx)';
 export const EMPTY_BOX = 'Elige un archivo o pega una tabla.';
 // The dialog's error line for a file that could not be read.
@@ -210,21 +211,37 @@ export function fileKind(name) {
 // workbook: its sheets, the index of the most probable one and that
 // sheet's text (with the empty-sheet message when it has nothing). Throws
 // a LoadError whose reason goes after "No se pudo leer el archivo: ", also
-// for a text file that is no table (textProblem).
+// for a text file that is no table (textProblem) and, with opts.maxText,
+// for one whose table would surely be longer than that many characters
+// (TABLE_TOO_BIG, told before the table is made).
 export async function readTableFile(name, bytes, opts = {}) {
-  const { lang = 'es', hint } = opts;
+  const { lang = 'es', hint, maxText = Infinity } = opts;
   const kind = fileKind(name);
   if (kind === 'xls') throw new LoadError(OLD_XLS);
   if (kind === 'text') {
     const text = decodeText(bytes);
     const problem = textProblem(text);
     if (problem) throw new LoadError(problem);
+    if (text.length > maxText && shortestTable(text) > maxText) throw new LoadError(TABLE_TOO_BIG);
     return { text: csvToTsv(text, lang) };
   }
   const sheets = await readXlsx(bytes, opts);
   if (sheets.length === 0) throw new LoadError(NO_SHEETS);
   const pick = bestSheet(sheets, hint);
   return { sheets, pick, ...sheetText(sheets[pick], lang) };
+}
+
+// The fewest characters the tab-separated table of a delimited text can
+// have: csvToTsv keeps every character but carriage returns, quotes, a
+// leading byte-order mark and the blanks it trims around numbers (every
+// blank is counted out here).
+function shortestTable(text) {
+  let dropped = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 13 || c === 34 || c === 32 || c === 0xfeff) dropped++;
+  }
+  return text.length - dropped;
 }
 
 // ---- the box

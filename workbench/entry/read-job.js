@@ -4,14 +4,14 @@
 // heavy part: the bytes read with progress, the checks of size, the
 // workbook inflated and parsed, every sheet as tab-separated text.
 import { DOMParser as XmlDomParser } from '@xmldom/xmldom';
-import { LoadError, readTableFile, sheetText, fileKind } from './load.js';
+import { LoadError, readTableFile, sheetText, fileKind, TABLE_TOO_BIG } from './load.js';
 import { STATE_LIMIT, utf8Length } from '../frame/save.js';
 
 // The largest file read at all. What fits in the data file (64 MB) is far
 // smaller as a workbook and at most a few times larger as a text file.
 export const MAX_FILE = 512 * 1024 * 1024;
 export const FILE_TOO_BIG = 'pesa más de 512 MB: es más de lo que la página puede leer';
-export const TABLE_TOO_BIG = 'la tabla ocupa más de 64 MB como texto, más de lo que Aquor puede guardar: divídela en partes más pequeñas';
+export { TABLE_TOO_BIG };
 export const sheetTooBig = (name) => `La hoja «${name}» ocupa más de 64 MB como texto, más de lo que Aquor puede guardar: divídela en partes más pequeñas.`;
 export const UNREADABLE = 'el sistema no dejó leerlo: puede estar abierto en otro programa, o haberse movido o cambiado mientras se leía';
 export const UNEXPECTED = 'algo en él no se pudo interpretar';
@@ -81,7 +81,7 @@ export async function readTableJob(input, progress = () => {}) {
     if (size > MAX_FILE && fileKind(name) !== 'xls') throw new LoadError(FILE_TOO_BIG);
     const bytes = input.file ? await readBlob(input.file, progress) : input.bytes;
     progress({ step: 'table' });
-    const r = await readTableFile(name, bytes, { lang, hint, DOMParser: StrictParser });
+    const r = await readTableFile(name, bytes, { lang, hint, DOMParser: StrictParser, maxText: STATE_LIMIT });
     if (!r.sheets) {
       if (tooBig(r.text)) throw new LoadError(TABLE_TOO_BIG);
       return { text: r.text, error: null, sheets: null, pick: -1 };
