@@ -22,6 +22,7 @@
 //     reason stays its reason).
 //   jobs.here(name, input, opts)  the same module on the page's thread;
 //     cancelling stops it at its next progress report.
+//   jobs.size, jobs.workers()  the most workers, and how many are up.
 
 export class JobCancelled extends Error {
   constructor() {
@@ -160,5 +161,6 @@ export function makeJobs({ script = null, modules = {}, size, env = globalThis }
     });
   }
 
-  return { run, here, size: most };
+  // workers(): how many workers are up (none when jobs run on the page).
+  return { run, here, size: most, workers: () => alive };
 }

@@ -317,7 +317,7 @@ export function createApp(G, features = [], opts = {}) {
   const ctx = {
     G, D, F, lang, views, newId, registry, esc,
     // Pure modules run off the page's thread: jobs.run(name, input, { progress, signal }).
-    jobs: { run: jobs.run, here: jobs.here, size: jobs.size },
+    jobs: { run: jobs.run, here: jobs.here, size: jobs.size, workers: jobs.workers },
     fmt: F.fmt, dec: F.dec, decOut: F.decOut, copyNum: F.copyNum,
     tr: opts.tr || ((t) => t), trCells, trTree: opts.trTree || (() => {}),
     get state() { return frame.state; },
