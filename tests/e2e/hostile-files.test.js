@@ -161,7 +161,8 @@ test('hostile files: each refused in the program\'s words, the page answering, t
 });
 
 test('cancelling a read leaves the dialog and the data as they were; the next file reads', async () => {
-  const big = bigCsv('cancelar.csv', 7700000);
+  // 60 MB: a table that fits, so its whole conversion runs (seconds).
+  const big = bigCsv('cancelar.csv', 2300000);
   fs.writeFileSync(file('chica.csv'), 'Taxón;RN1\nBosmina;4\n');
   await withWorkbench({ id: ID, state: STATE }, async (page, home) => {
     const was = fs.readFileSync(home.dataFile(ID));
