@@ -11,6 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { ROOT, withWorkbench, closeBrowser, sleep, savedState as saved, loadDialogState, chooseLoadFile } from './harness.js';
+import { readWatched } from './responsive.js';
 import { NOT_TEXT, HAS_DTD, BOOK_TOO_BIG, TABLE_TOO_BIG, readFailure } from '../../workbench/entry/load.js';
 import { STATE_TOO_BIG } from '../../workbench/frame/save.js';
 import { buildBook } from '../workbench/zip-build.js';
@@ -65,51 +66,6 @@ const NS = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
 const LAUGHS =
   '<?xml version="1.0"?><!DOCTYPE lolz [<!ENTITY lol "lol">' +
   Array.from({ length: 9 }, (_, k) => `<!ENTITY lol${k + 1} "${`&lol${k || ''};`.repeat(10)}">`).join('') + ']>';
-
-// Watches the page's answers while a file is read: a timer every 50 ms
-// (how late each tick came), and the key presses sent every 100 ms (how
-// long each waited in the page before its handler ran).
-const watch = (page) =>
-  page.evaluate(() => {
-    const w = { lag: 0, keys: [], ticks: 0 };
-    let last = performance.now();
-    w.timer = setInterval(() => {
-      const now = performance.now();
-      w.lag = Math.max(w.lag, now - last - 50);
-      last = now;
-      w.ticks++;
-    }, 50);
-    w.onKey = (e) => w.keys.push(performance.now() - e.timeStamp);
-    document.addEventListener('keydown', w.onKey, true);
-    window.__watch = w;
-  });
-const watched = (page) =>
-  page.evaluate(() => {
-    const w = window.__watch;
-    clearInterval(w.timer);
-    document.removeEventListener('keydown', w.onKey, true);
-    return { lag: w.lag, key: Math.max(0, ...w.keys), keys: w.keys.length, ticks: w.ticks };
-  });
-
-// Chooses a file and presses a key every 100 ms until the dialog shows a
-// text or a message; gives what the dialog shows, how long it took and how
-// the page answered meanwhile.
-async function readWatched(page, where) {
-  await watch(page);
-  const t0 = Date.now();
-  await chooseLoadFile(page, where);
-  let roundTrip = 0;
-  for (;;) {
-    const done = await page.evaluate(() => document.querySelector('#loadBox').value !== '' || document.querySelector('#loadError').textContent !== '');
-    if (done) break;
-    const k = Date.now();
-    await page.keyboard.press('Shift');
-    roundTrip = Math.max(roundTrip, Date.now() - k);
-    await sleep(100);
-  }
-  const ms = Date.now() - t0;
-  return { d: await loadDialogState(page), ms, roundTrip, ...(await watched(page)) };
-}
 
 test('hostile files: each refused in the program\'s words, the page answering, the data file untouched', async () => {
   const utf16 = Buffer.from('Taxón;RN1;RN2\r\nBosmina;4;0\r\nKeratella;12;3\r\n', 'utf16le');

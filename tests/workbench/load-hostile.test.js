@@ -160,8 +160,9 @@ test('a table too big for the data file is refused by the reader; one that fits 
   // 1.7 MB under the limit: read whole.
   const fits = utf8('Taxón;S1;S2;S3\n' + line.repeat(over - 50000));
   const r = await readTableJob({ name: 'cabe.csv', bytes: fits });
-  assert.ok(r.text.startsWith('Taxón\tS1\tS2\tS3\nTaxón número 000001\t12\t345\t6789\n'));
-  assert.equal(r.text.split('\n').length, over - 50000 + 2);
+  const text = r.box.shown + '\n' + r.box.rest;
+  assert.ok(text.startsWith('Taxón\tS1\tS2\tS3\nTaxón número 000001\t12\t345\t6789\n'));
+  assert.equal(text.split('\n').length, over - 50000 + 2);
 
   // Longer than the limit as a file, shorter as a table (the quotes and
   // carriage returns go): read whole, not refused on its length.
@@ -169,16 +170,17 @@ test('a table too big for the data file is refused by the reader; one that fits 
   const many = Math.floor(STATE_LIMIT / 12) - 10;
   assert.ok(quoted.length * many > STATE_LIMIT);
   const q = await readTableJob({ name: 'comillas.csv', bytes: utf8('"Taxón";"S1"\r\n' + quoted.repeat(many)) });
-  assert.equal(q.text.length, 'Taxón\tS1\n'.length + 'Baetidae\t12\n'.length * many);
+  assert.equal(q.box.more, many - 999);
+  assert.equal(q.box.shown + '\n' + q.box.rest, 'Taxón\tS1\n' + 'Baetidae\t12\n'.repeat(many));
 
   // A workbook: the sheet over the limit says so, the other one reads.
   const rowXml = '<row><c t="inlineStr"><is><t>' + 'ñ'.repeat(600) + '</t></is></c><c><v>1</v></c></row>';
   const rows = Math.ceil(STATE_LIMIT / (2 * 600 + 2)) + 10;
   const book = buildBook([{ name: 'Grande', data: rowXml.repeat(rows) }, { name: 'Chica', data: '<row><c t="inlineStr"><is><t>Baetidae</t></is></c><c><v>3</v></c></row>' }]);
   const w = await readTableJob({ name: 'libro.xlsx', bytes: book });
-  assert.deepEqual(w.sheets.map((s) => [s.name, s.text.slice(0, 20), s.error]), [
-    ['Grande', '', sheetTooBig('Grande')],
-    ['Chica', 'Baetidae\t3', null],
+  assert.deepEqual(w.sheets.map((s) => [s.name, s.box, s.error]), [
+    ['Grande', { shown: '', rest: null, more: 0 }, sheetTooBig('Grande')],
+    ['Chica', { shown: 'Baetidae\t3', rest: null, more: 0 }, null],
   ]);
   assert.equal(w.pick, 0);
   assert.equal(w.error, sheetTooBig('Grande'));
@@ -190,7 +192,7 @@ test('a file over the reading limit is refused on its size alone; a Blob is read
   const bytes = utf8(TABLE.repeat(200000)); // 14 MB: several reports
   const seen = [];
   const r = await readTableJob({ name: 'x.csv', file: new Blob([bytes]) }, (p) => seen.push(p));
-  assert.equal(r.text, TSV.repeat(200000).slice(0, -1) + '\n');
+  assert.equal(r.box.shown + '\n' + r.box.rest, TSV.repeat(200000));
   const reads = seen.filter((p) => p.step === 'read');
   assert.ok(reads.length >= 3);
   assert.deepEqual(reads.at(-1), { step: 'read', done: bytes.length, total: bytes.length });

@@ -57,9 +57,10 @@ export function makeLoadDialog(ctx) {
     name.textContent = text;
   }
   // Puts a text in the box: a long one shows its first lines, with a line
-  // under the box that says how many more are kept.
-  function showText(text) {
-    const part = boxSplit(text);
+  // under the box that says how many more are kept. showPart takes the text
+  // already split (boxSplit).
+  const showText = (text) => showPart(boxSplit(text));
+  function showPart(part) {
     rest = part.rest;
     $('#loadBox').value = part.shown;
     const more = $('#loadMore');
@@ -110,7 +111,7 @@ export function makeLoadDialog(ctx) {
     $('#loadSheet').addEventListener('change', () => {
       const s = sheets && sheets[Number($('#loadSheet').value)];
       if (!s) return;
-      showText(s.text);
+      showPart(s.box);
       setError(s.error);
     });
     $('#loadStop').addEventListener('click', () => {
@@ -192,7 +193,7 @@ export function makeLoadDialog(ctx) {
     sheets = r.sheets || null;
     fileName = file.name;
     showSheets(sheets, r.pick);
-    showText(r.text);
+    showPart(r.box);
     setError(r.error);
   }
 

@@ -4,7 +4,7 @@
 // heavy part: the bytes read with progress, the checks of size, the
 // workbook inflated and parsed, every sheet as tab-separated text.
 import { DOMParser as XmlDomParser } from '@xmldom/xmldom';
-import { LoadError, readTableFile, sheetText, fileKind, TABLE_TOO_BIG } from './load.js';
+import { LoadError, readTableFile, sheetText, fileKind, boxSplit, TABLE_TOO_BIG } from './load.js';
 import { STATE_LIMIT, utf8Length } from '../frame/save.js';
 
 // The largest file read at all. What fits in the data file (64 MB) is far
@@ -68,10 +68,12 @@ async function readBlob(blob, progress) {
 //   input  { name, file (a Blob) or bytes (a Uint8Array), lang, hint }
 //   progress(p)  { step: 'read', done, total } while the bytes are read,
 //          then { step: 'table' } while they become the table
-// Gives { text, error, sheets, pick }: the text for the box and the
-// message for the dialog's error line (null when none); for a workbook
-// also sheets, [{ name, text, error }] for each of its sheets in order,
-// and pick, the index of the one shown (null and -1 for a text file).
+// Gives { box, error, sheets, pick }: the text for the box, split as the
+// box shows it (boxSplit: { shown, rest, more }, so the page does not go
+// through a long text again), and the message for the dialog's error line
+// (null when none); for a workbook also sheets, [{ name, box, error }] for
+// each of its sheets in order, and pick, the index of the one shown (null
+// and -1 for a text file).
 // Fails with a LoadError whose reason, in the program's words, goes after
 // "No se pudo leer el archivo: ".
 export async function readTableJob(input, progress = () => {}) {
@@ -84,15 +86,15 @@ export async function readTableJob(input, progress = () => {}) {
     const r = await readTableFile(name, bytes, { lang, hint, DOMParser: StrictParser, maxText: STATE_LIMIT });
     if (!r.sheets) {
       if (tooBig(r.text)) throw new LoadError(TABLE_TOO_BIG);
-      return { text: r.text, error: null, sheets: null, pick: -1 };
+      return { box: boxSplit(r.text), error: null, sheets: null, pick: -1 };
     }
     const sheets = r.sheets.map((s, i) => {
       const shown = i === r.pick ? r : sheetText(s, lang);
-      if (tooBig(shown.text)) return { name: s.name, text: '', error: sheetTooBig(s.name) };
-      return { name: s.name, text: shown.text, error: shown.error ?? null };
+      if (tooBig(shown.text)) return { name: s.name, box: boxSplit(''), error: sheetTooBig(s.name) };
+      return { name: s.name, box: boxSplit(shown.text), error: shown.error ?? null };
     });
-    const { text, error } = sheets[r.pick];
-    return { text, error, sheets, pick: r.pick };
+    const { box, error } = sheets[r.pick];
+    return { box, error, sheets, pick: r.pick };
   } catch (e) {
     if (e instanceof LoadError || e?.name === 'JobCancelled') throw e;
     // Whatever else fails (a string too long for the engine, memory) is
