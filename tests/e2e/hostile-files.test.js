@@ -161,7 +161,7 @@ test('a sheet of 1,000,001 rows: previewed, then refused before anything changes
     const r = await readWatched(page, file('filas.xlsx'));
     assert.equal(r.d.error, '');
     assert.match(r.d.box, /^Taxón\tS1\tS2\tS3\nTaxon 2\t3\t3\t3\n/);
-    assert.ok(r.lag < 100 && r.key < 100, `the page answered late: ${JSON.stringify(r)}`);
+    assert.ok(r.lag < 100 && r.key < 100, `the page answered late: a tick ${r.lag} ms, a key ${r.key} ms`);
     await page.click('#loadGo');
     await page.waitForFunction(() => document.querySelector('#loadError').textContent !== '', null, { timeout: 120000 });
     assert.equal((await loadDialogState(page)).error, STATE_TOO_BIG);

@@ -209,3 +209,27 @@ test('the length in UTF-8 and the save limit', () => {
   assert.equal(fitsSaving('ñ'.repeat(STATE_LIMIT / 2)), true);
   assert.equal(fitsSaving('ñ'.repeat(STATE_LIMIT / 2) + 'a'), false);
 });
+
+test('every refusal is translated whole into English and Portuguese', async () => {
+  const fs = await import('node:fs');
+  const { makeTranslator } = await import('../../workbench/frame/i18n.js');
+  const L = await import('../../workbench/entry/load.js');
+  const J = await import('../../workbench/entry/read-job.js');
+  const S = await import('../../workbench/frame/save.js');
+  const { readingText } = await import('../../workbench/entry/load-dialog.js');
+  const texts = [
+    ...[L.NOT_TEXT, L.NO_TABLE, L.BAD_XML, L.HAS_DTD, L.PART_TOO_BIG, L.BOOK_TOO_BIG, L.TABLE_TOO_BIG, J.FILE_TOO_BIG, J.UNREADABLE, J.UNEXPECTED].map(L.readFailure),
+    J.sheetTooBig('Hoja de campo 2'), S.STATE_TOO_BIG, readingText('45'), 'Preparando la tabla…',
+  ];
+  for (const lang of ['en', 'pt']) {
+    const dict = JSON.parse(fs.readFileSync(new URL(`../../workbench/frame/i18n/${lang}.json`, import.meta.url), 'utf8'));
+    const T = makeTranslator(lang, dict);
+    for (const t of texts) {
+      const out = T.tr(t);
+      assert.notEqual(out, t, `${lang}: ${t}`);
+      // Nothing Spanish is left but the sheet's name.
+      assert.doesNotMatch(out.replace('Hoja de campo 2', ''), /\b(archivo|hoja|tabla|libro|puede|leer|guardar|más)\b/i, `${lang}: ${out}`);
+    }
+    assert.deepEqual([...T.miss], [], lang);
+  }
+});
