@@ -186,10 +186,11 @@ export function createApp(G, features = [], opts = {}) {
   //            what the change gave
   // A change that gives false or { unchanged: true } changed nothing: its
   // message is shown without undo. Gives what the change gave.
-  // A whole-state change after which the state could no longer be saved
-  // (over the server's limit) is taken back before anything is saved or
-  // drawn of it: the toast says why, `after` redraws the state as it was,
-  // and the change gives { unchanged: true, refused: the text }.
+  // A whole-state change that makes the state longer and past what the
+  // server saves is taken back before anything is saved or drawn of it:
+  // the toast says why, `after` redraws the state as it was, and the change
+  // gives { unchanged: true, refused: the text }. (A change that shortens a
+  // state already too big goes through.)
   const undoable = (message, change, after = () => {}) => {
     const own = typeof change !== 'function';
     const before = own ? null : JSON.stringify(frame.state);
@@ -199,8 +200,10 @@ export function createApp(G, features = [], opts = {}) {
       if (text) toast(text);
       return res;
     }
-    if (!own && !fitsSaving(JSON.stringify(frame.state))) {
+    const afterText = own ? null : JSON.stringify(frame.state);
+    if (!own && afterText.length > before.length && !fitsSaving(afterText)) {
       frame.state = JSON.parse(before);
+      version++;
       after('undo', res);
       toast(STATE_TOO_BIG);
       return { unchanged: true, refused: STATE_TOO_BIG };
