@@ -44,7 +44,9 @@ function platform(modules) {
       this.dead = true;
     }
   }
-  const env = { Worker, Blob, URL: { createObjectURL: () => 'blob:null/1' }, navigator: { hardwareConcurrency: 4 } };
+  const env = { Worker, Blob, URL: { createObjectURL: () => 'blob:null/1' }, navigator: { hardwareConcurrency: 4 },
+    // The idle timers do not keep the tests running.
+    setTimeout: (fn, ms) => setTimeout(fn, ms).unref(), clearTimeout };
   return { env, seen };
 }
 
@@ -163,4 +165,22 @@ test('without workers (or without the script) every job runs on the page', async
   assert.equal(await jobs.run('twice', { x: 6 }), 12);
   assert.equal(await jobs.run('twice', { x: 7 }), 14);
   assert.equal(tries, 1);
+});
+
+test('a worker left idle is ended after a while; one in use is kept', async () => {
+  const modules = { echo: async (x) => x };
+  const { env, seen } = platform(modules);
+  const jobs = makeJobs({ script: 'x', modules, env, idleMs: 30 });
+  assert.equal(await jobs.run('echo', 1), 1);
+  assert.equal(jobs.workers(), 1);
+  await new Promise((r) => setTimeout(r, 10));
+  // Used again before its time: its timer starts over after this job.
+  assert.equal(await jobs.run('echo', 2), 2);
+  await new Promise((r) => setTimeout(r, 20));
+  assert.equal(jobs.workers(), 1);
+  await new Promise((r) => setTimeout(r, 40));
+  assert.equal(jobs.workers(), 0);
+  assert.equal(seen.ended, 1);
+  assert.equal(await jobs.run('echo', 3), 3);
+  assert.equal(seen.made, 2);
 });

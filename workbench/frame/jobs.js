@@ -10,8 +10,10 @@
 //     modules  { name: (input, progress) → result or a promise of it }:
 //              the modules the worker serves, for running here
 //     size     the most workers at once (default poolSize of the machine)
-//     env      what the platform provides (Worker, Blob, URL, navigator);
-//              the page's own by default
+//     env      what the platform provides (Worker, Blob, URL, navigator,
+//              setTimeout, clearTimeout); the page's own by default
+//     idleMs   a worker left without a job this long is ended, giving back
+//              what its last job left in its memory (default 30 s)
 //   jobs.run(name, input, { progress, signal }) → Promise of the result
 //     input and result are plain data (structured-cloneable: texts,
 //     numbers, arrays, records, typed arrays, Blobs and Files); progress(p)
@@ -54,7 +56,7 @@ export function errorFrom(rec) {
   return e;
 }
 
-export function makeJobs({ script = null, modules = {}, size, env = globalThis } = {}) {
+export function makeJobs({ script = null, modules = {}, size, env = globalThis, idleMs = 30000 } = {}) {
   const most = size ?? poolSize(env.navigator?.hardwareConcurrency);
   let url = null;
   let usable = !!script && typeof env.Worker === 'function' && typeof env.Blob === 'function' && !!env.URL?.createObjectURL;
@@ -89,14 +91,26 @@ export function makeJobs({ script = null, modules = {}, size, env = globalThis }
   // A worker for the next job: an idle one, a new one while the pool has
   // room, else the first to be freed.
   function acquire() {
-    if (idle.length) return Promise.resolve(idle.pop());
+    if (idle.length) {
+      const w = idle.pop();
+      env.clearTimeout(w.idleTimer);
+      return Promise.resolve(w);
+    }
     if (alive < most) return Promise.resolve(spawn());
     return new Promise((resolve, reject) => waiting.push({ resolve, reject }));
   }
   function release(w) {
     const next = waiting.shift();
     if (next) next.resolve(w);
-    else idle.push(w);
+    else {
+      idle.push(w);
+      w.idleTimer = env.setTimeout(() => {
+        const at = idle.indexOf(w);
+        if (at < 0) return;
+        idle.splice(at, 1);
+        drop(w);
+      }, idleMs);
+    }
   }
   // An ended worker leaves room for a new one.
   function drop(w) {
