@@ -21,8 +21,8 @@ function platform(modules) {
       this.dead = false;
       const self = this;
       this.scope = {
-        postMessage(m) {
-          const copy = structuredClone(m);
+        postMessage(m, transfer = []) {
+          const copy = structuredClone(m, { transfer });
           tick().then(() => {
             if (self.dead) return;
             if ('result' in copy || 'error' in copy) seen.busy--;
@@ -61,7 +61,8 @@ test('pool size: one fewer than the machine\'s processors, at least one', () => 
   for (const [cores, want] of cases) assert.equal(poolSize(cores), want, String(cores));
 });
 
-test('jobs run in workers with their progress; a job\'s result is the module\'s own, also for bytes', async () => {
+test('jobs run in workers with their progress; a job\'s result is the module\'s own, its bytes handed over', async () => {
+  let made = null;
   const modules = {
     sum: async ({ values }, progress) => {
       let s = 0;
@@ -69,7 +70,8 @@ test('jobs run in workers with their progress; a job\'s result is the module\'s 
         s += v;
         progress({ done: s });
       }
-      return { s, bytes: new Uint8Array([s & 0xff, 1, 2]), nested: { list: [1, 'a', null] } };
+      made = new Uint8Array([s & 0xff, 1, 2]);
+      return { s, bytes: made, nested: { list: [1, 'a', null] } };
     },
   };
   const { env, seen } = platform(modules);
@@ -78,6 +80,8 @@ test('jobs run in workers with their progress; a job\'s result is the module\'s 
   const reports = [];
   const got = await jobs.run('sum', { values: [1, 2, 3] }, { progress: (p) => reports.push(p.done) });
   assert.deepEqual(reports, [1, 3, 6]);
+  // The worker's own array was handed over (it is empty there now).
+  assert.equal(made.byteLength, 0);
   assert.deepEqual(got, await jobs.here('sum', { values: [1, 2, 3] }));
   assert.deepEqual(got, { s: 6, bytes: new Uint8Array([6, 1, 2]), nested: { list: [1, 'a', null] } });
   // The idle worker is used again.

@@ -33,6 +33,7 @@ function junk(n) {
   }
   return b;
 }
+const dec = new TextDecoder();
 const latin1 = (s) => new Uint8Array(Buffer.from(s, 'latin1'));
 const utf8 = (s) => new Uint8Array(Buffer.from(s, 'utf8'));
 
@@ -87,7 +88,6 @@ test('the UTF-16 guess looks at the zero bytes of each position', () => {
 function declare(bytes, sizes) {
   const b = new Uint8Array(bytes);
   const dv = new DataView(b.buffer);
-  const dec = new TextDecoder();
   for (let at = 0; at + 46 <= b.length; at++) {
     if (dv.getUint32(at, true) !== 0x02014b50) continue;
     const n = dv.getUint16(at + 28, true);
@@ -135,7 +135,6 @@ function buildZipWithShared(prolog) {
   // The shared strings part again, with a DTD before its root.
   const entries = [];
   const dv = new DataView(book.buffer, book.byteOffset, book.byteLength);
-  const dec = new TextDecoder();
   for (let at = 0; at + 46 <= book.length; at++) {
     if (dv.getUint32(at, true) !== 0x02014b50) continue;
     const n = dv.getUint16(at + 28, true);
@@ -160,7 +159,7 @@ test('a table too big for the data file is refused by the reader; one that fits 
   // 1.7 MB under the limit: read whole.
   const fits = utf8('Taxón;S1;S2;S3\n' + line.repeat(over - 50000));
   const r = await readTableJob({ name: 'cabe.csv', bytes: fits });
-  const text = r.box.shown + '\n' + r.box.rest;
+  const text = r.box.shown + '\n' + dec.decode(r.box.rest);
   assert.ok(text.startsWith('Taxón\tS1\tS2\tS3\nTaxón número 000001\t12\t345\t6789\n'));
   assert.equal(text.split('\n').length, over - 50000 + 2);
 
@@ -171,7 +170,7 @@ test('a table too big for the data file is refused by the reader; one that fits 
   assert.ok(quoted.length * many > STATE_LIMIT);
   const q = await readTableJob({ name: 'comillas.csv', bytes: utf8('"Taxón";"S1"\r\n' + quoted.repeat(many)) });
   assert.equal(q.box.more, many - 999);
-  assert.equal(q.box.shown + '\n' + q.box.rest, 'Taxón\tS1\n' + 'Baetidae\t12\n'.repeat(many));
+  assert.equal(q.box.shown + '\n' + dec.decode(q.box.rest), 'Taxón\tS1\n' + 'Baetidae\t12\n'.repeat(many));
 
   // A workbook: the sheet over the limit says so, the other one reads.
   const rowXml = '<row><c t="inlineStr"><is><t>' + 'ñ'.repeat(600) + '</t></is></c><c><v>1</v></c></row>';
@@ -192,7 +191,7 @@ test('a file over the reading limit is refused on its size alone; a Blob is read
   const bytes = utf8(TABLE.repeat(200000)); // 14 MB: several reports
   const seen = [];
   const r = await readTableJob({ name: 'x.csv', file: new Blob([bytes]) }, (p) => seen.push(p));
-  assert.equal(r.box.shown + '\n' + r.box.rest, TSV.repeat(200000));
+  assert.equal(r.box.shown + '\n' + dec.decode(r.box.rest), TSV.repeat(200000));
   const reads = seen.filter((p) => p.step === 'read');
   assert.ok(reads.length >= 3);
   assert.deepEqual(reads.at(-1), { step: 'read', done: bytes.length, total: bytes.length });

@@ -36,7 +36,8 @@ export function makeLoadDialog(ctx) {
   // The name of the file the box's text came from (null: pasted or typed).
   let fileName = null;
   // The lines of a long text that the box does not show (null: it shows
-  // the whole text); they are loaded after the box's lines.
+  // the whole text), as text or, from a file, as UTF-8 bytes; they are
+  // loaded after the box's lines.
   let rest = null;
   // Counts the readings, so that a slow one finished after another file
   // was chosen (or the dialog reopened) is dropped.
@@ -200,7 +201,8 @@ export function makeLoadDialog(ctx) {
   function load() {
     // The kept lines of a long text follow the box's lines, read alike.
     const box = $('#loadBox').value;
-    const text = boxText(rest === null || !/\S/.test(box) ? box : box + (box.endsWith('\n') ? '' : '\n') + rest);
+    const more = typeof rest === 'string' || rest === null ? rest : new TextDecoder().decode(rest);
+    const text = boxText(more === null || !/\S/.test(box) ? box : box + (box.endsWith('\n') ? '' : '\n') + more);
     if (text === null) {
       setError(EMPTY_BOX);
       return;

@@ -32,6 +32,13 @@ export class StrictParser extends XmlDomParser {
 // what the workbench keeps of a table is never shorter than its cells.
 const tooBig = (text) => text.length > STATE_LIMIT || (text.length * 3 > STATE_LIMIT && utf8Length(text) > STATE_LIMIT);
 
+const encoder = new TextEncoder();
+// A text split for the box, the lines it does not show as bytes.
+function boxOf(text) {
+  const part = boxSplit(text);
+  return { shown: part.shown, rest: part.rest === null ? null : encoder.encode(part.rest), more: part.more };
+}
+
 // How often the reading reports its progress: every so many bytes.
 const STEP = 4 * 1024 * 1024;
 
@@ -69,8 +76,9 @@ async function readBlob(blob, progress) {
 //   progress(p)  { step: 'read', done, total } while the bytes are read,
 //          then { step: 'table' } while they become the table
 // Gives { box, error, sheets, pick }: the text for the box, split as the
-// box shows it (boxSplit: { shown, rest, more }, so the page does not go
-// through a long text again), and the message for the dialog's error line
+// box shows it ({ shown, rest, more } as boxSplit gives them, so the page
+// does not go through a long text again, with the rest as its UTF-8 bytes,
+// which are handed over without a copy), and the message for the dialog's error line
 // (null when none); for a workbook also sheets, [{ name, box, error }] for
 // each of its sheets in order, and pick, the index of the one shown (null
 // and -1 for a text file).
@@ -86,12 +94,12 @@ export async function readTableJob(input, progress = () => {}) {
     const r = await readTableFile(name, bytes, { lang, hint, DOMParser: StrictParser, maxText: STATE_LIMIT });
     if (!r.sheets) {
       if (tooBig(r.text)) throw new LoadError(TABLE_TOO_BIG);
-      return { box: boxSplit(r.text), error: null, sheets: null, pick: -1 };
+      return { box: boxOf(r.text), error: null, sheets: null, pick: -1 };
     }
     const sheets = r.sheets.map((s, i) => {
       const shown = i === r.pick ? r : sheetText(s, lang);
-      if (tooBig(shown.text)) return { name: s.name, box: boxSplit(''), error: sheetTooBig(s.name) };
-      return { name: s.name, box: boxSplit(shown.text), error: shown.error ?? null };
+      if (tooBig(shown.text)) return { name: s.name, box: boxOf(''), error: sheetTooBig(s.name) };
+      return { name: s.name, box: boxOf(shown.text), error: shown.error ?? null };
     });
     const { box, error } = sheets[r.pick];
     return { box, error, sheets, pick: r.pick };
