@@ -5,8 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import zlib from 'node:zlib';
 
-import { readTableFile, LoadError, NOT_TEXT, NO_TABLE, HAS_DTD, PART_TOO_BIG, BOOK_TOO_BIG, BAD_ZIP, guessUtf16 } from '../../workbench/entry/load.js';
-import { readTableJob, StrictParser, TABLE_TOO_BIG, FILE_TOO_BIG, MAX_FILE, sheetTooBig } from '../../workbench/entry/read-job.js';
+import { readTableFile, LoadError, OLD_XLS, NOT_TEXT, NO_TABLE, HAS_DTD, PART_TOO_BIG, BOOK_TOO_BIG, BAD_ZIP, guessUtf16 } from '../../workbench/entry/load.js';
+import { readTableJob, StrictParser, TABLE_TOO_BIG, FILE_TOO_BIG, MAX_FILE, UNREADABLE, sheetTooBig } from '../../workbench/entry/read-job.js';
 import { STATE_LIMIT, utf8Length, fitsSaving } from '../../workbench/frame/save.js';
 import { buildBook, buildZip } from './zip-build.js';
 
@@ -188,6 +188,15 @@ test('a table too big for the data file is refused by the reader; one that fits 
 test('a file over the reading limit is refused on its size alone; a Blob is read with progress', async () => {
   const huge = { size: MAX_FILE + 1, stream() { throw new Error('read'); } };
   await assert.rejects(readTableJob({ name: 'x.csv', file: huge }), (e) => e.reason === FILE_TOO_BIG);
+  await assert.rejects(readTableJob({ name: 'viejo.XLS', file: huge }), (e) => e.reason === OLD_XLS);
+  // A file the system stops giving (held by another program, removed), or
+  // one that changed length while it was read.
+  const failing = { size: 10, stream: () => new ReadableStream({ pull(c) { c.error(new Error('NotReadableError')); } }) };
+  const longer = { size: 3, stream: () => new Blob([utf8('a;b\n1;2\n')]).stream() };
+  const shorter = { size: 30, stream: () => new Blob([utf8('a;b\n1;2\n')]).stream() };
+  for (const file of [failing, longer, shorter]) {
+    await assert.rejects(readTableJob({ name: 'x.csv', file }), (e) => e instanceof LoadError && e.reason === UNREADABLE);
+  }
   const bytes = utf8(TABLE.repeat(200000)); // 14 MB: several reports
   const seen = [];
   const r = await readTableJob({ name: 'x.csv', file: new Blob([bytes]) }, (p) => seen.push(p));

@@ -4,7 +4,7 @@
 // heavy part: the bytes read with progress, the checks of size, the
 // workbook inflated and parsed, every sheet as tab-separated text.
 import { DOMParser as XmlDomParser } from '@xmldom/xmldom';
-import { LoadError, readTableFile, sheetText, fileKind, boxSplit, TABLE_TOO_BIG } from './load.js';
+import { LoadError, readTableFile, sheetText, fileKind, boxSplit, TABLE_TOO_BIG, OLD_XLS } from './load.js';
 import { STATE_LIMIT, utf8Length } from '../frame/save.js';
 
 // The largest file read at all. What fits in the data file (64 MB) is far
@@ -77,18 +77,19 @@ async function readBlob(blob, progress) {
 //          then { step: 'table' } while they become the table
 // Gives { box, error, sheets, pick }: the text for the box, split as the
 // box shows it ({ shown, rest, more } as boxSplit gives them, so the page
-// does not go through a long text again, with the rest as its UTF-8 bytes,
-// which are handed over without a copy), and the message for the dialog's error line
-// (null when none); for a workbook also sheets, [{ name, box, error }] for
-// each of its sheets in order, and pick, the index of the one shown (null
-// and -1 for a text file).
+// does not go through a long text again; the rest as its UTF-8 bytes,
+// handed over without a copy), and the message for the dialog's error
+// line (null when none); for a workbook also sheets, [{ name, box, error }]
+// for each of its sheets in order, and pick, the index of the one shown
+// (null and -1 for a text file). An old .xls is refused unread.
 // Fails with a LoadError whose reason, in the program's words, goes after
 // "No se pudo leer el archivo: ".
 export async function readTableJob(input, progress = () => {}) {
   const { name, lang = 'es', hint } = input;
   try {
     const size = input.file ? input.file.size : input.bytes.length;
-    if (size > MAX_FILE && fileKind(name) !== 'xls') throw new LoadError(FILE_TOO_BIG);
+    if (fileKind(name) === 'xls') throw new LoadError(OLD_XLS);
+    if (size > MAX_FILE) throw new LoadError(FILE_TOO_BIG);
     const bytes = input.file ? await readBlob(input.file, progress) : input.bytes;
     progress({ step: 'table' });
     const r = await readTableFile(name, bytes, { lang, hint, DOMParser: StrictParser, maxText: STATE_LIMIT });
