@@ -15,7 +15,6 @@ import { famFeature } from './entry/famauto-sheet.js';
 import { fishFeature } from './fish/feature.js';
 import { exportFeature } from './export/feature.js';
 import { bioFeature } from './indices/bio-tab.js';
-import { JOBS } from './jobs-list.js';
 
 const GROUP = __GROUP__;
 const features = [sheetFeature, fqFeature, analysesFeature];
@@ -42,8 +41,8 @@ Object.assign(window, {
 const app = createApp(GROUP, features, {
   fishPage: GROUP.ictio === true, hasFamDic: __FAMDIC__ !== null, lang, tr: T.tr, trCells: T.trCells, trTree,
   loadDialog: makeLoadDialog,
-  // The job service's worker runs the same modules, bundled on their own.
-  jobs: { script: __JOB_WORKER__, modules: JOBS },
+  // The job service's script (jobs-main.js, bundled on its own).
+  jobs: { script: __JOB_WORKER__ },
 });
 // Reachable from the browser's console (and the end-to-end tests).
 window.aquor = app;

@@ -5,8 +5,7 @@
 // frame/registry.js); the dialog knows none of them by name. The reading
 // itself is in load.js, run off the page's thread as the frame's job
 // "readTable" (read-job.js).
-import { boxText, boxSplit, moreLines, readFailure, EMPTY_BOX } from './load.js';
-import { UNEXPECTED } from './read-job.js';
+import { boxText, boxSplit, moreLines, readFailure, EMPTY_BOX, UNEXPECTED } from './load.js';
 
 const CHOOSE = 'Elegir archivo…';
 const NO_FILE = 'Excel (.xlsx) o CSV';

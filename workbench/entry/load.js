@@ -18,6 +18,8 @@ export { csvToTsv, decodeText, textProblem, guessUtf16, NOT_TEXT, NO_TABLE } fro
 // ---- texts
 
 export const NO_SHEETS = 'el archivo no tiene hojas';
+// What the dialog says of a failure that is none of the reader's own.
+export const UNEXPECTED = 'algo en él no se pudo interpretar';
 export const TABLE_TOO_BIG = 'la tabla ocupa más de 64 MB como texto, más de lo que Aquor puede guardar: divídela en partes más pequeñas';
 export const OLD_XLS = 'los archivos .xls antiguos no se pueden leer: en Excel usa «Guardar como» → Libro de Excel (.xlsx)';
 export const EMPTY_BOX = 'Elige un archivo o pega una tabla.';

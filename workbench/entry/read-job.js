@@ -4,17 +4,16 @@
 // heavy part: the bytes read with progress, the checks of size, the
 // workbook inflated and parsed, every sheet as tab-separated text.
 import { DOMParser as XmlDomParser } from '@xmldom/xmldom';
-import { LoadError, readTableFile, sheetText, fileKind, boxSplit, TABLE_TOO_BIG, OLD_XLS } from './load.js';
+import { LoadError, readTableFile, sheetText, fileKind, boxSplit, TABLE_TOO_BIG, OLD_XLS, UNEXPECTED } from './load.js';
 import { STATE_LIMIT, utf8Length } from '../frame/save.js';
 
 // The largest file read at all. What fits in the data file (64 MB) is far
 // smaller as a workbook and at most a few times larger as a text file.
 export const MAX_FILE = 512 * 1024 * 1024;
 export const FILE_TOO_BIG = 'pesa más de 512 MB: es más de lo que la página puede leer';
-export { TABLE_TOO_BIG };
+export { TABLE_TOO_BIG, UNEXPECTED };
 export const sheetTooBig = (name) => `La hoja «${name}» ocupa más de 64 MB como texto, más de lo que Aquor puede guardar: divídela en partes más pequeñas.`;
 export const UNREADABLE = 'el sistema no dejó leerlo: puede estar abierto en otro programa, o haberse movido o cambiado mientras se leía';
-export const UNEXPECTED = 'algo en él no se pudo interpretar';
 
 // The same XML parser wherever the job runs (a worker has none of its
 // own), failing on every error as the page's parser does.

@@ -6,9 +6,12 @@
 // worker's source.
 //
 //   makeJobs({ script, modules, size, env })
-//     script   the worker's bundled source (none: every job runs here)
+//     script   the bundled source of the job modules: in a worker it serves
+//              them, on the page it leaves them at globalThis[HERE_KEY]
 //     modules  { name: (input, progress) → result or a promise of it }:
-//              the modules the worker serves, for running here
+//              the modules for running here; without them here() first
+//              runs the script on the page (a script element) and takes
+//              what it leaves
 //     size     the most workers at once (default poolSize of the machine)
 //     env      what the platform provides (Worker, Blob, URL, navigator,
 //              setTimeout, clearTimeout); the page's own by default
@@ -25,6 +28,9 @@
 //   jobs.here(name, input, opts)  the same module on the page's thread;
 //     cancelling stops it at its next progress report.
 //   jobs.size, jobs.workers()  the most workers, and how many are up.
+
+// Where the job script, run on the page, leaves its modules.
+export const HERE_KEY = '__aquorJobModules';
 
 export class JobCancelled extends Error {
   constructor() {
@@ -56,9 +62,32 @@ export function errorFrom(rec) {
   return e;
 }
 
-export function makeJobs({ script = null, modules = {}, size, env = globalThis, idleMs = 30000 } = {}) {
+export function makeJobs({ script = null, modules = null, size, env = globalThis, idleMs = 30000 } = {}) {
   const most = size ?? poolSize(env.navigator?.hardwareConcurrency);
   let url = null;
+  const scriptUrl = () => (url ??= env.URL.createObjectURL(new env.Blob([script], { type: 'text/javascript' })));
+  // The modules for here(): as handed in, or from the script run once on
+  // the page.
+  let local = modules ? Promise.resolve(modules) : null;
+  const hereModules = () =>
+    (local ??= new Promise((resolve, reject) => {
+      if (!script || !env.document) {
+        resolve({});
+        return;
+      }
+      const el = env.document.createElement('script');
+      el.src = scriptUrl();
+      el.onload = () => {
+        el.remove();
+        resolve(env[HERE_KEY] || {});
+      };
+      el.onerror = () => {
+        el.remove();
+        local = null;
+        reject(new Error('the job script could not run on the page'));
+      };
+      env.document.head.appendChild(el);
+    }));
   let usable = !!script && typeof env.Worker === 'function' && typeof env.Blob === 'function' && !!env.URL?.createObjectURL;
   const idle = [];
   const waiting = [];
@@ -66,12 +95,12 @@ export function makeJobs({ script = null, modules = {}, size, env = globalThis, 
   let nextId = 1;
 
   function here(name, input, { progress = () => {}, signal } = {}) {
-    const fn = modules[name];
-    if (typeof fn !== 'function') return Promise.reject(new Error(`no job named ${name}`));
     const check = () => {
       if (signal?.aborted) throw new JobCancelled();
     };
     return (async () => {
+      const fn = (await hereModules())[name];
+      if (typeof fn !== 'function') throw new Error(`no job named ${name}`);
       check();
       const result = await fn(input, (p) => {
         check();
@@ -83,8 +112,7 @@ export function makeJobs({ script = null, modules = {}, size, env = globalThis, 
   }
 
   function spawn() {
-    url ??= env.URL.createObjectURL(new env.Blob([script], { type: 'text/javascript' }));
-    const w = new env.Worker(url);
+    const w = new env.Worker(scriptUrl());
     alive++;
     return w;
   }
