@@ -218,6 +218,13 @@ export async function buildGroupPages(outDir) {
     pt: JSON.parse(fs.readFileSync(path.join(dir, 'frame', 'i18n', 'pt.json'), 'utf8')),
   });
   const fontsJson = JSON.stringify(exportFontFaces());
+  // The job service's worker script, one for every page: the page makes
+  // its worker from this text (a Blob URL), so a page saved to disk still
+  // has it.
+  const worker = (await esbuild.build({
+    entryPoints: [path.join(dir, 'jobs-main.js')],
+    bundle: true, write: false, format: 'iife', target: 'chrome109', minify: true, legalComments: 'none', logLevel: 'silent',
+  })).outputFiles[0].text.trim();
   fs.mkdirSync(path.join(outDir, 'g'), { recursive: true });
   await Promise.all(GROUP_IDS.map(async (id) => {
     const result = await esbuild.build({
@@ -233,6 +240,7 @@ export async function buildGroupPages(outDir) {
         __EXPORT_FONTS__: fontsJson,
         __FAMDIC__: CONFIGS[id].famAuto ? JSON.stringify(FAMDIC) : 'null',
         __VERSION__: JSON.stringify(withVersion(PAGES[id]).bookVersion),
+        __JOB_WORKER__: JSON.stringify(worker),
       },
       logLevel: 'silent',
     });

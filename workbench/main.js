@@ -1,6 +1,6 @@
 // The entry of a group page. The page build replaces __GROUP__ with the
 // group's configuration record.
-/* global __GROUP__, __FAMDIC__ */
+/* global __GROUP__, __FAMDIC__, __JOB_WORKER__ */
 import { createApp } from './frame/page.js';
 import { makeTranslator, translateDocument } from './frame/i18n.js';
 import { LOCALES } from './frame/format.js';
@@ -41,6 +41,8 @@ Object.assign(window, {
 const app = createApp(GROUP, features, {
   fishPage: GROUP.ictio === true, hasFamDic: __FAMDIC__ !== null, lang, tr: T.tr, trCells: T.trCells, trTree,
   loadDialog: makeLoadDialog,
+  // The job service's script (jobs-main.js, bundled on its own).
+  jobs: { script: __JOB_WORKER__ },
 });
 // Reachable from the browser's console (and the end-to-end tests).
 window.aquor = app;

@@ -11,7 +11,7 @@ import esbuild from 'esbuild';
 import { DOMParser } from '@xmldom/xmldom';
 
 import { ROOT, newPage, closeBrowser } from './harness.js';
-import { readTableFile, FQ_HINT } from '../../workbench/entry/load.js';
+import { readTableFile, FQ_HINT, BAD_XML as BAD_XML } from '../../workbench/entry/load.js';
 import { buildBook } from '../workbench/zip-build.js';
 
 const FIX = path.join(ROOT, 'tests/fixtures/load');
@@ -29,7 +29,7 @@ async function bundle() {
   return out.outputFiles[0].text;
 }
 
-test('fixtures read in Chromium as under node; a malformed part gives the parser\'s reason', async () => {
+test('fixtures read in Chromium as under node; a malformed part is said in the program\'s words', async () => {
   const page = await newPage();
   await page.addScriptTag({ content: await bundle() });
   // In the page: read a file given as base64, keep what the dialog shows.
@@ -40,7 +40,7 @@ test('fixtures read in Chromium as under node; a malformed part gives the parser
         const r = await window.loadFile.readTableFile(fileName, bytes, { ...o, hint: o.fq ? window.loadFile.FQ_HINT : undefined });
         return { names: r.sheets && r.sheets.map((s) => s.name), rows: r.sheets && r.sheets.map((s) => s.rows), pick: r.pick, text: r.text };
       } catch (e) {
-        return { failed: e.name, reason: e.reason };
+        return { failed: e.name, reason: e.reason, detail: e.detail };
       }
     }, [name, b64, opts]);
 
@@ -61,7 +61,7 @@ test('fixtures read in Chromium as under node; a malformed part gives the parser
   const bad = buildBook([{ name: 'Hoja', xml: '<worksheet><sheetData><row></sheetData></worksheet>' }]);
   const got = await inPage('roto.xlsx', Buffer.from(bad).toString('base64'), { lang: 'es' });
   assert.equal(got.failed, 'LoadError');
-  assert.match(got.reason, /line 1/i);
-  assert.doesNotMatch(got.reason, /xlsx válido/);
+  assert.equal(got.reason, BAD_XML);
+  assert.match(got.detail, /line 1/i);
   assert.deepEqual(page.errors, []);
 });

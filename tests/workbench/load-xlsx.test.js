@@ -11,7 +11,7 @@ import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { DOMParser as XmlDomParser } from '@xmldom/xmldom';
 
-import { unzipEntries, readXlsx, LoadError, BAD_ZIP, BAD_METHOD, columnOf } from '../../workbench/entry/xlsx.js';
+import { unzipEntries, readXlsx, LoadError, BAD_ZIP, BAD_METHOD, BAD_XML, columnOf } from '../../workbench/entry/xlsx.js';
 import { buildZip, buildBook, extraField } from './zip-build.js';
 
 const FIX = path.join(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/load');
@@ -212,9 +212,9 @@ test('part names: absolute and relative targets, "./", a missing part, workbook 
   ]);
 });
 
-test('malformed parts fail with the parser\'s reason; a zip without a workbook is no workbook', async () => {
+test('malformed parts fail in the program\'s words, the parser\'s kept as detail; a zip without a workbook is no workbook', async () => {
   const bad = buildBook([{ name: 'Hoja', xml: '<worksheet><sheetData><row></sheetData></worksheet>' }]);
-  await assert.rejects(read(bad), (e) => e instanceof LoadError && /row|sheetData|mismatch/i.test(e.reason));
+  await assert.rejects(read(bad), (e) => e instanceof LoadError && e.reason === BAD_XML && /row|sheetData|mismatch/i.test(e.detail));
   // A parser that answers with an error document instead of throwing, as
   // the page's does.
   class ErrorDocument {
@@ -228,7 +228,8 @@ test('malformed parts fail with the parser\'s reason; a zip without a workbook i
     }
   }
   await assert.rejects(readXlsx(bad, { DOMParser: ErrorDocument }), (e) =>
-    e instanceof LoadError && e.reason === 'error on line 1 at column 29: Opening and ending tag mismatch: row line 1 and sheetData');
+    e instanceof LoadError && e.reason === BAD_XML &&
+    e.detail === 'error on line 1 at column 29: Opening and ending tag mismatch: row line 1 and sheetData');
   await rejectsWith(read(buildZip([{ name: 'word/document.xml', data: '<w/>' }])), BAD_ZIP);
 });
 

@@ -166,8 +166,8 @@ export function makeFq(app) {
   function loadTable(text) {
     const table = Q.fqReadTable(text, { vars });
     if (table.error) return table.error;
-    app.undoable(null, () => Q.fqApplyTable(app.state, table, { sites: sites() }), redraw);
-    return null;
+    const res = app.undoable(null, () => Q.fqApplyTable(app.state, table, { sites: sites() }), redraw);
+    return res && res.refused ? res.refused : null;
   }
 
   return { render, paste: (text, r, c) => paste(at(r, c), text), loadTable };

@@ -3,13 +3,19 @@
 // (the taxa table, the physico-chemical table, a score table…). Targets are
 // what features register at the frame's `loadTargets` point (see
 // frame/registry.js); the dialog knows none of them by name. The reading
-// itself is in load.js.
-import { LoadError, readTableFile, sheetText, boxText, boxSplit, moreLines, readFailure, EMPTY_BOX } from './load.js';
+// itself is in load.js, run off the page's thread as the frame's job
+// "readTable" (read-job.js).
+import { boxText, boxSplit, moreLines, readFailure, EMPTY_BOX, UNEXPECTED } from './load.js';
 
 const CHOOSE = 'Elegir archivo…';
 const NO_FILE = 'Excel (.xlsx) o CSV';
 const PASTE_LINE = 'o pega aquí la tabla copiada. Lo que leas del archivo también aparece aquí y lo puedes revisar antes de cargar.';
 const ACCEPT = '.xlsx,.xlsm,.csv,.txt,.tsv,.xls';
+const STOP = 'Cancelar';
+const PREPARING = 'Preparando la tabla…';
+export const readingText = (pct) => `Leyendo el archivo… ${pct} %`;
+// A reading that lasts longer than this shows its progress line.
+export const PROGRESS_AFTER = 300;
 // The box's example tables.
 export const EXAMPLE_MACRO = 'Taxón\tS1\tS2\nBaetidae\t12\t4\nChironomidae\t30\t18\nHyalella\t5\t0';
 export const EXAMPLE_GROUPED = 'Taxón\tGrupo\tP1\tP2\nMicrocystis sp.\tCianobacterias\t120\t35\nCosmarium sp.\tDesmidiáceas\t8\t14';
@@ -22,18 +28,22 @@ const textOf = (v) => String((typeof v === 'function' ? v() : v) ?? '');
 // part is made on the first opening. Gives { open(id) }: opens the dialog
 // for the registered target `id`, false when no target has that id.
 export function makeLoadDialog(ctx) {
-  const { D, registry, lang } = ctx;
+  const { D, registry, lang, F } = ctx;
   let el = null;
   let target = null;
   let sheets = null;
   // The name of the file the box's text came from (null: pasted or typed).
   let fileName = null;
   // The lines of a long text that the box does not show (null: it shows
-  // the whole text); they are loaded after the box's lines.
+  // the whole text), as text or, from a file, as UTF-8 bytes; they are
+  // loaded after the box's lines.
   let rest = null;
   // Counts the readings, so that a slow one finished after another file
   // was chosen (or the dialog reopened) is dropped.
   let reading = 0;
+  // The reading under way: its AbortController and the timer of its
+  // progress line.
+  let job = null;
 
   const $ = (sel) => el.querySelector(sel);
   const setError = (text) => {
@@ -47,9 +57,10 @@ export function makeLoadDialog(ctx) {
     name.textContent = text;
   }
   // Puts a text in the box: a long one shows its first lines, with a line
-  // under the box that says how many more are kept.
-  function showText(text) {
-    const part = boxSplit(text);
+  // under the box that says how many more are kept. showPart takes the text
+  // already split (boxSplit).
+  const showText = (text) => showPart(boxSplit(text));
+  function showPart(part) {
     rest = part.rest;
     $('#loadBox').value = part.shown;
     const more = $('#loadMore');
@@ -85,6 +96,8 @@ export function makeLoadDialog(ctx) {
       `<p class="hint">${PASTE_LINE}</p>` +
       '<textarea id="loadBox" rows="12" spellcheck="false" autocomplete="off"></textarea>' +
       '<p class="hint load-more" id="loadMore" hidden></p>' +
+      '<p class="load-progress" id="loadProgress" role="status" hidden><span id="loadProgressText"></span> ' +
+      `<button type="button" class="btn btn-small btn-ghost" id="loadStop">${STOP}</button></p>` +
       '<p class="load-error" id="loadError" role="alert"></p>' +
       '<div class="actions"><button type="button" class="btn btn-ghost" id="loadCancel">Cancelar</button>' +
       '<button type="button" class="btn btn-primary" id="loadGo"></button></div>';
@@ -98,9 +111,13 @@ export function makeLoadDialog(ctx) {
     $('#loadSheet').addEventListener('change', () => {
       const s = sheets && sheets[Number($('#loadSheet').value)];
       if (!s) return;
-      const shown = sheetText(s, lang);
-      showText(shown.text);
-      setError(shown.error);
+      showPart(s.box);
+      setError(s.error);
+    });
+    $('#loadStop').addEventListener('click', () => {
+      stopReading();
+      setName(NO_FILE, false);
+      $('#loadFile').value = '';
     });
     // Replacing the whole text of the box (selecting all of it and typing,
     // pasting or deleting) leaves out the kept lines too.
@@ -109,16 +126,36 @@ export function makeLoadDialog(ctx) {
       if (rest !== null && box.selectionStart === 0 && box.selectionEnd === box.value.length) dropRest();
     });
     $('#loadCancel').addEventListener('click', close);
+    // Escape closes the dialog without close(): the reading ends too.
+    el.addEventListener('close', stopReading);
     $('#loadGo').addEventListener('click', load);
   }
 
-  function close() {
+  // Ends the reading under way, if any: its job is cancelled and what it
+  // would give is dropped.
+  function stopReading() {
     reading++;
+    if (!job) return;
+    clearTimeout(job.timer);
+    job.abort.abort();
+    job = null;
+    $('#loadProgress').hidden = true;
+  }
+
+  function close() {
+    stopReading();
     if (el && el.open) el.close();
   }
 
+  function showProgress(p) {
+    const line = $('#loadProgressText');
+    if (p.step === 'read' && p.total > 0) line.textContent = readingText(F.fmt(Math.floor((100 * p.done) / p.total)));
+    else if (p.step === 'table') line.textContent = PREPARING;
+  }
+
   async function chosen(file) {
-    const mine = ++reading;
+    stopReading();
+    const mine = reading;
     setName(file.name, true);
     sheets = null;
     fileName = null;
@@ -126,26 +163,45 @@ export function makeLoadDialog(ctx) {
     setError('');
     // The box holds nothing of an earlier file or paste while this one is read.
     showText('');
+    const abort = new AbortController();
+    job = { abort, timer: setTimeout(() => { $('#loadProgress').hidden = false; }, PROGRESS_AFTER) };
+    showProgress({ step: 'read', done: 0, total: 1 });
+    const input = { name: file.name, file, lang, hint: target.sheetHint ? [...target.sheetHint] : undefined };
+    let r = null;
+    let failure = null;
     try {
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      const r = await readTableFile(file.name, bytes, { lang, hint: target.sheetHint });
-      if (mine !== reading) return;
-      sheets = r.sheets || null;
-      fileName = file.name;
-      showSheets(sheets, r.pick);
-      showText(r.text);
-      setError(r.error);
+      r = await ctx.jobs.run('readTable', input, {
+        signal: abort.signal,
+        progress: (p) => {
+          if (mine === reading) showProgress(p);
+        },
+      });
     } catch (e) {
-      if (mine !== reading) return;
-      showText('');
-      setError(readFailure(e instanceof LoadError ? e.reason : e && e.message ? e.message : String(e)));
+      failure = e;
     }
+    if (mine !== reading) return;
+    clearTimeout(job.timer);
+    job = null;
+    $('#loadProgress').hidden = true;
+    if (failure) {
+      showText('');
+      // Only the reader's own reasons are shown; anything else is said in
+      // the program's words.
+      setError(readFailure(typeof failure.reason === 'string' ? failure.reason : UNEXPECTED));
+      return;
+    }
+    sheets = r.sheets || null;
+    fileName = file.name;
+    showSheets(sheets, r.pick);
+    showPart(r.box);
+    setError(r.error);
   }
 
   function load() {
     // The kept lines of a long text follow the box's lines, read alike.
     const box = $('#loadBox').value;
-    const text = boxText(rest === null || !/\S/.test(box) ? box : box + (box.endsWith('\n') ? '' : '\n') + rest);
+    const more = typeof rest === 'string' || rest === null ? rest : new TextDecoder().decode(rest);
+    const text = boxText(more === null || !/\S/.test(box) ? box : box + (box.endsWith('\n') ? '' : '\n') + more);
     if (text === null) {
       setError(EMPTY_BOX);
       return;
@@ -162,7 +218,7 @@ export function makeLoadDialog(ctx) {
     const t = registry.loadTargets.find((x) => x.id === id);
     if (!t) return false;
     if (!el) build();
-    reading++;
+    stopReading();
     target = t;
     sheets = null;
     fileName = null;

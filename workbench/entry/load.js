@@ -10,14 +10,17 @@
 //          none for the taxa table
 import { decimalOf, writeNumber } from '../frame/numeric.js';
 import { LoadError, readXlsx } from './xlsx.js';
-import { csvToTsv, decodeText } from './textfile.js';
+import { csvToTsv, decodeText, textProblem } from './textfile.js';
 
-export { LoadError, BAD_ZIP, BAD_METHOD, readXlsx, unzipEntries } from './xlsx.js';
-export { csvToTsv, decodeText } from './textfile.js';
+export { LoadError, BAD_ZIP, BAD_METHOD, BAD_XML, HAS_DTD, PART_TOO_BIG, BOOK_TOO_BIG, readXlsx, unzipEntries } from './xlsx.js';
+export { csvToTsv, decodeText, textProblem, guessUtf16, NOT_TEXT, NO_TABLE } from './textfile.js';
 
 // ---- texts
 
 export const NO_SHEETS = 'el archivo no tiene hojas';
+// What the dialog says of a failure that is none of the reader's own.
+export const UNEXPECTED = 'algo en él no se pudo interpretar';
+export const TABLE_TOO_BIG = 'la tabla ocupa más de 64 MB como texto, más de lo que Aquor puede guardar: divídela en partes más pequeñas';
 export const OLD_XLS = 'los archivos .xls antiguos no se pueden leer: en Excel usa «Guardar como» → Libro de Excel (.xlsx)';
 export const EMPTY_BOX = 'Elige un archivo o pega una tabla.';
 // The dialog's error line for a file that could not be read.
@@ -209,16 +212,38 @@ export function fileKind(name) {
 // Gives { text } for a text file, or { sheets, pick, text, error? } for a
 // workbook: its sheets, the index of the most probable one and that
 // sheet's text (with the empty-sheet message when it has nothing). Throws
-// a LoadError whose reason goes after "No se pudo leer el archivo: ".
+// a LoadError whose reason goes after "No se pudo leer el archivo: ", also
+// for a text file that is no table (textProblem) and, with opts.maxText,
+// for one whose table would surely be longer than that many characters
+// (TABLE_TOO_BIG, told before the table is made).
 export async function readTableFile(name, bytes, opts = {}) {
-  const { lang = 'es', hint } = opts;
+  const { lang = 'es', hint, maxText = Infinity } = opts;
   const kind = fileKind(name);
   if (kind === 'xls') throw new LoadError(OLD_XLS);
-  if (kind === 'text') return { text: csvToTsv(decodeText(bytes), lang) };
+  if (kind === 'text') {
+    const text = decodeText(bytes);
+    const problem = textProblem(text);
+    if (problem) throw new LoadError(problem);
+    if (text.length > maxText && shortestTable(text) > maxText) throw new LoadError(TABLE_TOO_BIG);
+    return { text: csvToTsv(text, lang) };
+  }
   const sheets = await readXlsx(bytes, opts);
   if (sheets.length === 0) throw new LoadError(NO_SHEETS);
   const pick = bestSheet(sheets, hint);
   return { sheets, pick, ...sheetText(sheets[pick], lang) };
+}
+
+// The fewest characters the tab-separated table of a delimited text can
+// have: csvToTsv keeps every character but carriage returns, quotes, a
+// leading byte-order mark and the blanks it trims around numbers (every
+// blank is counted out here).
+function shortestTable(text) {
+  let dropped = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 13 || c === 34 || c === 32 || c === 0xfeff) dropped++;
+  }
+  return text.length - dropped;
 }
 
 // ---- the box

@@ -476,7 +476,7 @@ export function makeSheet(app) {
   const recogniseTable = (text) => T.parseSimple(text, { G, D, attrs, lang: app.lang });
 
   function applyTable(rec, text) {
-    app.undoable(T.pasteMessage(rec, { G, D, view: view(), attrs, lang: app.lang }), () => {
+    return app.undoable(T.pasteMessage(rec, { G, D, view: view(), attrs, lang: app.lang }), () => {
       const marks = new Map();
       app.state = T.applySimple(rec, app.state, {
         G, D, view: view(), newId: app.newId, corner: T.cornerOf(rec, text), attrs, zeroed: marks, extraKeys: app.extraKeys(),
@@ -507,8 +507,8 @@ export function makeSheet(app) {
   function loadTable(text) {
     const rec = recogniseTable(text);
     if (rec.error) return rec.error;
-    applyTable(rec, text);
-    return null;
+    const res = applyTable(rec, text);
+    return res && res.refused ? res.refused : null;
   }
 
   function gridPasteText(text, r, c) {

@@ -5,15 +5,43 @@ import { decimalOf } from '../frame/numeric.js';
 
 // ---- bytes to text
 
+// How many bytes from the start the UTF-16 guess looks at.
+const GUESS_BYTES = 65536;
+
+// UTF-16 without a byte-order mark, guessed from its zero bytes: a table's
+// text is mostly Latin letters, digits and separators, each a code unit
+// whose high byte is zero. Gives 'utf-16le' when at least a third of the
+// odd bytes of the first 64 KiB are zero and almost none of the even ones
+// (at most one in twenty), 'utf-16be' for the mirror case, else null.
+// Text in UTF-8 or windows-1252 has no zero bytes at all.
+export function guessUtf16(bytes) {
+  const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  const n = Math.min(b.length, GUESS_BYTES) & ~1;
+  if (n < 2) return null;
+  let even = 0;
+  let odd = 0;
+  for (let i = 0; i < n; i += 2) {
+    if (b[i] === 0) even++;
+    if (b[i + 1] === 0) odd++;
+  }
+  const pairs = n / 2;
+  if (odd * 3 >= pairs && even * 20 <= pairs) return 'utf-16le';
+  if (even * 3 >= pairs && odd * 20 <= pairs) return 'utf-16be';
+  return null;
+}
+
 // A file's text. A byte-order mark decides (UTF-8, UTF-16LE as Excel's
-// "Texto Unicode" writes, UTF-16BE) and is dropped; without one the bytes
-// are read as UTF-8 when they are valid UTF-8, else as windows-1252 (what
-// Excel writes as plain CSV on a Spanish Windows).
+// "Texto Unicode" writes, UTF-16BE) and is dropped; without one, UTF-16 is
+// recognised by its zero bytes (guessUtf16); else the bytes are read as
+// UTF-8 when they are valid UTF-8, else as windows-1252 (what Excel writes
+// as plain CSV on a Spanish Windows).
 export function decodeText(bytes) {
   const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
   if (b[0] === 0xef && b[1] === 0xbb && b[2] === 0xbf) return new TextDecoder('utf-8').decode(b.subarray(3));
   if (b[0] === 0xff && b[1] === 0xfe) return new TextDecoder('utf-16le').decode(b.subarray(2));
   if (b[0] === 0xfe && b[1] === 0xff) return new TextDecoder('utf-16be').decode(b.subarray(2));
+  const wide = guessUtf16(b);
+  if (wide) return new TextDecoder(wide).decode(b);
   try {
     return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(b);
   } catch {
@@ -34,6 +62,49 @@ function windows1252(b) {
     parts.push(String.fromCharCode.apply(null, codes));
   }
   return parts.join('');
+}
+
+// ---- text that is no table
+
+export const NOT_TEXT = 'no es un archivo de texto (tiene caracteres nulos o de control): si es una planilla, guárdala como .xlsx o como CSV';
+export const NO_TABLE = 'no tiene forma de tabla: ninguna línea separa sus celdas con tabuladores, punto y coma o comas';
+
+// How many of the first lines with something in them are looked at for a
+// separator.
+const STRUCTURE_LINES = 1000;
+// Control characters other than tab, line feed, carriage return and form
+// feed: none of them is typed in a table.
+// eslint-disable-next-line no-control-regex -- finding them is the point
+const CONTROL = /[\u0001-\u0008\u000b\u000e-\u001f\u007f]/g;
+
+// Why a decoded text is not a table, or null when it may be one:
+//   NOT_TEXT  it holds a NUL (binary data, or UTF-16 read as something
+//             else), or more than one control character in a thousand
+//             (at least one) among its characters;
+//   NO_TABLE  none of its first 1,000 non-blank lines holds a tab, a ";" or
+//             a "," (every table the dialog loads has at least two columns).
+export function textProblem(text) {
+  const s = String(text ?? '');
+  if (s.includes('\0')) return NOT_TEXT;
+  let controls = 0;
+  CONTROL.lastIndex = 0;
+  while (CONTROL.exec(s) !== null) {
+    controls++;
+    if (controls * 1000 > s.length) return NOT_TEXT;
+  }
+  let seen = 0;
+  let pos = 0;
+  while (pos < s.length && seen < STRUCTURE_LINES) {
+    let eol = s.indexOf('\n', pos);
+    if (eol < 0) eol = s.length;
+    const line = s.slice(pos, eol);
+    if (/\S/.test(line)) {
+      if (/[\t;,]/.test(line)) return null;
+      seen++;
+    }
+    pos = eol + 1;
+  }
+  return seen === 0 ? null : NO_TABLE;
 }
 
 // ---- delimited text to tab-separated text

@@ -13,17 +13,31 @@
 
 export const BAD_ZIP = 'no es un archivo .xlsx válido';
 export const BAD_METHOD = 'formato de compresión no soportado';
+export const BAD_XML = 'una parte del libro está dañada: su XML no es válido';
+export const HAS_DTD = 'el libro declara entidades o una DTD, que un libro de Excel no tiene: por seguridad no se lee';
+export const PART_TOO_BIG = 'una hoja del libro ocupa más de 256 MB descomprimida: es más de lo que la página puede leer';
+export const BOOK_TOO_BIG = 'las hojas del libro ocupan más de 512 MB descomprimidas: es más de lo que la página puede leer';
+
+// The most one part may declare (and so inflate to), and the most the parts
+// that are read may declare together. A sheet that fits in the data file
+// is far smaller; the declared sizes are checked before anything is
+// inflated, and inflating stops at the declared size.
+export const MAX_PART = 256 * 1024 * 1024;
+export const MAX_BOOK = 512 * 1024 * 1024;
 
 export class LoadError extends Error {
-  constructor(reason) {
+  // detail: what a library said, kept for whoever looks into it (never
+  // shown: the reason is the program's own text).
+  constructor(reason, detail) {
     super(reason);
     this.name = 'LoadError';
     this.reason = reason;
+    if (detail !== undefined) this.detail = detail;
   }
 }
 
-const fail = (reason) => {
-  throw new LoadError(reason);
+const fail = (reason, detail) => {
+  throw new LoadError(reason, detail);
 };
 
 // ---- the ZIP container
@@ -139,6 +153,7 @@ export function unzipEntries(bytes, { inflate = inflateRaw } = {}) {
   async function entryBytes(name) {
     const e = entries.get(name);
     if (!e) return null;
+    if (e.size > MAX_PART) fail(PART_TOO_BIG);
     const data = raw(e);
     if (e.method !== 0 && e.method !== 8) fail(BAD_METHOD);
     const out = e.method === 0 ? data : await inflate(data, e.size);
@@ -150,6 +165,8 @@ export function unzipEntries(bytes, { inflate = inflateRaw } = {}) {
   return {
     names: [...entries.keys()],
     has: (name) => entries.has(name),
+    // The size an entry declares once inflated (0 when it is missing).
+    size: (name) => entries.get(name)?.size ?? 0,
     bytes: entryBytes,
     read: async (name) => {
       const data = await entryBytes(name);
@@ -162,22 +179,25 @@ export function unzipEntries(bytes, { inflate = inflateRaw } = {}) {
 
 const XML_ERROR = 'parsererror';
 
-// A part parsed with the platform's XML parser. The parser in the page does
-// not throw on malformed text: it gives a document holding a parsererror
-// element, whose text becomes the reason. A parser that throws (some do
-// outside the page) gives its message.
+// A part parsed with the given XML parser. A part that declares a DTD is
+// refused before parsing (the parts of a workbook never have one, and its
+// entities are how a few bytes expand to gigabytes). The parser in the page
+// does not throw on malformed text: it gives a document holding a
+// parsererror element; a parser that throws (some do outside the page)
+// gives its message. Either way the reason is BAD_XML, with the parser's
+// words as the error's detail.
 function parseXml(text, Parser) {
+  if (text.includes('<!DOCTYPE') || text.includes('<!ENTITY')) fail(HAS_DTD);
   let doc;
   try {
     doc = new Parser().parseFromString(text, 'application/xml');
   } catch (e) {
-    fail(String((e && e.message) || e).trim() || BAD_ZIP);
+    fail(BAD_XML, String((e && e.message) || e).trim());
   }
   const err = doc && doc.getElementsByTagNameNS('*', XML_ERROR)[0];
   if (!doc || !doc.documentElement || err) {
     const detail = err ? err.getElementsByTagNameNS('*', 'div')[0] || err : null;
-    const why = detail ? String(detail.textContent).replace(/\s+/g, ' ').trim() : '';
-    fail(why || BAD_ZIP);
+    fail(BAD_XML, detail ? String(detail.textContent).replace(/\s+/g, ' ').trim() : '');
   }
   return doc;
 }
@@ -494,15 +514,25 @@ export async function readXlsx(bytes, opts = {}) {
     }
   }
 
+  const sheets = [];
+  const list = byName(wb, 'sheet');
+  // What the sheets and their strings declare, all together, before any of
+  // them is inflated.
+  let declared = zip.size('xl/sharedStrings.xml');
+  for (let i = 0; i < list.length; i++) {
+    for (let k = 0; k < list[i].attributes.length; k++) {
+      const a = list[i].attributes.item(k);
+      if (a.localName === 'id') declared += zip.size(targets.get(a.value) ?? '');
+    }
+  }
+  if (declared > MAX_BOOK) fail(BOOK_TOO_BIG);
+
   const shared = [];
   const ssText = await zip.read('xl/sharedStrings.xml');
   if (ssText !== null) {
     const si = byName(parseXml(ssText, Parser), 'si');
     for (let i = 0; i < si.length; i++) shared.push(richText(si[i]));
   }
-
-  const sheets = [];
-  const list = byName(wb, 'sheet');
   for (let i = 0; i < list.length; i++) {
     const el = list[i];
     let rid = null;

@@ -48,8 +48,8 @@ export function fishLoadTargets(ctx) {
   };
   const run = (r, tab) => {
     if (r.error) return r.error;
-    ctx.undoable(r.message, () => r.apply(ctx.state), redraw(tab));
-    return undefined;
+    const res = ctx.undoable(r.message, () => r.apply(ctx.state), redraw(tab));
+    return res && res.refused ? res.refused : undefined;
   };
   return [
     {

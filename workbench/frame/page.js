@@ -5,12 +5,13 @@ import { derive, unitOf } from './config.js';
 import { example, convertLegacy, makeIdGen, EXTRA_KEYS, readStoredState, noticeText, loadedStatus } from './state.js';
 import { makeViews, esc } from './views.js';
 import { makeFormat } from './format.js';
-import { makeSaver, CONFLICT_NOTICE, REVISION_HEADER } from './save.js';
+import { makeSaver, CONFLICT_NOTICE, REVISION_HEADER, fitsSaving, STATE_TOO_BIG } from './save.js';
 import { makeRegistry } from './registry.js';
 import { makeSiteRows } from './rows.js';
 import { baseVars } from './sitevars.js';
 import { makeNear } from './near.js';
 import { makeHistory, snapshotStep } from './history.js';
+import { makeJobs } from './jobs.js';
 
 export const TABS = [
   { id: 'tab-datos', frag: 'datos', n: 1, title: 'Tabla de datos' },
@@ -311,6 +312,11 @@ export function createApp(G, features = [], opts = {}) {
   //   how      { keep }: the message goes under the one shown (toastActions)
   // A change that gives false or { unchanged: true } changed nothing: its
   // message is shown without undo. Gives what the change gave.
+  // A whole-state change that makes the state longer and past what the
+  // server saves is taken back before anything is saved or drawn of it:
+  // the toast says why, `after` redraws the state as it was, and the change
+  // gives { unchanged: true, refused: the text }. (A change that shortens a
+  // state already too big goes through.)
   const undoable = (message, change, after = () => {}, how = {}) => {
     closeEdits();
     const own = typeof change !== 'function';
@@ -320,6 +326,14 @@ export function createApp(G, features = [], opts = {}) {
     if (res === false || (res && res.unchanged)) {
       if (text) toast(text, undefined, how);
       return res;
+    }
+    const afterText = own ? null : stateText();
+    if (!own && afterText.length > before.length && !fitsSaving(afterText)) {
+      restoreText(before);
+      version++;
+      after('undo', res);
+      toast(STATE_TOO_BIG);
+      return { unchanged: true, refused: STATE_TOO_BIG };
     }
     touch();
     after('change', res);
@@ -426,8 +440,12 @@ export function createApp(G, features = [], opts = {}) {
   const unit = () => unitOf(G, frame.state);
   const idxVars = () => registry.idxVars.flatMap((v) => (typeof v === 'function' ? v(ctx) : v));
   const near = makeNear();
+  // The job service (jobs.js): opts.jobs { script, modules } from the page.
+  const jobs = makeJobs(opts.jobs || {});
   const ctx = {
     G, D, F, lang, views, newId, registry, esc,
+    // Pure modules run off the page's thread: jobs.run(name, input, { progress, signal }).
+    jobs: { run: jobs.run, here: jobs.here, size: jobs.size, workers: jobs.workers },
     fmt: F.fmt, dec: F.dec, decOut: F.decOut, copyNum: F.copyNum,
     tr: opts.tr || ((t) => t), trCells, trTree: opts.trTree || (() => {}),
     get state() { return frame.state; },

@@ -15,6 +15,31 @@ export const SAVE_CONFLICT = 'No se guardó: los datos cambiaron en otra ventana
 export const CONFLICT_NOTICE =
   'Estos datos se cambiaron en otra ventana de Aquor. Para no borrar esos cambios, lo que hiciste en esta ventana no se guardó en el archivo: quedó en el almacenamiento de este navegador. Recarga la página para seguir con los datos guardados.';
 
+// The most the server reads of a saved state (its body limit), in bytes of
+// UTF-8.
+export const STATE_LIMIT = 64 * 1024 * 1024;
+export const STATE_TOO_BIG =
+  'No se hizo el cambio: los datos ocuparían más de 64 MB, más de lo que Aquor puede guardar. Divide la tabla en partes más pequeñas.';
+
+// The length of a text in bytes of UTF-8, without making them.
+export function utf8Length(s) {
+  let n = s.length;
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (c < 0x80) continue;
+    if (c < 0x800) n += 1;
+    else if (c >= 0xd800 && c < 0xdc00 && i + 1 < s.length && (s.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      n += 2; // a pair: four bytes for two code units
+      i++;
+    } else n += 2;
+  }
+  return n;
+}
+
+// Whether a serialized state is within what the server reads. Texts that
+// cannot reach the limit even at three bytes a code unit are not counted.
+export const fitsSaving = (text) => text.length * 3 <= STATE_LIMIT || (text.length <= STATE_LIMIT && utf8Length(text) <= STATE_LIMIT);
+
 // The browser-storage key under which a page whose saves were refused keeps
 // its state.
 export const conflictKey = (key) => key + '-otra-ventana';

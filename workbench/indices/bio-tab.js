@@ -406,8 +406,8 @@ export function loadTarget(ctx, id, done = () => {}) {
     load(text, { fileName = null } = {}) {
       const message = t.check(text);
       if (message) return message;
-      ctx.undoable((r) => r.toast, () => t.apply(ctx.state, text, fileName), done);
-      return undefined;
+      const res = ctx.undoable((r) => r.toast, () => t.apply(ctx.state, text, fileName), done);
+      return res && res.refused ? res.refused : undefined;
     },
   };
 }
