@@ -354,3 +354,30 @@ test('the load dialog\'s table: recognised before anything changes, then written
   fqApplyTable(tabbed, fqReadTable('Sitio\tpH\nP2\t7;1', { vars: VARS }), { sites: SITES });
   assert.deepEqual(tabbed.fq.values, { b: { ph: '7;1' } });
 });
+
+test('the marks of one paste are read together, and the sheet keeps what was read', () => {
+  const ph = (state) => SITES.slice(0, 2).map((s) => state.fq.values[s.id]?.ph ?? '');
+  // [language, pasted column of pH under the header, stored texts, notes of the message]
+  const cases = [
+    ['es', ['7.125', '6.8'], ['7,125', '6,8'], ' · los puntos se leyeron como decimales'],
+    ['es', ['7,125', '6.8'], ['7,125', '6,8'], ''],
+    ['es', ['7.125', '8'], ['7125', '8'], ' · 1 valor leído con separador de miles (el punto separa miles): «7.125»'],
+    ['en', ['7,125', '6,8'], ['7.125', '6.8'], ' · las comas se leyeron como decimales'],
+    ['en', ['7.125', '<0,01'], ['7.125', '<0,01'], ''],
+    ['es', ['6.5 mg/L', 's/d'], ['6.5 mg/L', 's/d'], ''],
+  ];
+  for (const [lang, col, stored, notes] of cases) {
+    const what = lang + ' ' + col.join(' ');
+    const whole = {};
+    const res = fqPaste(whole, tsv(['Sitio', 'pH'], ['P1', col[0]], ['P2', col[1]]), 0, 0, { sites: SITES, vars: VARS, lang });
+    assert.deepEqual(ph(whole), stored, what);
+    assert.equal(res.message, 'Fisicoquímicos cargados: 2 valores de 1 variables' + notes, what);
+    // The same column pasted as a block below the header.
+    const block = {};
+    const b = fqPaste(block, col.join('\n'), 1, 1, { sites: SITES, vars: VARS, lang });
+    assert.deepEqual(ph(block), stored, what);
+    assert.equal(b.message, 'Se pegaron 2 valores' + notes, what);
+    // What is stored reads as the number the paste meant.
+    if (lang === 'es' && col[1] === '6.8') assert.equal(fqNum(ph(whole)[0], lang), 7.125, what);
+  }
+});

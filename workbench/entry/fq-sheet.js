@@ -166,7 +166,7 @@ export function makeFq(app) {
   function loadTable(text) {
     const table = Q.fqReadTable(text, { vars });
     if (table.error) return table.error;
-    app.undoable(null, () => Q.fqApplyTable(app.state, table, { sites: sites() }), redraw);
+    app.undoable(null, () => Q.fqApplyTable(app.state, table, { sites: sites(), lang: app.lang }), redraw);
     return null;
   }
 

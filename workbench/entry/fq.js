@@ -15,8 +15,8 @@
 //   vars   the configured variables, GROUP.fq: [{ id, name, units, match? }]
 //   sites  the rows of the sheet, fqSites(activeSites), in table order
 //   lang   the interface language, 'es' | 'en' | 'pt'
-import { codeKey } from './table.js';
-import { decimalOf, isNum, readNumber } from '../frame/numeric.js';
+import { codeKey, readingNotes } from './table.js';
+import { decimalOf, isNum, readNumber, pasteReading, scanNumber, writeNumber } from '../frame/numeric.js';
 import { isShown } from '../frame/rows.js';
 
 // ---- reading a value
@@ -188,6 +188,32 @@ function headerUnit(v, header) {
 // breaks and cells at tabs.
 const splitLines = (text) => String(text ?? '').replace(/\r/g, '').replace(/\n+$/, '').split('\n').map((l) => l.split('\t'));
 
+// How the values of one paste are stored. Their marks are read together, as
+// the taxa sheet reads a paste (pasteReading): "7.125" next to "6.8" is
+// 7,125 in Spanish too. A value that is a number alone is stored as that
+// number written with the language's mark, so the sheet shows what was read;
+// other texts (censored values, "s/d", a number with a unit) stay as they
+// are. Gives { put(text) → stored text, notes: [text] } (notes for the
+// message: marks read the other way, values read with thousands).
+const ONLY_NUMBER = /^[+\-\u2212]?[\d.,]+(?:e[+-]?\d+)?$/i;
+function pasteValues(texts, lang) {
+  const own = decimalOf(lang);
+  const marked = texts.map((t) => String(t ?? '').trim()).filter((t) => ONLY_NUMBER.test(t) && (t.includes('.') || t.includes(',')));
+  const { decimal, swapped } = pasteReading(marked, lang);
+  const thousands = [];
+  const put = (text) => {
+    const t = String(text ?? '').trim();
+    if (t === '' || CENSORED.test(t) || NO_DATA.has(t.toLowerCase())) return t;
+    const m = ONLY_NUMBER.test(t) ? scanNumber(t, decimal) : null;
+    if (!m) return t;
+    if (m.grouped && !swapped) thousands.push(t);
+    return writeNumber(m.value, own);
+  };
+  return { put, notes: () => readingNotes({ thousands: marked.some((t) => t.includes(own)) ? [] : thousands, swapped, lang }) };
+}
+
+const withNotes = (message, notes) => (notes.length ? message + ' · ' + notes.join(' · ') : message);
+
 // A paste at grid cell (r, c), in place (the caller keeps a snapshot for
 // undo). At the top-left cell a text of two or more lines with some line of
 // two or more cells replaces the whole sheet; anything else is written cell
@@ -197,20 +223,21 @@ export function fqPaste(state, text, r, c, { sites = [], vars, G, lang = 'es' } 
   const vs = vars || (G && G.fq) || [];
   const lines = splitLines(text);
   const whole = r === 0 && c === 0 && lines.length >= 2 && lines.some((l) => l.length >= 2);
-  return whole ? pasteTable(state, lines, sites, vs) : pasteBlock(state, lines, r, c, sites, vs);
+  return whole ? pasteTable(state, lines, sites, vs, lang) : pasteBlock(state, lines, r, c, sites, vs, lang);
 }
 
 // Every cell of the block to (r + i, c + j); cells outside the values count
 // but change nothing.
-function pasteBlock(state, lines, r, c, sites, vars) {
+function pasteBlock(state, lines, r, c, sites, vars, lang) {
+  const read = pasteValues(lines.flat(), lang);
   let n = 0;
   lines.forEach((line, i) =>
     line.forEach((cell, j) => {
-      setFqCell(state, sites, vars, r + i, c + j, cell);
+      setFqCell(state, sites, vars, r + i, c + j, read.put(cell));
       n++;
     }),
   );
-  return { message: n === 1 ? 'Se pegó 1 valor' : `Se pegaron ${n} valores` };
+  return { message: withNotes(n === 1 ? 'Se pegó 1 valor' : `Se pegaron ${n} valores`, read.notes()) };
 }
 
 // The message for a text whose header row names no variable.
@@ -252,18 +279,20 @@ export function fqReadTable(text, { vars, G } = {}) {
 
 // The whole sheet from a table: a header row naming variables, then one
 // line per site (its code or name first).
-function pasteTable(state, lines, sites, vars) {
+function pasteTable(state, lines, sites, vars, lang) {
   const table = readTable(lines, vars);
   if (table.error) return { message: table.error, unchanged: true };
-  return fqApplyTable(state, table, { sites });
+  return fqApplyTable(state, table, { sites, lang });
 }
 
 // A table read by fqReadTable written over the sheet, in place (the caller
 // keeps a snapshot for undo): every stored value goes, the corner becomes
 // the header's first cell, units named in the headers are taken, and each
 // line naming a known site stores its recognised columns. Gives { message }.
-// opts: { sites } the sheet's sites.
-export function fqApplyTable(state, { lines, h, head, cols, ignored }, { sites = [] } = {}) {
+// The table's values are read together (pasteValues).
+// opts: { sites } the sheet's sites, { lang } the interface language.
+export function fqApplyTable(state, { lines, h, head, cols, ignored }, { sites = [], lang = 'es' } = {}) {
+  const read = pasteValues(lines.slice(h + 1).flatMap((line) => cols.map(({ col }) => line[col])), lang);
   const fq = fqOf(state);
   for (const { v, col } of cols) {
     const unit = headerUnit(v, head[col]);
@@ -295,7 +324,7 @@ export function fqApplyTable(state, { lines, h, head, cols, ignored }, { sites =
       continue;
     }
     for (const { v, col } of cols) {
-      const t = String(line[col] ?? '').trim();
+      const t = read.put(line[col]);
       if (t === '') continue;
       if (!values[site.id]) values[site.id] = {};
       values[site.id][v.id] = t;
@@ -308,7 +337,7 @@ export function fqApplyTable(state, { lines, h, head, cols, ignored }, { sites =
   let message = `Fisicoquímicos cargados: ${n} valores de ${cols.length} variables`;
   if (missing.length) message += ' · sitios que no están en la tabla: ' + missing.join(', ');
   if (ignored.length) message += ' · columnas ignoradas: ' + ignored.join(', ');
-  return { message };
+  return { message: withNotes(message, read.notes()) };
 }
 
 // ---- clearing
