@@ -28,7 +28,7 @@ const SPECIES = [
 // A fish record in its repaired form: opening the page changes nothing in it.
 const ICTIO = {
   esf: { values: { b: '3' }, unidad: 'horas-red' },
-  ind: { rows: [{ sitio: 'P1', especie: 'Astyanax fasciatus', L: '52', W: '2,1', sexo: 'M', anom: '' }], lu: 'mm', lt: 'LT', madurez: { 'astyanax fasciatus': 40 } },
+  ind: { rows: [{ sitio: 'P1', especie: 'Astyanax fasciatus', L: 52, W: 2.1, sexo: 'M', anom: '' }], lu: 'mm', lt: 'LT', madurez: { 'astyanax fasciatus': 40 } },
   rasgos: { 'astyanax fasciatus': { origen: 'nativa' } },
   ibi: { metrics: { S: { on: true, t5: 2, t3: 1 } }, cortes: [90, 75, 60, 45] },
 };

@@ -83,6 +83,25 @@ function groupsNot3(t, mark) {
   return parts.some((p) => !/^\d{3}(?!\d)/.test(p));
 }
 
+// A text that is a number alone (no unit, no mark of "below").
+export const ONLY_NUMBER = /^[+\-\u2212]?[\d.,]+(?:e[+-]?\d+)?$/i;
+// A number still being typed ("2,", "1e").
+const UNFINISHED = /[.,e+\-\u2212]$/i;
+
+// A typed or pasted value as it is stored where numbers must keep their
+// meaning in every language: a number when the text is a number alone, read
+// with the decimal mark `decimal`; any other text trimmed as it is (''
+// for nothing, "s/d", "<5", "12 mm"). A number stays a number. With
+// `typing`, a text that ends in a mark stays text until its number is
+// complete.
+export function numberOrText(v, decimal = ',', typing = false) {
+  if (typeof v === 'number') return Number.isFinite(v) ? v : '';
+  const t = String(v ?? '').trim();
+  if (!ONLY_NUMBER.test(t) || (typing && UNFINISHED.test(t))) return t;
+  const n = readNumber(t, decimal);
+  return n === null ? t : n;
+}
+
 // Arithmetic mean of the finite numbers among xs (null, undefined, NaN and
 // texts are left out, in order); null when there is none.
 export function mean(xs) {

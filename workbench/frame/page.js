@@ -309,9 +309,12 @@ export function createApp(G, features = [], opts = {}) {
 
   // ---- notices
 
-  const showNotice = (text, warn = false) => {
-    $('#noticeText').textContent = text;
-    $('#notice').classList.toggle('warn', warn);
+  // With `append`, a notice already shown keeps its words and its warning,
+  // and these follow.
+  const showNotice = (text, warn = false, { append = false } = {}) => {
+    const shown = !$('#notice').hidden && $('#noticeText').textContent !== '';
+    $('#noticeText').textContent = append && shown ? $('#noticeText').textContent + ' ' + text : text;
+    if (!(append && shown)) $('#notice').classList.toggle('warn', warn);
     $('#notice').hidden = false;
   };
 
@@ -363,6 +366,10 @@ export function createApp(G, features = [], opts = {}) {
     },
     get view() { return frame.view; },
     get appInfo() { return appInfo; },
+    // The text the state was read from at start-up (the data file, or the
+    // browser's copy outside the program); null when there was none or the
+    // file could not be read.
+    storedText: () => storedRaw,
     version: () => version,
     extraKeys: () => [...EXTRA_KEYS, ...registry.extraKeys],
     unitOf: unit,
@@ -506,6 +513,7 @@ export function createApp(G, features = [], opts = {}) {
   // Set when the program answered but the data file could not be read:
   // { reason } in the program's words.
   let unread = null;
+  let storedRaw = null;
 
   // Asks for the identity and the data together; the data count only when
   // the identity is this workbench's. Gives the stored text or null (no
@@ -554,6 +562,7 @@ export function createApp(G, features = [], opts = {}) {
   async function boot() {
     keepTextWhole(document);
     const raw = await readStored();
+    storedRaw = unread || typeof raw !== 'string' ? null : raw;
     const read = readStoredState(raw, G, newId);
     frame.state = read.state;
     version++;
