@@ -87,7 +87,7 @@ test('the repair keeps what is well-formed and makes each fish row six fields: t
   assert.deepEqual(ictioStore(state).ind.rows, [{ sitio: '7', especie: 'A', L: '', W: '', sexo: '1.1250', anom: '' }]);
 });
 
-test('effort as typed: a number above 0 counts, anything else leaves the site without CPUE and marks the cell', () => {
+test('effort typed in a language: a number above 0 counts in every language, anything else leaves the site without CPUE and marks the cell', () => {
   // text, lang, effort (null: none), marked
   const CASES = [
     ['0', 'es', null, true],
@@ -106,8 +106,11 @@ test('effort as typed: a number above 0 counts, anything else leaves the site wi
   ];
   for (const [text, lang, want, marked] of CASES) {
     const state = fishState({ sites: [['P1']] });
-    E.setEffort(state, 's0', text);
+    E.setEffort(state, 's0', text, { lang });
     assert.equal(E.effortOf(state, 's0', lang), want, `${text} ${lang}`);
+    // A number is kept as one: it reads the same in the other languages.
+    if (/^[\d.,]+$/.test(text) && want !== null)
+      for (const other of ['es', 'en', 'pt']) assert.equal(E.effortOf(state, 's0', other), want, `${text} ${lang} → ${other}`);
     assert.equal(E.effortInvalid(text, lang), marked, `${text} ${lang} mark`);
     // An empty text removes the entry.
     assert.equal('s0' in state.ictio.esf.values, text.trim() !== '', `${text} stored`);

@@ -8,6 +8,7 @@ import { measureValue } from '../../workbench/fish/common.js';
 import { measuresToNumbers, ictioStore } from '../../workbench/fish/store.js';
 import { setIndCell, interpretRows } from '../../workbench/fish/ind.js';
 import { indPaste } from '../../workbench/fish/ind-paste.js';
+import { applyEffortPaste, effortText } from '../../workbench/fish/effort.js';
 
 test('a typed length or weight is the number it reads in the language typed; other texts stay', () => {
   // [text, decimal mark, stored while typing, stored when pasted]
@@ -68,4 +69,22 @@ test('lengths and weights kept as typed by an earlier edition become numbers, re
     assert.deepEqual(state.ictio.ind.rows.map((r) => [r.L, r.W]), after, `${lang} ${JSON.stringify(rows)}`);
   }
   assert.deepEqual(measuresToNumbers({ sites: [] }), { n: 0, decimal: ',' });
+});
+
+test('efforts pasted read their marks together, and stored ones kept as typed become numbers with the fish', () => {
+  const cases = [
+    ['es', [['a', '2.5'], ['b', '3.125']], { a: 2.5, b: 3.125 }],
+    ['es', [['a', '2,5'], ['b', '3.125']], { a: 2.5, b: 3125 }],
+    ['en', [['a', '2,5'], ['b', '3,125']], { a: 2.5, b: 3.125 }],
+    ['en', [['a', '1,5 h'], ['b', 's/d']], { a: '1,5 h', b: 's/d' }],
+  ];
+  for (const [lang, entries, want] of cases) {
+    const state = {};
+    assert.equal(applyEffortPaste(state, entries, lang), 2);
+    assert.deepEqual({ ...state.ictio.esf.values }, want, `${lang} ${JSON.stringify(entries)}`);
+  }
+  const state = { ictio: { esf: { values: { a: '2.5', b: 3 } }, ind: { rows: [{ sitio: 'P1', especie: 'A', L: '52', W: '2.125', sexo: '', anom: '' }] } } };
+  assert.deepEqual(measuresToNumbers(state, 'es'), { n: 3, decimal: '.' });
+  assert.deepEqual({ ...state.ictio.esf.values }, { a: 2.5, b: 3 });
+  assert.equal(effortText(state, 'a', ','), '2,5');
 });

@@ -3,7 +3,8 @@
 // changed: it is stored with the next save.
 //
 //   state.ictio = {
-//     esf:    { values: { siteId: 'effort as typed' }, unidad?: 'effort unit' }
+//     esf:    { values: { siteId: effort number | 'text that is no number' },
+//               unidad?: 'effort unit' }
 //     ind:    { rows: [{ sitio, especie, L, W, sexo, anom }], lu: 'mm'|'cm',
 //               (texts; L and W numbers, or texts that are no number)
 //               lt: 'LT'|'LS'|'LF', madurez: { speciesKey: number } }
@@ -93,8 +94,8 @@ export function ictioStore(state) {
 
 // ---- lengths and weights written as text by earlier editions
 
-// The start-up conversion of the lengths and weights an earlier edition
-// stored as typed ("2.125" typed in English read 2125 once the page was in
+// The start-up conversion of the lengths, weights and efforts an earlier
+// edition stored as typed ("2.125" typed in English read 2125 once the page was in
 // Spanish): every one that is a number alone becomes that number, their
 // marks read together in the language the page opens in (measuresReading),
 // in place. Gives how many became numbers and how the marks were read:
@@ -102,7 +103,10 @@ export function ictioStore(state) {
 export function measuresToNumbers(state, lang = 'es') {
   const ic = state && isRec(state.ictio) ? state.ictio : null;
   const rows = ic && isRec(ic.ind) && Array.isArray(ic.ind.rows) ? ic.ind.rows.filter(isRec) : [];
-  const { decimal } = measuresReading(rows, lang);
+  // The efforts by site are read with them: one more column of the same file.
+  const efforts = ic && isRec(ic.esf) && isRec(ic.esf.values) ? ic.esf.values : {};
+  const effortRows = Object.values(efforts).map((v) => ({ L: v }));
+  const { decimal } = measuresReading([...rows, ...effortRows], lang);
   let n = 0;
   for (const r of rows)
     for (const k of MEASURES) {
@@ -113,11 +117,19 @@ export function measuresToNumbers(state, lang = 'es') {
         n++;
       }
     }
+  for (const [site, t] of Object.entries(efforts)) {
+    if (typeof t !== 'string') continue;
+    const v = measureValue(t, decimal);
+    if (typeof v === 'number') {
+      Object.defineProperty(efforts, site, { value: v, writable: true, enumerable: true, configurable: true });
+      n++;
+    }
+  }
   return { n, decimal };
 }
 
 // The notice of that conversion; {0} names where the file as it was is kept.
 export const measuresNotice = (decimal) =>
   decimal === '.'
-    ? 'Las longitudes y los pesos de los peces se guardan ahora como números, para que no cambien al cambiar de idioma; los que estaban escritos se leyeron con punto decimal. El archivo como estaba quedó copiado en {0}.'
-    : 'Las longitudes y los pesos de los peces se guardan ahora como números, para que no cambien al cambiar de idioma; los que estaban escritos se leyeron con coma decimal. El archivo como estaba quedó copiado en {0}.';
+    ? 'Las longitudes, los pesos y el esfuerzo de los peces se guardan ahora como números, para que no cambien al cambiar de idioma; los que estaban escritos se leyeron con punto decimal. El archivo como estaba quedó copiado en {0}.'
+    : 'Las longitudes, los pesos y el esfuerzo de los peces se guardan ahora como números, para que no cambien al cambiar de idioma; los que estaban escritos se leyeron con coma decimal. El archivo como estaba quedó copiado en {0}.';
