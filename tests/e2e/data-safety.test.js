@@ -179,6 +179,18 @@ test('a name with half an emoji, pasted or typed, is stored whole and never stop
     });
     s = await savedState(home, 'macro', (x) => x.species[1].name !== 'Bosmina', 'the typed name');
     assert.equal(s.species[1].name, 'Bosmina \ufffd');
+    // A paste of one text into a cell, which the browser itself puts in.
+    await page.evaluate(() => {
+      const el = document.querySelector('#sheet input[data-r="2"][data-c="0"]');
+      el.focus();
+      el.select();
+      const dt = new DataTransfer();
+      dt.setData('text/plain', 'Moina ' + String.fromCharCode(0xd83d));
+      el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+      el.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    s = await savedState(home, 'macro', (x) => x.species[1].name.startsWith('Moina'), 'the pasted name');
+    assert.equal(s.species[1].name, 'Moina \ufffd');
     await waitFor(async () => /^Guardado a las/.test(await status(page)), { what: 'the saved status' });
 
     // Should half a character reach the state another way, the save says which text.

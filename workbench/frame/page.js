@@ -73,7 +73,14 @@ function keepTextWhole(doc) {
     ev.stopImmediatePropagation();
     const again = new DataTransfer();
     again.setData('text/plain', whole);
-    ev.target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: again, bubbles: true, cancelable: true }));
+    const el = ev.target;
+    const taken = !el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: again, bubbles: true, cancelable: true }));
+    // A paste no feature took goes into the field, as the browser would
+    // have put it (it does not for a paste given by the page).
+    if (!taken && typeof el.setRangeText === 'function' && typeof el.value === 'string') {
+      el.setRangeText(whole, el.selectionStart ?? el.value.length, el.selectionEnd ?? el.value.length, 'end');
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+    }
   }, true);
 }
 
