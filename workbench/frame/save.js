@@ -17,7 +17,7 @@ export const REVISION_HEADER = 'X-Aquor-Revision';
 export const SAVE_FAILED = 'No se pudo guardar. Cierra la ventana y vuelve a abrir Aquor; si sigue, avisa.';
 export const SAVE_CONFLICT = 'No se guardó: los datos cambiaron en otra ventana';
 export const CONFLICT_NOTICE =
-  'Estos datos se cambiaron en otra ventana de Aquor. Para no borrar esos cambios, lo que hiciste en esta ventana no se guardó en el archivo: quedó en el almacenamiento de este navegador. Recarga la página para seguir con los datos guardados.';
+  'Estos datos se cambiaron en otra ventana de Aquor. Para no borrar esos cambios, lo que hiciste en esta ventana no se guardó en el archivo: quedó en el almacenamiento de este navegador. Recarga la página para seguir con los datos guardados: verás qué cambia lo tuyo y podrás aplicarlo sobre el archivo o descartarlo.';
 
 export const SAVE_HELD = 'No se guardó en el archivo: no se pudo leer. Tus cambios quedan en este navegador.';
 
