@@ -106,3 +106,26 @@ test('a held page keeps its state in the browser and sends nothing; a refused st
   assert.equal(bad.s.isPending(), true, 'the change waits for the next one');
   assert.equal(bad.s.retryFailed(), null, 'the same state is not sent again on a ping');
 });
+
+test('the texts of kept changes, unreadable files and set-aside values are whole in English and Portuguese', async () => {
+  const fs = await import('node:fs');
+  const { makeTranslator } = await import('../../workbench/frame/i18n.js');
+  const { keptOffer } = await import('../../workbench/frame/kept.js');
+  const { readStoredState, noticeText } = await import('../../workbench/frame/state.js');
+  const G = { units: [{ id: 'individuos' }] };
+  const raw = JSON.stringify({ formato: 2, sites: [{ id: 'a', code: 'A', name: '' }], species: [{ name: 'x', counts: { a: -1, zz: 2 } }] });
+  const texts = [
+    keptOffer('sin-leer', { sitesAdded: ['P1'], sitesGone: [], taxaAdded: [], taxaGone: ['Hydra'], values: 2, others: true }).text,
+    keptOffer('otra-ventana', { sitesAdded: [], sitesGone: ['R1'], taxaAdded: [], taxaGone: [], values: 1, others: false }).text,
+    noticeText(readStoredState(raw, G, () => 'n').notice, 'datos.anterior.json, en la carpeta de datos'),
+  ];
+  // Words of the Spanish texts that must not be left in a translation.
+  const SPANISH = /(?:^|[^\p{L}])(archivo|sitios?|Frente|dejó|dejaron|quedó|ventana|cambiaste|carpeta|distintos?)(?!\p{L})/u;
+  for (const lang of ['en', 'pt']) {
+    const T = makeTranslator(lang, JSON.parse(fs.readFileSync(new URL(`../../workbench/frame/i18n/${lang}.json`, import.meta.url), 'utf8')));
+    for (const t of texts) {
+      const out = T.tr(t).replace('datos.anterior.json', '').replace(/P1|R1|Hydra/g, '');
+      assert.doesNotMatch(out, SPANISH, `${lang}: ${T.tr(t)}`);
+    }
+  }
+});
