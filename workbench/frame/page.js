@@ -667,7 +667,17 @@ export function createApp(G, features = [], opts = {}) {
         continue;
       }
       const kept = readableState(parsed, newId);
-      const offer = keptOffer(kind, stateDiff(frame.state, kept.state));
+      const diff = stateDiff(frame.state, kept.state);
+      if (JSON.stringify(kept.state) === JSON.stringify(frame.state)) {
+        // The file holds them already: nothing to offer.
+        try {
+          s.removeItem(key);
+        } catch {
+          // storage unavailable
+        }
+        continue;
+      }
+      const offer = keptOffer(kind, diff);
       $('#keptText').textContent = offer.text;
       $('#keptApply').textContent = offer.apply;
       $('#keptDrop').textContent = offer.drop;
