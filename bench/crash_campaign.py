@@ -3,9 +3,14 @@
 checks, at each next start, what the data folder holds: the data file must be
 the content before the save or the saved one, the backup one of the stored
 contents, and no temporary file may be left once the program has started.
+Then the same kills with a data file the program cannot read (a folder, or a
+link that leads to itself, in its place): every start must answer the page
+that the file could not be read (never that there is none yet), and the
+kills and starts must leave the thing in its place as it was.
 
 Usage: python3 bench/crash_campaign.py [kills] [path/to/aquor]
-       (default 200 kills, build/release/aquor)
+       (default 200 kills, build/release/aquor; the unreadable file gets a
+       tenth of the kills per kind)
 Runs the program with a temporary HOME and no browser on PATH, on a free port.
 """
 import hashlib
@@ -59,6 +64,12 @@ class Run:
         r = c.getresponse()
         r.read()
         return r.status
+
+    def get(self):
+        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=20)
+        c.request("GET", "/g/macro/api/datos")
+        r = c.getresponse()
+        return r.status, r.read().decode("utf-8", "replace")
 
     def kill(self):
         self.proc.send_signal(signal.SIGKILL)
@@ -151,6 +162,56 @@ def main():
           f"left after the next start {counts['temporary after start']}; "
           f"saves answered before the kill {counts['saves finished']}")
     shutil.rmtree(home, ignore_errors=True)
+    unreadable(max(1, KILLS // 10))
+
+
+# The ways a data file can be there and yet not be read, with the program's
+# words for each and the test that it is still in place.
+UNREADABLE = [
+    ("a folder in its place", lambda p: os.mkdir(p), ": es una carpeta", lambda p: os.path.isdir(p) and not os.path.islink(p)),
+    ("a link that leads to itself", lambda p: os.symlink(p, p), ": es un enlace que no lleva a ningún archivo",
+     lambda p: os.path.islink(p) and os.readlink(p) == p),
+]
+
+
+def unreadable(kills):
+    for what, make, reason, intact in UNREADABLE:
+        home = tempfile.mkdtemp(prefix="aquor-crash-")
+        folder = os.path.join(home, "Documents", "Aquor Vizizozori", "Macroinvertebrados")
+        os.makedirs(folder)
+        data = os.path.join(folder, "datos-macroinvertebrados.json")
+        make(data)
+        port = free_port()
+        counts = {"answered unreadable": 0, "answered as missing": 0, "other answers": 0, "left in place": 0}
+        rnd = random.Random(7)
+        for _ in range(kills):
+            run = Run(home, port)
+            status, body = run.get()
+            if status == 500 and body.strip() == data + reason:
+                counts["answered unreadable"] += 1
+            elif status == 204:
+                counts["answered as missing"] += 1
+            else:
+                counts["other answers"] += 1
+                print(f"  {what}: answered {status} {body[:80]!r}")
+            stop = threading.Event()
+
+            def ask():
+                while not stop.is_set():
+                    try:
+                        run.get()
+                    except (OSError, http.client.HTTPException):
+                        return
+            t = threading.Thread(target=ask)
+            t.start()
+            time.sleep(rnd.uniform(0, 0.05))
+            run.kill()
+            stop.set()
+            t.join()
+            if intact(data):
+                counts["left in place"] += 1
+        print(f"unreadable data file, {what}: {kills} starts and kills: {counts}")
+        shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -79,9 +79,12 @@ class Program:
         self.proc.wait()
 
 
-def wine_env(prefix):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("WINE")}
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", USER=USER, LOGNAME=USER, DISPLAY="", WAYLAND_DISPLAY="")
+def wine_env(prefix, home):
+    # Wine links the user's Documents to $HOME/Documents (or $HOME) and reads
+    # the XDG folders of $HOME: a home folder of its own keeps every run out
+    # of the caller's files.
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("WINE", "XDG_"))}
+    env.update(WINEPREFIX=prefix, HOME=home, WINEDEBUG="-all", USER=USER, LOGNAME=USER, DISPLAY="", WAYLAND_DISPLAY="")
     return env
 
 
@@ -104,12 +107,16 @@ def main():
     check(dlls and set(dlls) <= SYSTEM_DLLS, f"aquor.exe needs only system libraries ({', '.join(dlls)})")
 
     prefix = tempfile.mkdtemp(prefix="aquor-wine-")
+    wine_home = tempfile.mkdtemp(prefix="aquor-wine-home-")
     try:
-        env = wine_env(prefix)
+        env = wine_env(prefix, wine_home)
         subprocess.run([WINE, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=True, timeout=300)
         docs = os.path.join(prefix, "drive_c", "users", USER, "Documents")
         check(os.path.isdir(docs), f"the Wine user's Documents folder is {docs}")
+        real = os.path.realpath(docs)
+        check(any(real == d or real.startswith(d + os.sep) for d in (os.path.realpath(prefix), os.path.realpath(wine_home))),
+              f"the Wine user's Documents folder is in the run's own folders ({real})")
 
         p = Program([WINE, os.path.abspath(args.exe)], env)
         try:
@@ -190,9 +197,10 @@ def main():
                 print(f"figure  start to first /api/info on Linux: median {statistics.median(starts):.0f} ms "
                       f"({', '.join(f'{s:.0f}' for s in starts)})")
     finally:
-        subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"], env=wine_env(prefix),
+        subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"], env=wine_env(prefix, wine_home),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(prefix, ignore_errors=True)
+        shutil.rmtree(wine_home, ignore_errors=True)
 
 
 if __name__ == "__main__":

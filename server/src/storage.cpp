@@ -5,6 +5,7 @@
 
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -133,16 +134,38 @@ std::string revisionOf(std::string_view bytes) {
   return d.revision();
 }
 
+namespace {
+
+// Why a file could not be read, in words a user can act on.
+std::string readReason(const std::error_code& ec) {
+  using E = std::errc;
+  if (ec == E::permission_denied || ec == E::operation_not_permitted)
+    return "no hay permiso para leerlo, o lo tiene abierto otro programa (copia de seguridad, sincronización, antivirus)";
+  if (ec == E::device_or_resource_busy || ec == E::text_file_busy) return "lo tiene abierto otro programa";
+  if (ec == E::too_many_symbolic_link_levels) return "es un enlace que no lleva a ningún archivo";
+  if (ec == E::is_a_directory) return "es una carpeta";
+  if (ec == E::io_error) return "el disco dio un error al leerlo";
+  if (ec == E::not_a_directory) return "una parte de su ruta no es una carpeta";
+  return "el sistema no dejó leerlo (" + ec.message() + ")";
+}
+
+}  // namespace
+
 Result<std::string> readFile(const std::string& path) {
   std::error_code ec;
   auto status = fs::status(platform::fsPath(path), ec);
   if (ec || !fs::exists(status)) {
-    ErrorKind kind = status.type() == fs::file_type::not_found ? ErrorKind::missing : ErrorKind::io;
-    return fail(kind, path + ": " + (ec ? ec.message() : std::string("no existe")));
+    if (status.type() == fs::file_type::not_found) return fail(ErrorKind::missing, path + ": no existe");
+    return fail(ErrorKind::io, path + ": " + (ec ? readReason(ec) : std::string("no existe")));
   }
-  if (fs::is_directory(status)) return fail(ErrorKind::io, path + ": es una carpeta");
+  if (fs::is_directory(status)) return fail(ErrorKind::io, path + ": " + readReason(std::make_error_code(std::errc::is_a_directory)));
+  errno = 0;
   std::ifstream in(platform::fsPath(path), std::ios::binary);
-  if (!in) return fail(ErrorKind::io, path + ": no se pudo abrir");
+  if (!in) {
+    int why = errno;
+    return fail(ErrorKind::io, path + ": " + (why ? readReason(std::error_code(why, std::generic_category()))
+                                                  : std::string("no se pudo abrir")));
+  }
   std::string data;
   auto size = fs::file_size(platform::fsPath(path), ec);
   if (!ec && size > 0) {
@@ -154,7 +177,7 @@ Result<std::string> readFile(const std::string& path) {
   std::ostringstream rest;
   rest << in.rdbuf();
   data += rest.str();
-  if (in.bad()) return fail(ErrorKind::io, path + ": error de lectura");
+  if (in.bad()) return fail(ErrorKind::io, path + ": " + readReason(std::make_error_code(std::errc::io_error)));
   return data;
 }
 

@@ -19,7 +19,7 @@ after(closeBrowser);
 const FIX = path.join(ROOT, 'tests/fixtures/load');
 
 const SPECIES = ['Astyanax eigenmanniorum', 'Jenynsia multidentata', 'Oncorhynchus mykiss'];
-const OLD_ROW = { sitio: 'P1', especie: 'Astyanax eigenmanniorum', L: '60', W: '3', sexo: '', anom: '' };
+const OLD_ROW = { sitio: 'P1', especie: 'Astyanax eigenmanniorum', L: 60, W: 3, sexo: '', anom: '' };
 const STATE = {
   formato: 2, unit: 'individuos', example: false,
   sites: [{ id: 'a', code: 'P1', name: '', estado: 'relevado' }, { id: 'b', code: 'P2', name: '', estado: 'relevado' }],
@@ -102,7 +102,7 @@ test('tab 5 in Spanish: the fish sheet from a LibreOffice workbook, a file witho
     );
     assert.deepEqual(await kAll(page), kWanted('es'));
     const saved = await savedState(home, 'peces', (s) => s.ictio.ind.rows.length === 5, 'the loaded fish');
-    assert.deepEqual(saved.ictio.ind.rows[3], { sitio: 'P2', especie: 'Oncorhynchus mykiss', L: '312', W: '1234,5', sexo: '', anom: '' });
+    assert.deepEqual(saved.ictio.ind.rows[3], { sitio: 'P2', especie: 'Oncorhynchus mykiss', L: 312, W: 1234.5, sexo: '', anom: '' });
     assert.equal(saved.ictio.ind.rows[2].anom, 'aleta erosionada');
 
     // Undo brings the earlier sheet back.
@@ -177,7 +177,7 @@ test('in English: the fish sheet from a CSV and a workbook (2.125 g stays 2.125 
     assert.deepEqual([await weightCell(page, 2), await weightCell(page, 4)], ['2.125', '1234.5']);
     assert.deepEqual(await kAll(page), kWanted('en'));
     const saved = await savedState(home, 'peces', (s) => s.ictio.ind.rows.some((r) => r.anom === 'aleta erosionada'), 'the workbook\'s fish');
-    assert.equal(saved.ictio.ind.rows[1].W, '2.125');
+    assert.equal(saved.ictio.ind.rows[1].W, 2.125);
 
     // Traits from a CSV on tab 6.
     await page.click('#tab-ibi');
@@ -219,7 +219,7 @@ test('a sheet longer than the box: its first lines shown, an edit in them loaded
       assert.equal(await toast(page), 'Se cargaron 1500 individuos · sin columna de: Sexo, Anomalías');
       const rows = await rowsOf(page);
       assert.equal(rows.length, 1500);
-      assert.deepEqual([rows[0].sitio, rows[1].sitio, rows[999].W, rows[1499].L], ['QP1', 'P2', '1,625', '149']);
+      assert.deepEqual([rows[0].sitio, rows[1].sitio, rows[999].W, rows[1499].L], ['QP1', 'P2', 1.625, 149]);
 
       // Everything in the box replaced: only what was typed is loaded.
       await page.click('#fishLoad');
@@ -231,7 +231,7 @@ test('a sheet longer than the box: its first lines shown, an edit in them loaded
       assert.equal(await page.isVisible('#loadMore'), false);
       await page.click('#loadGo');
       assert.equal(await toast(page), 'Se cargaron 1 individuos · sin columna de: Peso (g), Sexo, Anomalías');
-      assert.deepEqual(await rowsOf(page), [{ sitio: 'P2', especie: 'Jenynsia multidentata', L: '40', W: '', sexo: '', anom: '' }]);
+      assert.deepEqual(await rowsOf(page), [{ sitio: 'P2', especie: 'Jenynsia multidentata', L: 40, W: '', sexo: '', anom: '' }]);
     });
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });

@@ -44,13 +44,13 @@ const toast = (page) => page.textContent('#toastMsg');
 const undo = (page) => page.click('#toastActions button');
 const rowsOf = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.aquor.state.ictio.ind.rows)));
 
-test('tab 5: a sheet pasted at the corner is stored as typed and fitted as R fits it; histograms, copy', async () => {
+test('tab 5: a sheet pasted at the corner is stored as numbers and fitted as R fits it; histograms, copy', async () => {
   await open('#ind', baseState(), async (page, home) => {
     await page.waitForSelector('#fish-grid input.fg-corner');
     await paste(page, '#fish-grid input.fg-corner', sheet());
     assert.equal(await toast(page), 'Se cargaron 200 individuos · sin columna de: Sexo, Anomalías');
     const disk = await savedState(home, 'peces', (s) => s.ictio && s.ictio.ind && s.ictio.ind.rows.length === 200, 'the fish on disk');
-    assert.deepEqual(disk.ictio.ind.rows[0], { sitio: R.fish.sitio[0], especie: R.fish.especie[0], L: String(R.fish.L[0]), W: String(R.fish.W[0]).replace('.', ','), sexo: '', anom: '' });
+    assert.deepEqual(disk.ictio.ind.rows[0], { sitio: R.fish.sitio[0], especie: R.fish.especie[0], L: R.fish.L[0], W: R.fish.W[0], sexo: '', anom: '' });
     assert.equal(disk.ictio.ind.lu, 'mm');
     assert.equal(disk.ictio.ind.lt, 'LT');
     assert.equal(await page.textContent('#fishChip'), '200 peces · 200 con longitud · 200 con peso');
@@ -147,7 +147,7 @@ test('tab 5: typing appends a fish, removing a row and "Armar la tabla" are undo
     assert.equal(await page.evaluate(() => document.activeElement.dataset.r), '1');
     await page.click('#fish-grid input[data-r="1"][data-c="3"]');
     await page.keyboard.type('100');
-    assert.deepEqual(await rowsOf(page), [{ sitio: 'P1', especie: NAMES[0], L: '100', W: '', sexo: '', anom: '' }]);
+    assert.deepEqual(await rowsOf(page), [{ sitio: 'P1', especie: NAMES[0], L: 100, W: '', sexo: '', anom: '' }]);
     assert.ok(await page.$('#fish-grid tr.ghost input[data-r="2"]'), 'a new empty row');
     // Three more fish, pasted as a block under the first.
     await paste(page, '#fish-grid input[data-r="2"][data-c="1"]', `P2\t${NAMES[0]}\t80\t6\nP2\t${NAMES[1]}\t40\t1\nX9\t${NAMES[1]}\t45\t1,2\n`);

@@ -27,8 +27,8 @@ const SPECIES = [
 ];
 // A fish record in its repaired form: opening the page changes nothing in it.
 const ICTIO = {
-  esf: { values: { b: '3' }, unidad: 'horas-red' },
-  ind: { rows: [{ sitio: 'P1', especie: 'Astyanax fasciatus', L: '52', W: '2,1', sexo: 'M', anom: '' }], lu: 'mm', lt: 'LT', madurez: { 'astyanax fasciatus': 40 } },
+  esf: { values: { b: 3 }, unidad: 'horas-red' },
+  ind: { rows: [{ sitio: 'P1', especie: 'Astyanax fasciatus', L: 52, W: 2.1, sexo: 'M', anom: '' }], lu: 'mm', lt: 'LT', madurez: { 'astyanax fasciatus': 40 } },
   rasgos: { 'astyanax fasciatus': { origen: 'nativa' } },
   ibi: { metrics: { S: { on: true, t5: 2, t3: 1 } }, cortes: [90, 75, 60, 45] },
 };
@@ -83,7 +83,7 @@ test('effort pasted by code and by position, typed, cleared and undone; the CPUE
     await paste(page, effortIn(0), 'P3\t2\nP1\t2,5\n');
     assert.equal(await toast(page), 'Se pegaron 2 valores de esfuerzo');
     await saved(home, 'peces', (s) => s.ictio && Object.keys(values(s)).length === 2, 'the pasted effort');
-    assert.deepEqual(values(home.readState('peces')), { c: '2', a: '2,5' });
+    assert.deepEqual(values(home.readState('peces')), { c: 2, a: 2.5 });
     // 10 / 2.5 and 250 / 2.
     assert.deepEqual(await column(page, 'data-cpue'), ['4,000', '—', '125,0']);
     assert.equal(await page.textContent('#effortFoot'), FOOT_TWO);
@@ -110,7 +110,7 @@ test('effort pasted by code and by position, typed, cleared and undone; the CPUE
     await page.click('#tab-pca');
     assert.ok((await chips()).includes('CPUE (abundancia por unidad de esfuerzo)'));
     await page.click('#tab-datos');
-    assert.deepEqual(values(home.readState('peces')), { c: '2', a: '2,5' });
+    assert.deepEqual(values(home.readState('peces')), { c: 2, a: 2.5 });
 
     // Typing: marked at once, stored trimmed, the focus kept over the redraw.
     await page.click(effortIn(1));
@@ -123,7 +123,7 @@ test('effort pasted by code and by position, typed, cleared and undone; the CPUE
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Backspace');
     await page.keyboard.type('0,5 ');
-    await saved(home, 'peces', (s) => values(s).b === '0,5', 'the typed effort');
+    await saved(home, 'peces', (s) => values(s).b === 0.5, 'the typed effort');
     assert.equal(await page.getAttribute(effortIn(1), 'class'), 'effort-in');
     await sleep(750);
     assert.deepEqual(await column(page, 'data-cpue'), ['4,000', '10,00', '125,0']);
@@ -137,10 +137,10 @@ test('effort pasted by code and by position, typed, cleared and undone; the CPUE
     // A column pasted from P2 down: empty cells are skipped, lines beyond the last site dropped.
     await paste(page, effortIn(1), '4\n\n7\n9\n');
     assert.equal(await toast(page), 'Se pegaron 1 valores de esfuerzo');
-    await saved(home, 'peces', (s) => values(s).b === '4', 'the positional paste');
-    assert.deepEqual(values(home.readState('peces')), { c: '2', a: '2,5', b: '4' });
+    await saved(home, 'peces', (s) => values(s).b === 4, 'the positional paste');
+    assert.deepEqual(values(home.readState('peces')), { c: 2, a: 2.5, b: 4 });
     await undo(page);
-    await saved(home, 'peces', (s) => values(s).b === '0,5', 'the undone paste');
+    await saved(home, 'peces', (s) => values(s).b === 0.5, 'the undone paste');
     assert.deepEqual(await page.$$eval('#effortCard input.effort-in', (l) => l.map((i) => i.value)), ['2,5', '0,5', '2']);
 
     // The unit: stored trimmed, never overwritten while it has the focus.

@@ -194,7 +194,7 @@ test('the physico-chemical table from a workbook: its sheet by name, an unrecogn
     assert.equal((await dialog(page)).open, false);
     assert.equal(await page.textContent('#toastMsg'), 'Fisicoquímicos cargados: 4 valores de 2 variables');
     const s = await saved(home, 'zooplancton', (x) => x.fq && x.fq.corner === 'Sitio', 'the loaded values');
-    assert.deepEqual(s.fq.values, { a: { ph: '7,2', temp: '18,5' }, b: { ph: '6,9', temp: '17' } });
+    assert.deepEqual(s.fq.values, { a: { ph: 7.2, temp: 18.5 }, b: { ph: 6.9, temp: 17 } });
     assert.equal(await page.inputValue('#fq-grid input[data-r="2"][data-c="1"]'), '6,9', 'the card shows them');
     await page.click('#toastActions button');
     await saved(home, 'zooplancton', (x) => !x.fq || !x.fq.corner, 'the undone load');

@@ -38,7 +38,7 @@ const withPca = (body, state = STATE, lang = 'es') => withWorkbench({ id: 'zoopl
 
 const fq = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.aquor.state.fq ?? null)));
 
-test('a physico-chemical table pasted at the corner: values as typed, units from the headers, the message, undo', async () => {
+test('a physico-chemical table pasted at the corner: numbers as numbers, other values as typed, units from the headers, the message, undo', async () => {
   await withPca(async (page) => {
     await page.waitForSelector('#fq-grid');
     await paste(page, '#fq-grid input.fq-corner', TABLE);
@@ -49,8 +49,8 @@ test('a physico-chemical table pasted at the corner: values as typed, units from
     const stored = await fq(page);
     assert.equal(stored.corner, 'Sitio');
     assert.deepEqual(stored.units, { cond: 'mS/cm', od: '% sat.' });
-    assert.deepEqual(stored.values.s1, { ph: '7,4', temp: '19', cond: '0,35', od: '92', tds: '<0,01' });
-    assert.equal(stored.values.s2.temp, '17,2', 'a site found by its name');
+    assert.deepEqual(stored.values.s1, { ph: 7.4, temp: 19, cond: 0.35, od: 92, tds: '<0,01' });
+    assert.equal(stored.values.s2.temp, 17.2, 'a site found by its name');
     // The sheet shows them; the value below the detection limit as typed, marked.
     const tds = page.locator('#fq-grid input.fq-in[data-r="2"][data-c="5"]');
     assert.equal(await tds.inputValue(), '<0,01');
@@ -77,7 +77,7 @@ test('a physico-chemical table pasted at the corner: values as typed, units from
     assert.equal(await focused(), '1,1');
     await page.keyboard.press('ArrowRight');
     assert.equal(await focused(), '1,2');
-    assert.deepEqual((await fq(page)).values, { s0: { ph: '7,5' } });
+    assert.deepEqual((await fq(page)).values, { s0: { ph: 7.5 } });
   });
 });
 

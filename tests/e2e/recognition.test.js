@@ -77,7 +77,7 @@ test('a physico-chemical header with a temperature in its unit is conductivity, 
     await paste(page, '#fq-grid input.fq-corner', 'Sitio\tConductividad (µS/cm a 25 °C)\tT (°C)\nP1\t250\t12\n');
     assert.equal(await page.textContent('#toastMsg'), 'Fisicoquímicos cargados: 2 valores de 2 variables');
     const s = await stored(home, 'zooplancton', (x) => x.fq && x.fq.values && x.fq.values.old, 'the values');
-    assert.deepEqual(s.fq.values, { old: { cond: '250', temp: '12' } });
+    assert.deepEqual(s.fq.values, { old: { cond: 250, temp: 12 } });
     assert.equal(s.fq.units.cond, 'µS/cm');
     await page.click('#toastActions button');
     await stored(home, 'zooplancton', (x) => !x.fq, 'undo');

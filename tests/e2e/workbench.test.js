@@ -134,7 +134,11 @@ test('files with unexpected shapes start without a page error and lose nothing',
     ['not JSON', '{"sites": [', /no tenía una tabla que Aquor pudiera leer/],
     ['a state that is not an object', '[1, 2, 3]', /no tenía una tabla que Aquor pudiera leer/],
     ['members of the wrong kind', JSON.stringify({ formato: 2, sites: [{ id: 'a', code: 5 }, 'x'], species: [{ name: 3, counts: 'muchos' }, null] }), /Parte del archivo de datos no se pudo leer/],
-    ['counts by unknown sites and texts where numbers belong', JSON.stringify({ formato: 2, sites: [{ id: 'a', code: 'P1', name: '' }], species: [{ name: 'x', counts: { a: 'siete', zz: 4 } }] }), null],
+    ['counts by unknown sites and texts where numbers belong', JSON.stringify({ formato: 2, sites: [{ id: 'a', code: 'P1', name: '' }], species: [{ name: 'x', counts: { a: 'siete', zz: 4 } }] }),
+      /Se dejó de lado 1 valor de la tabla que no era un número válido \(texto, negativo o demasiado grande\)\. Se dejó de lado 1 valor de un sitio que no existe\./],
+    ['counts negative and too large', JSON.stringify({ formato: 2, sites: [{ id: 'a', code: 'P1', name: '' }, { id: 'b', code: 'P2', name: '' }], species: [{ name: 'x', counts: { a: -3, b: 1e308 } }] }),
+      /Se dejaron de lado 2 valores de la tabla que no eran números válidos/],
+    ['a count in digits', JSON.stringify({ formato: 2, sites: [{ id: 'a', code: 'P1', name: '' }], species: [{ name: 'x', counts: { a: '7' } }] }), null],
   ];
   for (const [what, text, notice] of cases) {
     await withProgram(async (program, home) => {
@@ -147,8 +151,8 @@ test('files with unexpected shapes start without a page error and lose nothing',
         assert.equal(fs.readFileSync(path.join(home.groupDir('macro'), 'datos-macroinvertebrados.anterior.json'), 'utf8'), text, what);
       } else {
         assert.equal(await page.isHidden('#notice'), true, what);
-        // The stored text is shown as it is and counts as nothing.
-        assert.deepEqual(await sheetRows(page), [['', 'x', 'siete', '', '0']], what);
+        // A count written in digits is read as that number.
+        assert.deepEqual(await sheetRows(page), [['', 'x', '7', '', '7']], what);
       }
       await page.context().close();
     }, (home) => home.writeState('macro', text));

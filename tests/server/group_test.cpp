@@ -2,6 +2,7 @@
 // exported workbooks, the reference files and the desktop actions.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "testutil.h"
@@ -103,6 +104,34 @@ TEST(GroupData, NoBackupWhenTheRunStartedWithoutData) {
   }
   EXPECT_FALSE(fs::exists(dir + "/datos-fitoplancton.respaldo.json"));
   EXPECT_FALSE(fs::exists(f.groupDir("fitobentos") + "/datos-fitobentos.respaldo.json"));
+}
+
+// A data file that is there but cannot be read answers an error in words,
+// never the "no data yet" of a missing file: a page that took it for empty
+// would save over it.
+TEST(GroupData, UnreadableFileIsAnErrorInWordsNotNoData) {
+  ServerFixture f;
+  auto cli = f.client();
+  const std::string file = f.groupFile("macro");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"a folder in its place", [&] { fs::create_directories(file); }, ": es una carpeta"},
+      {"a link that leads to itself", [&] { fs::create_symlink(file, file); },
+       ": es un enlace que no lleva a ningún archivo"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(file);
+    c.make();
+    auto res = cli.Get("/g/macro/api/datos");
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, 500) << c.what;
+    EXPECT_EQ(res->body, file + c.reason + "\n") << c.what;
+  }
+  fs::remove_all(file);
+  expectAnswer(cli.Get("/g/macro/api/datos"), 204, "", "");
 }
 
 TEST(GroupData, RefusedSavesLeaveFileAndBackupUntouched) {

@@ -45,6 +45,7 @@ export function fakeApp(id, state, { view, lang = 'es', famAuto = false, feature
     set state(s) { frame.state = s; version++; },
     get view() { return frame.view; },
     appInfo: null,
+    storedText: () => null,
     version: () => version,
     touch: () => { version++; },
     unitOf: () => unitOf(G, frame.state),

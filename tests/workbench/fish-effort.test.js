@@ -44,7 +44,7 @@ test('the fish record is repaired in place on access, whatever kind its members 
   }
 });
 
-test('the repair keeps what is well-formed and makes each fish row six texts', () => {
+test('the repair keeps what is well-formed and makes each fish row six fields: texts, and numbers for length and weight', () => {
   const state = {
     ictio: {
       esf: { values: { a: '3' }, unidad: 'horas-red' },
@@ -71,9 +71,9 @@ test('the repair keeps what is well-formed and makes each fish row six texts', (
   assert.deepEqual(ic.ibi, { metrics: { S: { on: true, t5: 7, t3: 4 } }, cortes: [80, 70, 50, 30] });
   const [a, b, c, d, e] = ic.ind.rows;
   assert.deepEqual(a, { sitio: 'P1', especie: 'Astyanax', L: '85', W: '9,5', sexo: 'M', anom: '', nota: 'kept' });
-  // A number with three decimals gets a text that reads back the same in
-  // every language ("52.125" would be 52125 with a decimal comma).
-  assert.deepEqual(b, { sitio: 'P2', especie: 'Jenynsia', L: '52.1250', W: '2', sexo: '', anom: '' });
+  // A length or weight stored as a number stays one: it means the same in
+  // every language.
+  assert.deepEqual(b, { sitio: 'P2', especie: 'Jenynsia', L: 52.125, W: 2, sexo: '', anom: '' });
   assert.deepEqual(c, { sitio: 'P3', especie: 'Bryconamericus', L: '70', W: '', sexo: 'H', anom: 'no' });
   for (const r of [d, e]) assert.deepEqual(r, { sitio: '', especie: '', L: '', W: '', sexo: '', anom: '' });
   // A row of another kind added to the same list, or a new list, is
@@ -81,10 +81,13 @@ test('the repair keeps what is well-formed and makes each fish row six texts', (
   ic.ind.rows.push(7);
   assert.deepEqual(ictioStore(state).ind.rows[5], { sitio: '', especie: '', L: '', W: '', sexo: '', anom: '' });
   state.ictio.ind.rows = [{ sitio: 'P1', L: 12 }];
-  assert.deepEqual(ictioStore(state).ind.rows, [{ sitio: 'P1', especie: '', L: '12', W: '', sexo: '', anom: '' }]);
+  assert.deepEqual(ictioStore(state).ind.rows, [{ sitio: 'P1', especie: '', L: 12, W: '', sexo: '', anom: '' }]);
+  // Numbers anywhere else are written as texts that read back the same.
+  state.ictio.ind.rows = [{ sitio: 7, especie: 'A', L: Infinity, W: '', sexo: 1.125, anom: '' }];
+  assert.deepEqual(ictioStore(state).ind.rows, [{ sitio: '7', especie: 'A', L: '', W: '', sexo: '1.1250', anom: '' }]);
 });
 
-test('effort as typed: a number above 0 counts, anything else leaves the site without CPUE and marks the cell', () => {
+test('effort typed in a language: a number above 0 counts in every language, anything else leaves the site without CPUE and marks the cell', () => {
   // text, lang, effort (null: none), marked
   const CASES = [
     ['0', 'es', null, true],
@@ -103,8 +106,11 @@ test('effort as typed: a number above 0 counts, anything else leaves the site wi
   ];
   for (const [text, lang, want, marked] of CASES) {
     const state = fishState({ sites: [['P1']] });
-    E.setEffort(state, 's0', text);
+    E.setEffort(state, 's0', text, { lang });
     assert.equal(E.effortOf(state, 's0', lang), want, `${text} ${lang}`);
+    // A number is kept as one: it reads the same in the other languages.
+    if (/^[\d.,]+$/.test(text) && want !== null)
+      for (const other of ['es', 'en', 'pt']) assert.equal(E.effortOf(state, 's0', other), want, `${text} ${lang} → ${other}`);
     assert.equal(E.effortInvalid(text, lang), marked, `${text} ${lang} mark`);
     // An empty text removes the entry.
     assert.equal('s0' in state.ictio.esf.values, text.trim() !== '', `${text} stored`);

@@ -141,17 +141,17 @@ test('401 rows: the grid keeps 400 and says how many more; every row is read', (
 test('a paste at the corner replaces the sheet: headers, units and kinds of length, missing columns, refusals', () => {
   // text, rows (as [sitio, especie, L, W, sexo, anom]), lu, lt, message or error
   const CASES = [
-    ['Estación\tEspecie\tLT (mm)\tPeso\nP1\tAstyanax\t85\t9,5\nP2\tJenynsia\t40\t1\n', [['P1', 'Astyanax', '85', '9,5', '', ''], ['P2', 'Jenynsia', '40', '1', '', '']],
+    ['Estación\tEspecie\tLT (mm)\tPeso\nP1\tAstyanax\t85\t9,5\nP2\tJenynsia\t40\t1\n', [['P1', 'Astyanax', 85, 9.5, '', ''], ['P2', 'Jenynsia', 40, 1, '', '']],
       'mm', 'LT', 'Se cargaron 2 individuos · sin columna de: Sexo, Anomalías'],
-    ['Especie\tLongitud estándar (cm)\tSexo\tDELT\tW\tSitio\nA\t8,5\tM\tno\t9\tP1', [['P1', 'A', '8,5', '9', 'M', 'no']], 'cm', 'LS', 'Se cargaron 1 individuos'],
-    ['Site\tSpecies\tFL\tweight\nP1\tA\t85\t9', [['P1', 'A', '85', '9', '', '']], null, 'LF', 'Se cargaron 1 individuos · sin columna de: Sexo, Anomalías'],
+    ['Especie\tLongitud estándar (cm)\tSexo\tDELT\tW\tSitio\nA\t8,5\tM\tno\t9\tP1', [['P1', 'A', 8.5, 9, 'M', 'no']], 'cm', 'LS', 'Se cargaron 1 individuos'],
+    ['Site\tSpecies\tFL\tweight\nP1\tA\t85\t9', [['P1', 'A', 85, 9, '', '']], null, 'LF', 'Se cargaron 1 individuos · sin columna de: Sexo, Anomalías'],
     // No header: the columns in order; empty lines and rows without species,
     // length and weight dropped.
-    ['P1\tA\t85\t9\tH\tsí\n\n\t\t\t\t\t\nP2\t\t\t\tM\n', [['P1', 'A', '85', '9', 'H', 'sí']], null, null, 'Se cargaron 1 individuos'],
+    ['P1\tA\t85\t9\tH\tsí\n\n\t\t\t\t\t\nP2\t\t\t\tM\n', [['P1', 'A', 85, 9, 'H', 'sí']], null, null, 'Se cargaron 1 individuos'],
     // A first data row with "long" in a species name is a header.
     ['P1\tPimelodella longipinnis\t85\t9\nP2\tA\t40\t1', null, null, null, null],
     // Two species columns: the second is not mapped.
-    ['Especie\tNombre\tLongitud\nA\tx\t10', [['', 'A', '10', '', '', '']], null, null, 'Se cargaron 1 individuos · sin columna de: Sitio, Peso (g), Sexo, Anomalías'],
+    ['Especie\tNombre\tLongitud\nA\tx\t10', [['', 'A', 10, '', '', '']], null, null, 'Se cargaron 1 individuos · sin columna de: Sitio, Peso (g), Sexo, Anomalías'],
     ['Sitio\tPeso\nP1\t9', 'error'],
     // The columns are recognised but no fish row is left: nothing changes.
     ['Sitio\tEspecie\tLongitud\nP1\t\t\nP2\t\t', 'error'],
@@ -200,7 +200,7 @@ test('a block is written cell by cell from the target, never on the captions, th
   const start = () => ({ ictio: { ind: { rows: [row('P1', 'A', '1', '1'), row('P2', 'B', '2', '2')] } } });
   // grid row, column, text, cells written, rows after
   const CASES = [
-    [1, 3, '10\t11\n12\t13', 4, [['P1', 'A', '10', '11', '', ''], ['P2', 'B', '12', '13', '', '']]],
+    [1, 3, '10\t11\n12\t13', 4, [['P1', 'A', 10, 11, '', ''], ['P2', 'B', 12, 13, '', '']]],
     [2, 5, 'M\tno\tdropped\nH\tsí', 4, [['P1', 'A', '1', '1', '', ''], ['P2', 'B', '2', '2', 'M', 'no'], ['', '', '', '', 'H', 'sí']]],
     [0, 0, 'x\ty\nz\tP9', 1, [['P9', 'A', '1', '1', '', ''], ['P2', 'B', '2', '2', '', '']]],
     [4, 1, ' P7 \t C ', 2, [['P1', 'A', '1', '1', '', ''], ['P2', 'B', '2', '2', '', ''], ['', '', '', '', '', ''], ['P7', 'C', '', '', '', '']]],

@@ -34,7 +34,7 @@ test('a fish sheet from a LibreOffice workbook and from a comma CSV gives back e
       const what = `${file} ${lang}`;
       const r = await read(file, lang, IND_HINT);
       if (file.endsWith('.xlsx')) assert.equal(r.sheets[r.pick].name, 'Individuos', what);
-      const loaded = indLoad(r.text);
+      const loaded = indLoad(r.text, lang);
       assert.equal(loaded.error, undefined, what);
       const state = oldSheet();
       const res = loaded.apply(state);
@@ -49,6 +49,10 @@ test('a fish sheet from a LibreOffice workbook and from a comma CSV gives back e
       assert.deepEqual(ir.map((x) => x.name), SPECIES, what);
       assert.deepEqual(ir.map((x) => x.anom), [false, false, true, false, false], what);
       assert.equal(res.message, 'Se cargaron 5 individuos', what);
+      // Stored as numbers, they read the same after a change of language.
+      assert.deepEqual(ind.rows.map((x) => [x.L, x.W]), LENGTHS.map((l, i) => [l, WEIGHTS[i]]), what);
+      for (const other of ['es', 'en', 'pt'])
+        assert.deepEqual(interpretRows(ind.rows, { sites: [], species: [], lu: ind.lu, lang: other }).map((x) => x.W), WEIGHTS, `${what} → ${other}`);
     }
   }
 });
@@ -64,7 +68,7 @@ test('a load that yields no fish row, or a header alone, is refused and leaves t
   // A single line without a line break is a fish row when it is one.
   const state = oldSheet();
   indLoad('P1\tAstyanax\t85\t9,5').apply(state);
-  assert.deepEqual(state.ictio.ind.rows, [{ sitio: 'P1', especie: 'Astyanax', L: '85', W: '9,5', sexo: '', anom: '' }]);
+  assert.deepEqual(state.ictio.ind.rows, [{ sitio: 'P1', especie: 'Astyanax', L: 85, W: 9.5, sexo: '', anom: '' }]);
 });
 
 test('traits from a workbook and a CSV are stored by species key; refusals change nothing', async () => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { CONFIGS } from '../../workbench/frame/config.js';
 import {
   fqNum, fqKey, fqUnit, fqLabel, fqText, isCensored, fqAddToRow, fqWithData, fqSites, setFqCell, fqPaste, fqClear,
-  fqReadTable, fqApplyTable,
+  fqReadTable, fqApplyTable, fqToNumbers,
   fqNames,
 } from '../../workbench/entry/fq.js';
 
@@ -107,7 +107,7 @@ test('writing one cell', () => {
   assert.equal(fqText(state, 'a', 'cond'), '');
   setFqCell(state, sites, VARS, 2, 1, '7,1');
   setFqCell(state, sites, VARS, 2, 3, '  ');
-  assert.deepEqual(state.fq.values, { b: { ph: '7,1' } });
+  assert.deepEqual(state.fq.values, { b: { ph: 7.1 } });
   setFqCell(state, sites, VARS, 2, 1, '');
   assert.deepEqual(state.fq.values, {}, 'an emptied site leaves no record');
 });
@@ -117,25 +117,25 @@ test('block paste: counted cells, out-of-range cells change nothing', () => {
   // From P2 / TDS: two lines of three cells; only (2, 5) and (3, 5) exist.
   let res = fqPaste(state, '1\t2\t3\r\n4\t5\t6\n\n', 2, 5, { sites: SITES, vars: VARS });
   assert.equal(res.message, 'Se pegaron 6 valores');
-  assert.deepEqual(state.fq.values, { a: { temp: '10' }, b: { tds: '1' }, c: { tds: '4' } });
+  assert.deepEqual(state.fq.values, { a: { temp: '10' }, b: { tds: 1 }, c: { tds: 4 } });
 
   // A single line at the top-left cell is a block: its cells fall on the header row.
   res = fqPaste(state, 'x\t7\t8\n', 0, 0, { sites: SITES, vars: VARS });
   assert.equal(res.message, 'Se pegaron 3 valores');
   assert.equal(state.fq.corner, 'Sitio');
-  assert.deepEqual(state.fq.values, { a: { temp: '10' }, b: { tds: '1' }, c: { tds: '4' } });
+  assert.deepEqual(state.fq.values, { a: { temp: '10' }, b: { tds: 1 }, c: { tds: 4 } });
 
   // A single column at the top-left cell: the first cell is the corner, the rest the label column.
   res = fqPaste(state, 'Sitio\nP1\nP2', 0, 0, { sites: SITES, vars: VARS });
   assert.equal(res.message, 'Se pegaron 3 valores');
-  assert.deepEqual(state.fq.values, { a: { temp: '10' }, b: { tds: '1' }, c: { tds: '4' } });
+  assert.deepEqual(state.fq.values, { a: { temp: '10' }, b: { tds: 1 }, c: { tds: 4 } });
 
   // One cell; an empty cell in a block removes the value.
   res = fqPaste(state, '6,9', 1, 1, { sites: SITES, vars: VARS });
   assert.equal(res.message, 'Se pegó 1 valor');
   res = fqPaste(state, '\t', 1, 1, { sites: SITES, vars: VARS });
   assert.equal(res.message, 'Se pegaron 2 valores');
-  assert.deepEqual(state.fq.values, { b: { tds: '1' }, c: { tds: '4' } });
+  assert.deepEqual(state.fq.values, { b: { tds: 1 }, c: { tds: 4 } });
 });
 
 test('whole table: the usual header row, in every variable list', () => {
@@ -152,8 +152,8 @@ test('whole table: the usual header row, in every variable list', () => {
     assert.deepEqual(state.fq.units, { tds: 'g/L', cond: 'mS/cm', od: pct });
     assert.equal(state.fq.corner, 'Sitio');
     assert.deepEqual(state.fq.values, {
-      a: { ph: '7,2', temp: '18,5', cond: '0,45', od: '92', tds: '310' },
-      b: { ph: '6,8', cond: '1,2', od: '88', tds: '<5' },
+      a: { ph: 7.2, temp: 18.5, cond: 0.45, od: 92, tds: 310 },
+      b: { ph: 6.8, cond: 1.2, od: 88, tds: '<5' },
     }, 'the values of sites the table leaves out are discarded');
     assert.equal(fqLabel(vars[3], state), `OD (${pct})`);
   }
@@ -176,7 +176,7 @@ test('whole table: which variable a header names', () => {
     if (id === null) {
       assert.equal(res.unchanged, true, header);
       assert.equal(state.fq, undefined, header);
-    } else assert.deepEqual(state.fq.values, { a: { [id]: '5' } }, header);
+    } else assert.deepEqual(state.fq.values, { a: { [id]: 5 } }, header);
   }
 });
 
@@ -185,26 +185,26 @@ test('whole table: a header is given to the first matching variable only', () =>
   // conductivity measured at 25 °C is conductivity, with its unit.
   let state = fresh();
   let res = load(state, tsv(['Sitio', 'Conductividad (µS/cm a 25 °C)'], ['P1', '250']));
-  assert.deepEqual([state.fq.values, state.fq.units], [{ a: { cond: '250' } }, { cond: 'µS/cm' }]);
+  assert.deepEqual([state.fq.values, state.fq.units], [{ a: { cond: 250 } }, { cond: 'µS/cm' }]);
   assert.equal(res.message, 'Fisicoquímicos cargados: 1 valores de 1 variables');
   state = fresh();
   load(state, tsv(['Sitio', 'Temp', 'Conductividad (µS/cm a 25 °C)'], ['P1', '12', '250']));
-  assert.deepEqual(state.fq.values, { a: { temp: '12', cond: '250' } });
+  assert.deepEqual(state.fq.values, { a: { temp: 12, cond: 250 } });
 
   // A name that matches two variables goes to the first; when that one
   // already has a column it is not passed on to the other.
   state = fresh();
   res = load(state, tsv(['Sitio', 'Temperatura y oxígeno'], ['P1', '12']));
-  assert.deepEqual(state.fq.values, { a: { temp: '12' } });
+  assert.deepEqual(state.fq.values, { a: { temp: 12 } });
   state = fresh();
   res = load(state, tsv(['Sitio', 'Temp', 'Temperatura y oxígeno'], ['P1', '12', '9']));
-  assert.deepEqual(state.fq.values, { a: { temp: '12' } });
+  assert.deepEqual(state.fq.values, { a: { temp: 12 } });
   assert.equal(res.message, 'Fisicoquímicos cargados: 1 valores de 1 variables · columnas ignoradas: Temperatura y oxígeno');
 
   // Two pH columns: the second is ignored; unknown and blank headers too (blank ones unnamed).
   state = fresh();
   res = load(state, tsv(['Sitio', 'pH', 'Turbidez', '', 'pH (campo)', 'OD'], ['P1', '7', '3', 'x', '8', '9']));
-  assert.deepEqual(state.fq.values, { a: { ph: '7', od: '9' } });
+  assert.deepEqual(state.fq.values, { a: { ph: 7, od: 9 } });
   assert.equal(res.message, 'Fisicoquímicos cargados: 2 valores de 2 variables · columnas ignoradas: Turbidez, pH (campo)');
 });
 
@@ -249,8 +249,8 @@ test('whole table: header row below other lines, sites by code or long name, unk
   );
   assert.equal(state.fq.corner, 'Estación');
   assert.deepEqual(state.fq.values, {
-    a: { ph: '<0,01', temp: '-1,5', cond: 'nd' },
-    c: { ph: 's/d', cond: '120' },
+    a: { ph: '<0,01', temp: -1.5, cond: 'nd' },
+    c: { ph: 's/d', cond: 120 },
   });
   const row = fqAddToRow({}, SITES[0], state, VARS);
   assert.deepEqual(row, { 'fq:ph': null, 'fq:temp': -1.5, 'fq:cond': null, 'fq:od': null, 'fq:tds': null });
@@ -260,13 +260,13 @@ test('whole table: a code is preferred over another site\'s name', () => {
   const sites = [{ id: 'x', code: 'A', name: 'B' }, { id: 'y', code: 'B', name: '' }];
   const state = fresh();
   fqPaste(state, tsv(['Sitio', 'pH'], ['b', '7']), 0, 0, { sites, vars: VARS });
-  assert.deepEqual(state.fq.values, { y: { ph: '7' } });
+  assert.deepEqual(state.fq.values, { y: { ph: 7 } });
 });
 
 test('whole table: a site named twice counts the values it keeps', () => {
   const state = fresh();
   const res = load(state, tsv(['Sitio', 'pH', 'OD'], ['P1', '7', ''], ['P1', '8', '9']));
-  assert.deepEqual(state.fq.values, { a: { ph: '8', od: '9' } });
+  assert.deepEqual(state.fq.values, { a: { ph: 8, od: 9 } });
   assert.equal(res.message, 'Fisicoquímicos cargados: 2 valores de 2 variables');
 });
 
@@ -288,7 +288,7 @@ test('configured patterns and variables without a built-in pattern', () => {
   ];
   const state = fresh();
   const res = load(state, tsv(['Sitio', 'pH', 'Acidez', 'nitratos (mg/L)', 'Nitrógeno'], ['P1', '1', '2', '3', '4']), vars);
-  assert.deepEqual(state.fq.values, { a: { ph: '2', no3: '3' } });
+  assert.deepEqual(state.fq.values, { a: { ph: 2, no3: 3 } });
   assert.equal(res.message, 'Fisicoquímicos cargados: 2 valores de 2 variables · columnas ignoradas: pH, Nitrógeno');
 });
 
@@ -344,13 +344,61 @@ test('the load dialog\'s table: recognised before anything changes, then written
   assert.deepEqual(res, viaPaste);
   assert.equal(res.message, 'Fisicoquímicos cargados: 4 valores de 2 variables · sitios que no están en la tabla: P9 · columnas ignoradas: Color');
   assert.deepEqual(loaded.fq, pasted.fq);
-  assert.deepEqual(loaded.fq, { values: { a: { ph: '7,2', od: '95' }, b: { ph: '6,8', od: '88' } }, units: { od: '% sat.' }, corner: 'Estación' });
+  assert.deepEqual(loaded.fq, { values: { a: { ph: 7.2, od: 95 }, b: { ph: 6.8, od: 88 } }, units: { od: '% sat.' }, corner: 'Estación' });
   // Semicolons stand for tabs when the text has no tab (a CSV kept as
   // text); with a tab, a semicolon stays inside its cell.
   const semi = fresh();
   fqApplyTable(semi, fqReadTable('Sitio;pH;Temperatura\r\nP2;7,1;18,5\r\n', { vars: VARS }), { sites: SITES });
-  assert.deepEqual(semi.fq.values, { b: { ph: '7,1', temp: '18,5' } });
+  assert.deepEqual(semi.fq.values, { b: { ph: 7.1, temp: 18.5 } });
   const tabbed = fresh();
   fqApplyTable(tabbed, fqReadTable('Sitio\tpH\nP2\t7;1', { vars: VARS }), { sites: SITES });
   assert.deepEqual(tabbed.fq.values, { b: { ph: '7;1' } });
+});
+
+test('the marks of one paste are read together, and numbers are kept as numbers', () => {
+  const ph = (state) => SITES.slice(0, 2).map((s) => state.fq.values[s.id]?.ph ?? '');
+  // [language, pasted column of pH under the header, stored values, notes of the message]
+  const cases = [
+    ['es', ['7.125', '6.8'], [7.125, 6.8], ' · los puntos se leyeron como decimales'],
+    ['es', ['7,125', '6.8'], [7.125, 6.8], ''],
+    ['es', ['7.125', '8'], [7125, 8], ' · 1 valor leído con separador de miles (el punto separa miles): «7.125»'],
+    ['en', ['7,125', '6,8'], [7.125, 6.8], ' · las comas se leyeron como decimales'],
+    ['en', ['7.125', '<0,01'], [7.125, '<0,01'], ''],
+    ['es', ['6.5 mg/L', 's/d'], ['6.5 mg/L', 's/d'], ''],
+  ];
+  for (const [lang, col, stored, notes] of cases) {
+    const what = lang + ' ' + col.join(' ');
+    const whole = {};
+    const res = fqPaste(whole, tsv(['Sitio', 'pH'], ['P1', col[0]], ['P2', col[1]]), 0, 0, { sites: SITES, vars: VARS, lang });
+    assert.deepEqual(ph(whole), stored, what);
+    assert.equal(res.message, 'Fisicoquímicos cargados: 2 valores de 1 variables' + notes, what);
+    // The same column pasted as a block below the header.
+    const block = {};
+    const b = fqPaste(block, col.join('\n'), 1, 1, { sites: SITES, vars: VARS, lang });
+    assert.deepEqual(ph(block), stored, what);
+    assert.equal(b.message, 'Se pegaron 2 valores' + notes, what);
+    // What is stored reads as the number the paste meant in every language.
+    if (typeof stored[0] === 'number')
+      for (const other of ['es', 'en', 'pt']) assert.equal(fqNum(ph(whole)[0], other), stored[0], `${what} → ${other}`);
+  }
+});
+
+test('values kept as typed by an earlier edition become numbers, their marks read together in the page language', () => {
+  // [language, stored values of P1 and P2, after, count, mark used]
+  const cases = [
+    ['es', [{ ph: '7,2', temp: '18' }, { ph: '6,8', tds: '<5' }], [{ ph: 7.2, temp: 18 }, { ph: 6.8, tds: '<5' }], 3, ','],
+    ['es', [{ ph: '7.125', temp: '18.5' }, { cond: '1.2 mS', od: 's/d' }], [{ ph: 7.125, temp: 18.5 }, { cond: '1.2 mS', od: 's/d' }], 2, '.'],
+    ['en', [{ ph: '7,125', temp: '18,5' }, {}], [{ ph: 7.125, temp: 18.5 }, {}], 2, ','],
+    ['en', [{ ph: 7.2 }, { ph: '7.125' }], [{ ph: 7.2 }, { ph: 7.125 }], 1, '.'],
+    ['es', [{ ph: 7.2 }, {}], [{ ph: 7.2 }, {}], 0, ','],
+  ];
+  for (const [lang, [a, b], [wa, wb], n, decimal] of cases) {
+    const state = fresh({ values: { a, b }, units: {} });
+    assert.deepEqual(fqToNumbers(state, lang), { n, decimal }, `${lang} ${JSON.stringify([a, b])}`);
+    assert.deepEqual(state.fq.values, { a: wa, b: wb }, `${lang} ${JSON.stringify([a, b])}`);
+  }
+  assert.deepEqual(fqToNumbers({ sites: [] }), { n: 0, decimal: ',' });
+  // A number is shown with the mark of the language.
+  const s = fresh({ values: { a: { ph: 7.125 } }, units: {} });
+  assert.deepEqual([fqText(s, 'a', 'ph', ','), fqText(s, 'a', 'ph', '.'), fqText(s, 'b', 'ph', '.')], ['7,125', '7.125', '']);
 });

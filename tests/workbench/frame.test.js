@@ -110,13 +110,16 @@ test('a stored state with unexpected shapes becomes readable and says so', () =>
     sites: [{ id: 'a', code: 'A' }, 'basura', { id: 7, code: 3 }, { id: 'a', code: 'dup' }, { code: 'sin id' }],
     species: [{ name: 'x', counts: { a: '5', zz: 3, b: 'n/a' } }, 42, { name: null, counts: [1, 2] }, { name: 'y' }],
   };
-  const { state, changed } = readableState(s, id);
+  const { state, changed, aside } = readableState(s, id);
   assert.equal(changed, true);
   assert.deepEqual(state.sites.map((x) => [x.id, x.code]), [['a', 'A'], ['7', '3'], ['s0100', 'dup'], ['s0101', 'sin id']]);
-  assert.deepEqual(state.species.map((x) => [x.name, x.counts]), [['x', { a: '5', zz: 3, b: 'n/a' }], ['', {}], ['y', {}]]);
+  // A count in digits becomes a number; one for a site that is not there, or
+  // one that is no number, is set aside.
+  assert.deepEqual(state.species.map((x) => [x.name, x.counts]), [['x', { a: 5 }], ['', {}], ['y', {}]]);
+  assert.deepEqual(aside, { values: 0, orphans: 2 });
   assert.equal(readableState({ sites: [{ id: 'a', code: 'A', name: '' }], species: [{ name: 'x', counts: {} }] }, id).changed, false);
   // What cannot be read as a count counts as empty.
-  const sp = state.species[0];
+  const sp = { counts: { a: '5', zz: 3, b: 'n/a' } };
   assert.deepEqual(['a', 'zz', 'b', 'q'].map((k) => countOf(sp, k)), [5, 3, 0, 0]);
   assert.deepEqual([-2, Infinity, '1e2', ' ', true].map((v) => countOf({ counts: { a: v } }, 'a')), [0, 0, 100, 0, 0]);
 });
@@ -376,6 +379,28 @@ test('legacy IBD table: moved only when no reference is stored', () => {
   assert.deepEqual(legacyIbdToMove({ ibd: { rows: [] } }, { ibd: { tabla } }), tabla, 'an empty reference is no reference');
   assert.equal(legacyIbdToMove({ ibd: null }, { ibd: { umbral: 5 } }), null);
   assert.equal(legacyIbdToMove({ ibd: null }, {}), null);
+});
+
+test('counts that are no count are set aside, and the notice says how many of each kind', () => {
+  const G = CONFIGS.zooplancton;
+  const sites = [{ id: 'a', code: 'A', name: '' }, { id: 'b', code: 'B', name: '' }];
+  // [counts of one taxon, counts kept, the sentences after the first]
+  const cases = [
+    [{ a: 3, b: 0.5 }, { a: 3, b: 0.5 }, null],
+    [{ a: ' 12 ', b: 1e15 }, { a: 12, b: 1e15 }, null],
+    [{ a: 'doce', b: -2 }, {}, ' Se dejaron de lado 2 valores de la tabla que no eran números válidos (texto, negativos o demasiado grandes).'],
+    [{ a: 1e308, b: '2,5' }, {}, ' Se dejaron de lado 2 valores de la tabla que no eran números válidos (texto, negativos o demasiado grandes).'],
+    [{ a: true, b: null }, {}, ' Se dejaron de lado 2 valores de la tabla que no eran números válidos (texto, negativos o demasiado grandes).'],
+    [{ a: 4, zz: 3 }, { a: 4 }, ' Se dejó de lado 1 valor de un sitio que no existe.'],
+    [{ a: '-1', x: 1, y: 2 }, {}, ' Se dejó de lado 1 valor de la tabla que no era un número válido (texto, negativo o demasiado grande). Se dejaron de lado 2 valores de sitios que no existen.'],
+  ];
+  for (const [counts, kept, more] of cases) {
+    const raw = JSON.stringify({ formato: 2, sites, species: [{ name: 'x', counts }] });
+    const { state, notice } = readStoredState(raw, G, makeIdGen(() => 0));
+    assert.deepEqual(state.species[0].counts, kept, raw);
+    if (more === null) assert.equal(notice, null, raw);
+    else assert.equal(notice.text, 'Parte del archivo de datos no se pudo leer y se dejó de lado.' + more + ' El archivo completo quedó copiado en {0}.', raw);
+  }
 });
 
 test('what start-up makes of the stored text', () => {

@@ -18,9 +18,9 @@ test('the conductivity header names conductivity, with its unit', () => {
   const vars = CONFIGS.zooplancton.fq;
   // header row, stored values of P1, units, message
   const cases = [
-    [['Sitio', 'Conductividad (µS/cm a 25 °C)', 'T (°C)'], { cond: '250', temp: '12' }, { cond: 'µS/cm' }, 'Fisicoquímicos cargados: 2 valores de 2 variables'],
-    [['Sitio', 'Conductividad (mS/cm a 25 °C)'], { cond: '250' }, { cond: 'mS/cm' }, 'Fisicoquímicos cargados: 1 valores de 1 variables'],
-    [['Sitio', 'Temperatura (°C)', 'OD (% sat.)'], { temp: '250', od: '12' }, { od: '% sat.' }, 'Fisicoquímicos cargados: 2 valores de 2 variables'],
+    [['Sitio', 'Conductividad (µS/cm a 25 °C)', 'T (°C)'], { cond: 250, temp: 12 }, { cond: 'µS/cm' }, 'Fisicoquímicos cargados: 2 valores de 2 variables'],
+    [['Sitio', 'Conductividad (mS/cm a 25 °C)'], { cond: 250 }, { cond: 'mS/cm' }, 'Fisicoquímicos cargados: 1 valores de 1 variables'],
+    [['Sitio', 'Temperatura (°C)', 'OD (% sat.)'], { temp: 250, od: 12 }, { od: '% sat.' }, 'Fisicoquímicos cargados: 2 valores de 2 variables'],
   ];
   for (const [head, values, units, message] of cases) {
     const state = { sites: SITES, species: [] };

@@ -1,10 +1,12 @@
 // The physico-chemical card of the alpha tab: a small sheet of one value per
 // site and variable, with unit selectors, keyboard movement, pasting (a block
 // of cells, or a whole table at the top-left cell) and "Vaciar" with undo.
-// Values are kept as typed; the analyses read them through fqNum.
+// Values that are numbers are kept as numbers, others as typed; the
+// analyses read them through fqNum.
 import * as Q from './fq.js';
 import { SLOTS } from '../frame/registry.js';
 import { FQ_HINT, fqLoadText } from './load.js';
+import { decimalOf } from '../frame/numeric.js';
 
 const NOTE = 'No es un número (por ejemplo, bajo el límite de detección): no entra en las correlaciones';
 const SUBTITLE =
@@ -37,7 +39,7 @@ export function makeFq(app) {
   }
 
   function cellHtml(site, v, r, c) {
-    const t = Q.fqText(app.state, site.id, v.id);
+    const t = Q.fqText(app.state, site.id, v.id, decimalOf(app.lang));
     const odd = Q.isCensored(t, app.lang);
     return (
       `<td><input class="fq-in${odd ? ' censored' : ''}" data-r="${r}" data-c="${c}" value="${esc(t)}" placeholder="—"` +
@@ -135,7 +137,7 @@ export function makeFq(app) {
           if (t) st.fq.corner = t;
           else delete st.fq.corner;
         } else {
-          Q.setFqCell(st, list, vars, r, c, input.value);
+          Q.setFqCell(st, list, vars, r, c, input.value, { lang: app.lang, typing: true });
           look(input);
         }
         changed();
@@ -166,7 +168,7 @@ export function makeFq(app) {
   function loadTable(text) {
     const table = Q.fqReadTable(text, { vars });
     if (table.error) return table.error;
-    const res = app.undoable(null, () => Q.fqApplyTable(app.state, table, { sites: sites() }), redraw);
+    const res = app.undoable(null, () => Q.fqApplyTable(app.state, table, { sites: sites(), lang: app.lang }), redraw);
     return res && res.refused ? res.refused : null;
   }
 
@@ -181,6 +183,7 @@ export function fqFeature(ctx) {
   return {
     name: 'fq',
     api: fq,
+    boot: [() => convertValues(ctx)],
     cards: vars.length ? [{ slot: SLOTS.alfaAfterTable, render: (holder) => fq.render(holder) }] : [],
     loadTargets: vars.length
       ? [{
@@ -198,8 +201,23 @@ export function fqFeature(ctx) {
         vars.map((v) => ({
           k: Q.fqKey(v), label: Q.fqLabel(v, ctx.state), sym: v.name, d: 2,
           // The value as typed (the workbook writes what is not a number as text).
-          text: (site) => Q.fqText(ctx.state, site.id, v.id),
+          text: (site) => Q.fqText(ctx.state, site.id, v.id, decimalOf(ctx.lang)),
         })),
     ],
   };
+}
+
+// Values an earlier edition stored as typed become numbers at start-up,
+// once the file as it was is kept aside; when it cannot be kept, nothing
+// changes.
+async function convertValues(ctx) {
+  const raw = ctx.storedText();
+  if (raw === null || !ctx.state.fq) return;
+  const probe = Q.fqToNumbers(structuredClone({ fq: ctx.state.fq }), ctx.lang);
+  if (probe.n === 0) return;
+  const place = await ctx.keepAside(raw);
+  if (place === null) return;
+  Q.fqToNumbers(ctx.state, ctx.lang);
+  ctx.touch();
+  ctx.showNotice(Q.fqNumbersNotice(probe.decimal).replace('{0}', place), false, { append: true });
 }

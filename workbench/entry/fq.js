@@ -1,12 +1,13 @@
 // The physico-chemical sheet without its page: one value per site and
 // variable (pH, temperature, conductivity, oxygen, dissolved solids),
-// stored as the text the user entered. Reading those texts as numbers,
+// stored as a number when it is one (so that it means the same in every
+// language), else as the text the user entered ("<0,01", "s/d"). Reading those texts as numbers,
 // labels and units, writing cells, pasting blocks and whole tables, and
 // clearing. Nothing here touches the document.
 //
 // The record kept in state (created on first write):
 //   state.fq = {
-//     values: { siteId: { varId: 'trimmed text' } }  (absent when empty)
+//     values: { siteId: { varId: number | 'trimmed text' } }  (absent when empty)
 //     units:  { varId: 'unit label' }                 (not in the list = first)
 //     corner: 'text of the top-left cell'
 //   }
@@ -15,8 +16,8 @@
 //   vars   the configured variables, GROUP.fq: [{ id, name, units, match? }]
 //   sites  the rows of the sheet, fqSites(activeSites), in table order
 //   lang   the interface language, 'es' | 'en' | 'pt'
-import { codeKey } from './table.js';
-import { decimalOf, isNum, readNumber } from '../frame/numeric.js';
+import { codeKey, readingNotes } from './table.js';
+import { decimalOf, isNum, readNumber, pasteReading, scanNumber, writeNumber, numberOrText, ONLY_NUMBER } from '../frame/numeric.js';
 import { isShown } from '../frame/rows.js';
 
 // ---- reading a value
@@ -31,6 +32,7 @@ const CENSORED = /^[<>≤≥]/u;
 // Otherwise the text is read by readNumber with the language's decimal
 // mark: a unit written after the number is ignored; negatives are valid.
 export function fqNum(text, lang = 'es') {
+  if (typeof text === 'number') return Number.isFinite(text) ? text : null;
   const t = String(text ?? '').trim();
   if (t === '' || CENSORED.test(t) || NO_DATA.has(t.toLowerCase())) return null;
   return readNumber(t, decimalOf(lang));
@@ -65,16 +67,26 @@ export const fqNames = (vars) => (vars || []).map((v) => v.name).join(', ');
 
 // ---- reading the sheet
 
-// The stored text of a site's variable, or ''.
-export function fqText(state, siteId, varId) {
+// The stored value of a site's variable: a number, a text, or undefined.
+function fqValue(state, siteId, varId) {
   const site = state && state.fq && state.fq.values ? state.fq.values[siteId] : undefined;
-  const t = site ? site[varId] : undefined;
+  return site ? site[varId] : undefined;
+}
+
+// The value of a site's variable as the sheet shows it, or '': a stored
+// number with the decimal mark `dec`, a text as it is.
+export function fqText(state, siteId, varId, dec = ',') {
+  const t = fqValue(state, siteId, varId);
+  if (typeof t === 'number') return writeNumber(t, dec);
   return t === undefined || t === null ? '' : String(t);
 }
 
 // Puts the site's number of every variable (or null) into an analysis row.
 export function fqAddToRow(row, site, state, vars, lang = 'es') {
-  for (const v of vars) row[fqKey(v)] = fqNum(fqText(state, site.id, v.id), lang);
+  for (const v of vars) {
+    const t = fqValue(state, site.id, v.id);
+    row[fqKey(v)] = typeof t === 'number' ? fqNum(t, lang) : fqNum(t === undefined || t === null ? '' : String(t), lang);
+  }
   return row;
 }
 
@@ -98,23 +110,25 @@ function fqOf(state) {
 
 // Writes the cell at grid row r, column c (row 0 the header, column 0 the
 // site labels; row r is sites[r - 1], column c is vars[c - 1]), in place:
-// the trimmed text, an empty one removing the value (and the site's record
-// when it empties). Gives false, writing nothing, when the cell holds no
+// the number the text reads in the language `lang` when it is a number
+// alone, else the trimmed text; an empty one removes the value (and the
+// site's record when it empties). With `typing`, a number not yet complete
+// ("7,") stays text. Gives false, writing nothing, when the cell holds no
 // value (header, label column, beyond the last site or variable).
-export function setFqCell(state, sites, vars, r, c, text) {
+export function setFqCell(state, sites, vars, r, c, text, { lang = 'es', typing = false, decimal = decimalOf(lang) } = {}) {
   if (!Number.isInteger(r) || !Number.isInteger(c) || r < 1 || c < 1 || r > sites.length || c > vars.length) return false;
   const { values } = fqOf(state);
   const siteId = sites[r - 1].id;
   const varId = vars[c - 1].id;
-  const t = String(text ?? '').trim();
-  if (t !== '') {
+  const v = CENSORED.test(String(text ?? '').trim()) ? String(text).trim() : numberOrText(text, decimal, typing);
+  if (v !== '') {
     if (!values[siteId] || typeof values[siteId] !== 'object') values[siteId] = {};
-    values[siteId][varId] = t;
+    values[siteId][varId] = v;
   } else if (values[siteId]) {
     delete values[siteId][varId];
     if (Object.keys(values[siteId]).length === 0) delete values[siteId];
   }
-  return true;
+  return true
 }
 
 // ---- recognising headers
@@ -188,6 +202,30 @@ function headerUnit(v, header) {
 // breaks and cells at tabs.
 const splitLines = (text) => String(text ?? '').replace(/\r/g, '').replace(/\n+$/, '').split('\n').map((l) => l.split('\t'));
 
+// How the values of one paste are stored. Their marks are read together, as
+// the taxa sheet reads a paste (pasteReading): "7.125" next to "6.8" is
+// 7,125 in Spanish too. A value that is a number alone is stored as that
+// number; other texts (censored values, "s/d", a number with a unit) stay
+// as they are. Gives { put(text) → stored value, notes() → [text] } (notes
+// for the message: marks read the other way, values read with thousands).
+function pasteValues(texts, lang) {
+  const own = decimalOf(lang);
+  const marked = texts.map((t) => String(t ?? '').trim()).filter((t) => ONLY_NUMBER.test(t) && (t.includes('.') || t.includes(',')));
+  const { decimal, swapped } = pasteReading(marked, lang);
+  const thousands = [];
+  const put = (text) => {
+    const t = String(text ?? '').trim();
+    if (t === '' || CENSORED.test(t) || NO_DATA.has(t.toLowerCase())) return t;
+    const m = ONLY_NUMBER.test(t) ? scanNumber(t, decimal) : null;
+    if (!m) return t;
+    if (m.grouped && !swapped) thousands.push(t);
+    return m.value;
+  };
+  return { put, notes: () => readingNotes({ thousands: marked.some((t) => t.includes(own)) ? [] : thousands, swapped, lang }) };
+}
+
+const withNotes = (message, notes) => (notes.length ? message + ' · ' + notes.join(' · ') : message);
+
 // A paste at grid cell (r, c), in place (the caller keeps a snapshot for
 // undo). At the top-left cell a text of two or more lines with some line of
 // two or more cells replaces the whole sheet; anything else is written cell
@@ -197,20 +235,21 @@ export function fqPaste(state, text, r, c, { sites = [], vars, G, lang = 'es' } 
   const vs = vars || (G && G.fq) || [];
   const lines = splitLines(text);
   const whole = r === 0 && c === 0 && lines.length >= 2 && lines.some((l) => l.length >= 2);
-  return whole ? pasteTable(state, lines, sites, vs) : pasteBlock(state, lines, r, c, sites, vs);
+  return whole ? pasteTable(state, lines, sites, vs, lang) : pasteBlock(state, lines, r, c, sites, vs, lang);
 }
 
 // Every cell of the block to (r + i, c + j); cells outside the values count
 // but change nothing.
-function pasteBlock(state, lines, r, c, sites, vars) {
+function pasteBlock(state, lines, r, c, sites, vars, lang) {
+  const read = pasteValues(lines.flat(), lang);
   let n = 0;
   lines.forEach((line, i) =>
     line.forEach((cell, j) => {
-      setFqCell(state, sites, vars, r + i, c + j, cell);
+      setFqCell(state, sites, vars, r + i, c + j, read.put(cell));
       n++;
     }),
   );
-  return { message: n === 1 ? 'Se pegó 1 valor' : `Se pegaron ${n} valores` };
+  return { message: withNotes(n === 1 ? 'Se pegó 1 valor' : `Se pegaron ${n} valores`, read.notes()) };
 }
 
 // The message for a text whose header row names no variable.
@@ -252,18 +291,20 @@ export function fqReadTable(text, { vars, G } = {}) {
 
 // The whole sheet from a table: a header row naming variables, then one
 // line per site (its code or name first).
-function pasteTable(state, lines, sites, vars) {
+function pasteTable(state, lines, sites, vars, lang) {
   const table = readTable(lines, vars);
   if (table.error) return { message: table.error, unchanged: true };
-  return fqApplyTable(state, table, { sites });
+  return fqApplyTable(state, table, { sites, lang });
 }
 
 // A table read by fqReadTable written over the sheet, in place (the caller
 // keeps a snapshot for undo): every stored value goes, the corner becomes
 // the header's first cell, units named in the headers are taken, and each
 // line naming a known site stores its recognised columns. Gives { message }.
-// opts: { sites } the sheet's sites.
-export function fqApplyTable(state, { lines, h, head, cols, ignored }, { sites = [] } = {}) {
+// The table's values are read together (pasteValues).
+// opts: { sites } the sheet's sites, { lang } the interface language.
+export function fqApplyTable(state, { lines, h, head, cols, ignored }, { sites = [], lang = 'es' } = {}) {
+  const read = pasteValues(lines.slice(h + 1).flatMap((line) => cols.map(({ col }) => line[col])), lang);
   const fq = fqOf(state);
   for (const { v, col } of cols) {
     const unit = headerUnit(v, head[col]);
@@ -295,7 +336,7 @@ export function fqApplyTable(state, { lines, h, head, cols, ignored }, { sites =
       continue;
     }
     for (const { v, col } of cols) {
-      const t = String(line[col] ?? '').trim();
+      const t = read.put(line[col]);
       if (t === '') continue;
       if (!values[site.id]) values[site.id] = {};
       values[site.id][v.id] = t;
@@ -308,8 +349,39 @@ export function fqApplyTable(state, { lines, h, head, cols, ignored }, { sites =
   let message = `Fisicoquímicos cargados: ${n} valores de ${cols.length} variables`;
   if (missing.length) message += ' · sitios que no están en la tabla: ' + missing.join(', ');
   if (ignored.length) message += ' · columnas ignoradas: ' + ignored.join(', ');
-  return { message };
+  return { message: withNotes(message, read.notes()) };
 }
+
+// ---- values written as text by earlier editions
+
+// The start-up conversion of the values an earlier edition stored as typed
+// ("7,5" typed in Spanish read 75 once the page was in English): every one
+// that is a number alone becomes that number, their marks read together in
+// the language the page opens in (pasteReading), in place. Gives { n,
+// decimal }: how many became numbers (0: nothing changed) and the mark used.
+export function fqToNumbers(state, lang = 'es') {
+  const values = state && state.fq && state.fq.values && typeof state.fq.values === 'object' ? state.fq.values : null;
+  const sites = values ? Object.values(values).filter((m) => m && typeof m === 'object') : [];
+  const texts = sites.flatMap((m) => Object.values(m)).filter((t) => typeof t === 'string' && ONLY_NUMBER.test(t.trim()));
+  const { decimal } = pasteReading(texts.filter((t) => t.includes('.') || t.includes(',')), lang);
+  let n = 0;
+  for (const m of sites)
+    for (const [k, t] of Object.entries(m)) {
+      if (typeof t !== 'string') continue;
+      const v = numberOrText(t, decimal);
+      if (typeof v === 'number') {
+        m[k] = v;
+        n++;
+      }
+    }
+  return { n, decimal };
+}
+
+// The notice of that conversion; {0} names where the file as it was is kept.
+export const fqNumbersNotice = (decimal) =>
+  decimal === '.'
+    ? 'Los valores fisicoquímicos se guardan ahora como números, para que no cambien al cambiar de idioma; los que estaban escritos se leyeron con punto decimal. El archivo como estaba quedó copiado en {0}.'
+    : 'Los valores fisicoquímicos se guardan ahora como números, para que no cambien al cambiar de idioma; los que estaban escritos se leyeron con coma decimal. El archivo como estaba quedó copiado en {0}.';
 
 // ---- clearing
 

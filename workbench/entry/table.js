@@ -14,7 +14,7 @@ import { EXTRA_KEYS, FORMATO, countOf, isObj } from '../frame/state.js';
 import { makeViews } from '../frame/views.js';
 import { makeFormat } from '../frame/format.js';
 import { unitPlural } from '../frame/config.js';
-import { decimalOf, scanNumber } from '../frame/numeric.js';
+import { decimalOf, scanNumber, pasteReading } from '../frame/numeric.js';
 
 // ---- small helpers
 
@@ -97,39 +97,8 @@ export function readCell(text, lang = 'es', decimal = decimalOf(lang)) {
 // positive finite number is 0.
 export const parseNum = (text, lang = 'es', decimal = decimalOf(lang)) => readCell(text, lang, decimal).value;
 
-// How the numbers of one paste are read. The language's decimal mark is a
-// comma in Spanish and Portuguese (the point groups thousands) and a point
-// in English (the comma groups thousands). A paste shows that its grouping
-// mark is meant as a decimal mark when some number has it followed by other
-// than three digits ("1.5", "0.75" in Spanish) or after the other mark
-// ("1,234.5" in Spanish), and no number has the language's decimal mark
-// used as one ("0,5", "1.234,5" in Spanish); then every mark of the paste is
-// read the other way.
-//   texts   the number cells of the paste
-// Gives { decimal, swapped }: the decimal mark to read the paste with, and
-// whether it is not the language's.
-export function pasteReading(texts, lang = 'es') {
-  const own = decimalOf(lang);
-  const other = own === ',' ? '.' : ',';
-  let evidence = false;
-  for (const raw of texts) {
-    const t = String(raw ?? '').replace(/\s+/g, '');
-    if (!/^[+\-\u2212]?[.,]?\d/.test(t)) continue;
-    const hasOwn = t.includes(own);
-    const hasOther = t.includes(other);
-    if (hasOwn && (!hasOther || t.lastIndexOf(own) > t.lastIndexOf(other))) return { decimal: own, swapped: false };
-    if (hasOther && (hasOwn || groupsNot3(t, other))) evidence = true;
-  }
-  return evidence ? { decimal: other, swapped: true } : { decimal: own, swapped: false };
-}
-
-// Whether some `mark` in the leading number of t is followed by other than
-// exactly three digits.
-function groupsNot3(t, mark) {
-  const lead = /^[+\-\u2212]?[\d.,]+/.exec(t)[0];
-  const parts = lead.split(mark).slice(1);
-  return parts.some((p) => !/^\d{3}(?!\d)/.test(p));
-}
+// How the numbers of one paste are read: the frame's pasteReading.
+export { pasteReading };
 
 // ---- recognising a pasted table
 

@@ -1,7 +1,7 @@
 // What the fish modules share: the species key, how site texts are
 // compared, reading a typed number, maps keyed by text that only ever use
 // their own members, and short lists for messages.
-import { decimalOf, readNumber } from '../frame/numeric.js';
+import { decimalOf, readNumber, pasteReading, numberOrText, ONLY_NUMBER } from '../frame/numeric.js';
 
 // ---- keys
 
@@ -72,6 +72,29 @@ export function fishNum(v, lang = 'es') {
   if (PLAIN[dec].test(t)) return Number(dec === ',' ? t.replace(',', '.') : t);
   if (CENSORED.test(t) || NO_DATA.has(t.toLowerCase())) return null;
   return readNumber(t, dec);
+}
+
+// ---- lengths and weights as stored
+
+// The members of a fish row that hold numbers.
+export const MEASURES = ['L', 'W'];
+
+// A length or weight as it is stored (the frame's numberOrText): a number
+// when the text is a number alone, so that it keeps its meaning in every
+// language; any other text as it is.
+export const measureValue = numberOrText;
+
+// How the lengths and weights of one paste, load or stored file are read:
+// their marks together (pasteReading), so "2.5" beside "2.125" reads the
+// points as decimal marks in Spanish too. Gives { decimal, swapped }.
+export function measuresReading(rows, lang = 'es') {
+  const texts = [];
+  for (const r of rows)
+    for (const k of MEASURES) {
+      const t = r && typeof r[k] === 'string' ? r[k].trim() : '';
+      if (ONLY_NUMBER.test(t) && (t.includes('.') || t.includes(','))) texts.push(t);
+    }
+  return pasteReading(texts, lang);
 }
 
 // The number when it is greater than 0, else null.

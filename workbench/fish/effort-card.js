@@ -149,7 +149,7 @@ export function makeEffortCard(ctx) {
   function typed(input) {
     const site = rows[Number(input.dataset.i)];
     if (!site) return;
-    E.setEffort(ctx.state, site.id, input.value);
+    E.setEffort(ctx.state, site.id, input.value, { lang: ctx.lang, typing: true });
     mark(input, E.effortInvalid(input.value, ctx.lang));
     ctx.touch();
     later(EFFORT_REDRAW_MS);
@@ -192,7 +192,7 @@ export function makeEffortCard(ctx) {
     ctx.undoable(
       (res) => E.msgPasted(res.n),
       () => {
-        const n = E.applyEffortPaste(ctx.state, got.entries);
+        const n = E.applyEffortPaste(ctx.state, got.entries, ctx.lang);
         return n === 0 ? { unchanged: true, n } : { n };
       },
       after,

@@ -15,6 +15,7 @@
 //     lang     'es' | 'en' | 'pt'
 import { ictioStore } from './store.js';
 import { isShown, positiveNum, siteFinder, ownGet, ownSet, ownDelete } from './common.js';
+import { decimalOf, numberOrText, pasteReading, writeNumber, ONLY_NUMBER } from '../frame/numeric.js';
 
 export const EFFORT_UNIT_SUGGESTIONS = [
   'horas-red', 'noches-red', 'm² de red', 'm de arrastre', 'minutos de pesca eléctrica',
@@ -32,15 +33,16 @@ export const MSG_CLEARED = 'Se vació el esfuerzo';
 
 // ---- the stored effort
 
-// A stored effort as text ('' for none).
-function storedText(v) {
+// A stored effort as the card shows it ('' for none): a number with the
+// decimal mark `dec`, a text as it is.
+function storedText(v, dec = ',') {
   if (typeof v === 'string') return v;
-  if (typeof v === 'number' && Number.isFinite(v)) return String(v);
+  if (typeof v === 'number' && Number.isFinite(v)) return writeNumber(v, dec);
   return '';
 }
 
-// The effort as typed for a site, or ''.
-export const effortText = (state, siteId) => storedText(ownGet(ictioStore(state).esf.values, siteId));
+// The effort of a site as the card shows it, or ''.
+export const effortText = (state, siteId, dec = ',') => storedText(ownGet(ictioStore(state).esf.values, siteId), dec);
 
 // The site's effort: the stored text read as a number when it is greater
 // than 0, else null.
@@ -49,13 +51,15 @@ export const effortOf = (state, siteId, lang = 'es') => positiveNum(ownGet(ictio
 // Whether a typed effort is marked: not empty and no number above 0.
 export const effortInvalid = (text, lang = 'es') => String(text ?? '').trim() !== '' && positiveNum(String(text), lang) === null;
 
-// Stores the trimmed text as the site's effort, or removes the entry when
-// it is empty.
-export function setEffort(state, siteId, text) {
+// Stores the site's effort: the number the text reads with `decimal` (the
+// language's mark unless given) when it is a number alone, so that it means
+// the same in every language, else the trimmed text; an empty text removes
+// the entry. With `typing`, a number not yet complete ("2,") stays text.
+export function setEffort(state, siteId, text, { lang = 'es', typing = false, decimal = decimalOf(lang) } = {}) {
   const { values } = ictioStore(state).esf;
-  const t = String(text ?? '').trim();
-  if (t === '') ownDelete(values, siteId);
-  else ownSet(values, siteId, t);
+  const v = numberOrText(text, decimal, typing);
+  if (v === '') ownDelete(values, siteId);
+  else ownSet(values, siteId, v);
 }
 
 // The effort unit as stored ('' when none), and storing it trimmed.
@@ -128,7 +132,7 @@ export function effortRows(tbl) {
   const { values } = ictioStore(tbl.state).esf;
   const rows = sites.map((site) => {
     const stored = ownGet(values, site.id);
-    const text = storedText(stored);
+    const text = storedText(stored, decimalOf(tbl.lang));
     const effort = positiveNum(stored, tbl.lang);
     const N = totals.get(site.id);
     return { site, text, invalid: text.trim() !== '' && effort === null, effort, N, cpue: effort === null ? null : N / effort };
@@ -228,8 +232,11 @@ export function effortPaste(text, { sites, rows, from = 0 }) {
   return { mode: 'positional', entries };
 }
 
-// Stores the entries of effortPaste; gives the number of values stored.
-export function applyEffortPaste(state, entries) {
-  for (const [id, v] of entries) setEffort(state, id, v);
+// Stores the entries of effortPaste, their marks read together
+// (pasteReading); gives the number of values stored.
+export function applyEffortPaste(state, entries, lang = 'es') {
+  const marked = entries.map(([, v]) => String(v).trim()).filter((t) => ONLY_NUMBER.test(t) && /[.,]/.test(t));
+  const { decimal } = pasteReading(marked, lang);
+  for (const [id, v] of entries) setEffort(state, id, v, { decimal });
   return entries.length;
 }

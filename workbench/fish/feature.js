@@ -12,6 +12,7 @@ import { renderTab5, classWidthOf } from './tab5.js';
 import { renderTab6 } from './tab6.js';
 import { fishLoadTargets } from './load-targets.js';
 import { ictioExportSheets, bookInput } from './book.js';
+import { measuresToNumbers, measuresNotice } from './store.js';
 
 export function fishFeature(ctx) {
   const card = makeEffortCard(ctx);
@@ -44,5 +45,21 @@ export function fishFeature(ctx) {
       { id: 'tab-ibi', n: 6, render: (host) => renderTab6(ctx, host) },
     ],
     loadTargets: fishLoadTargets(ctx),
+    boot: [() => convertMeasures(ctx)],
   };
+}
+
+// Lengths and weights an earlier edition stored as typed become numbers at
+// start-up, once the file as it was is kept aside; when it cannot be kept,
+// nothing changes.
+async function convertMeasures(ctx) {
+  const raw = ctx.storedText();
+  if (raw === null) return;
+  const probe = measuresToNumbers(structuredClone({ ictio: ctx.state.ictio }), ctx.lang);
+  if (probe.n === 0) return;
+  const place = await ctx.keepAside(raw);
+  if (place === null) return;
+  measuresToNumbers(ctx.state, ctx.lang);
+  ctx.touch();
+  ctx.showNotice(measuresNotice(probe.decimal).replace('{0}', place), false, { append: true });
 }

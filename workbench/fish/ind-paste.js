@@ -2,7 +2,7 @@
 // fish, without their page.
 import { ictioStore, IND_KEYS } from './store.js';
 import { IND_COLS, markEdited, newIndRow } from './ind.js';
-import { siteFinder, siteKey, speciesKey, cleanText, pastedLines } from './common.js';
+import { siteFinder, siteKey, speciesKey, cleanText, pastedLines, measureValue, measuresReading, MEASURES } from './common.js';
 
 export const MSG_NO_COLUMNS = 'No se reconocen las columnas: la primera fila tiene que decir Sitio, Especie, Longitud, Peso…';
 
@@ -57,10 +57,23 @@ export function lengthHeader(text) {
 // more, some line with more than one cell.
 export const replacesSheet = (lines, atCorner) => atCorner && lines.length >= 2 && lines.some((l) => l.length > 1);
 
+// The lengths and weights of new rows made numbers, their marks read
+// together (measuresReading), in place. Gives the reading.
+function readMeasures(rows, lang) {
+  const reading = measuresReading(rows, lang);
+  for (const r of rows) for (const k of MEASURES) r[k] = measureValue(r[k], reading.decimal);
+  return reading;
+}
+
+// The message's note when a paste's marks were read the other way.
+const swappedNote = (reading, lang) =>
+  !reading.swapped ? '' : lang === 'en' ? ' · las comas se leyeron como decimales' : ' · los puntos se leyeron como decimales';
+
 // The sheet a whole-sheet paste makes. Gives { error } when neither the
 // species nor the length column is found, or when no fish row is left;
-// else { rows, lu?, lt?, missing: [caption], message }.
-export function cornerPaste(text) {
+// else { rows, lu?, lt?, missing: [caption], message }. Lengths and weights
+// become numbers, read in the language `lang`.
+export function cornerPaste(text, lang = 'es') {
   const lines = pastedLines(text);
   if (lines.length === 0) return { error: MSG_NO_COLUMNS };
   const header = lines[0].some(isIndHeaderCell);
@@ -83,16 +96,17 @@ export function cornerPaste(text) {
   }
   // A paste that leaves no fish would empty the sheet for nothing.
   if (rows.length === 0) return { error: MSG_NO_COLUMNS };
+  const reading = readMeasures(rows, lang);
   const out = { rows, missing: IND_COLS.filter((c) => map[c.key] === undefined).map((c) => c.caption) };
   if (header && map.L !== undefined) Object.assign(out, lengthHeader(lines[0][map.L]));
-  out.message = `Se cargaron ${rows.length} individuos` + (out.missing.length > 0 ? ' · sin columna de: ' + out.missing.join(', ') : '');
+  out.message = `Se cargaron ${rows.length} individuos` + (out.missing.length > 0 ? ' · sin columna de: ' + out.missing.join(', ') : '') + swappedNote(reading, lang);
   return out;
 }
 
 // Applies a whole-sheet paste to the state. Gives the toast text; nothing
 // changes on a refusal.
-export function applyCornerPaste(state, text) {
-  const res = cornerPaste(text);
+export function applyCornerPaste(state, text, lang = 'es') {
+  const res = cornerPaste(text, lang);
   if (res.error) return { ok: false, message: res.error };
   return putSheet(state, res);
 }
@@ -112,9 +126,16 @@ export function putSheet(state, res) {
 // 0 is the corner column and columns 1 to 6 the fields. Cells on the
 // caption row, the corner column or past the sixth column are dropped;
 // missing rows are appended. Gives the number of cells written.
-export function blockPaste(state, r, c, text) {
+export function blockPaste(state, r, c, text, lang = 'es') {
   const lines = String(text ?? '').replace(/\r/g, '').replace(/\n+$/, '').split('\n').map((l) => l.split('\t'));
   const ind = ictioStore(state).ind;
+  // The block's lengths and weights, their marks read together.
+  const measures = [];
+  lines.forEach((cells) => cells.forEach((cell, dc) => {
+    const k = IND_KEYS[c + dc - 1];
+    if (MEASURES.includes(k)) measures.push({ [k]: cell });
+  }));
+  const { decimal } = measuresReading(measures, lang);
   let n = 0;
   lines.forEach((cells, dr) => {
     const gr = r + dr;
@@ -123,7 +144,8 @@ export function blockPaste(state, r, c, text) {
       const gc = c + dc;
       if (gc < 1 || gc > IND_KEYS.length) return;
       while (ind.rows.length < gr) ind.rows.push(newIndRow());
-      ind.rows[gr - 1][IND_KEYS[gc - 1]] = cell.trim();
+      const k = IND_KEYS[gc - 1];
+      ind.rows[gr - 1][k] = MEASURES.includes(k) ? measureValue(cell, decimal) : cell.trim();
       n++;
     });
   });
@@ -134,10 +156,10 @@ export function blockPaste(state, r, c, text) {
 // A paste into the fish grid at grid cell (r, c), in place. Gives null
 // when the text is no block (the browser pastes it), else { kind: 'sheet' |
 // 'block', ok, message } — nothing changes when ok is false.
-export function indPaste(state, text, r, c) {
+export function indPaste(state, text, r, c, lang = 'es') {
   if (!indPasteIsBlock(text)) return null;
-  if (replacesSheet(pastedLines(text), r === 0 && c === 0)) return { kind: 'sheet', ...applyCornerPaste(state, text) };
-  const n = blockPaste(state, r, c, text);
+  if (replacesSheet(pastedLines(text), r === 0 && c === 0)) return { kind: 'sheet', ...applyCornerPaste(state, text, lang) };
+  const n = blockPaste(state, r, c, text, lang);
   return { kind: 'block', ok: n > 0, message: blockMessage(n) };
 }
 

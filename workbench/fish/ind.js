@@ -13,7 +13,8 @@
 //     sex      '' | 'M' | 'H' | 'J' | '?'
 //     anom     true when the text names an anomaly
 import { ictioStore, IND_KEYS } from './store.js';
-import { siteFinder, speciesKey, cleanText, positiveNum, ownGet, ownSet, ownDelete } from './common.js';
+import { siteFinder, speciesKey, cleanText, positiveNum, ownGet, ownSet, ownDelete, measureValue, MEASURES } from './common.js';
+import { decimalOf } from '../frame/numeric.js';
 
 export const IND_COLS = [
   { key: 'sitio', caption: 'Sitio' },
@@ -233,14 +234,16 @@ export function belowMaturity(lengths, size) {
 
 const emptyRow = () => ({ sitio: '', especie: '', L: '', W: '', sexo: '', anom: '' });
 
-// Writes a field of row r (appending a row when r is the row count); the
-// trimmed text. Gives whether a row was appended.
-export function setIndCell(state, r, key, text) {
+// Writes a field of row r (appending a row when r is the row count): the
+// trimmed text, or for a length or weight the number it reads in the
+// language `lang` (measureValue). Gives whether a row was appended.
+export function setIndCell(state, r, key, text, lang = 'es') {
   const { rows } = ictioStore(state).ind;
   if (!IND_KEYS.includes(key) || !Number.isInteger(r) || r < 0 || r > rows.length) return false;
   const appended = r === rows.length;
   if (appended) rows.push(emptyRow());
-  rows[r][key] = String(text ?? '').trim();
+  // A length or weight is kept as the number it reads in this language.
+  rows[r][key] = MEASURES.includes(key) ? measureValue(text, decimalOf(lang), true) : String(text ?? '').trim();
   markEdited();
   return appended;
 }

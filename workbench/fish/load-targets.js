@@ -26,8 +26,8 @@ export const withLineBreak = (text) => (String(text).endsWith('\n') ? String(tex
 
 // A loaded fish sheet, without the page: { error } when it is refused
 // (nothing to change), else { apply(state) → { ok, message } }.
-export function indLoad(text) {
-  const res = cornerPaste(withLineBreak(text));
+export function indLoad(text, lang = 'es') {
+  const res = cornerPaste(withLineBreak(text), lang);
   if (res.error) return { error: res.error };
   return { message: res.message, apply: (state) => putSheet(state, res) };
 }
@@ -58,7 +58,7 @@ export function fishLoadTargets(ctx) {
       text: IND_TEXT,
       button: IND_BUTTON,
       sheetHint: IND_HINT,
-      load: (text) => run(indLoad(text), 'tab-ind'),
+      load: (text) => run(indLoad(text, ctx.lang), 'tab-ind'),
     },
     {
       id: 'rasgos',

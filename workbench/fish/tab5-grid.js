@@ -11,6 +11,7 @@
 import { IND_KEYS } from './store.js';
 import { IND_COLS, GRID_CAP, moreRowsLine } from './ind.js';
 import { cleanText } from './common.js';
+import { writeNumber } from '../frame/numeric.js';
 
 export const CORNER_TIP = 'Haz clic aquí y pega tu planilla de individuos (Ctrl+V)';
 const NUMERIC = new Set(['L', 'W']);
@@ -47,13 +48,18 @@ function inputHtml(r, c, value, esc, ghost) {
 // empty row or the line of the rows not drawn.
 export const gridRowCount = (n) => Math.min(n, GRID_CAP) + 1;
 
-// Grid row r (1 ≤ r ≤ gridRowCount) as HTML.
-export function rowHtml(rows, r, esc) {
+// A stored field as the cell shows it: a number with the decimal mark
+// `dec`, a text as it is.
+const asShown = (v, dec) => (typeof v === 'number' ? writeNumber(v, dec) : v);
+
+// Grid row r (1 ≤ r ≤ gridRowCount) as HTML; dec: the decimal mark of the
+// numbers.
+export function rowHtml(rows, r, esc, dec = ',') {
   const shown = Math.min(rows.length, GRID_CAP);
   if (r <= shown) {
     const row = rows[r - 1];
     let cells = '';
-    for (let c = 1; c <= 6; c++) cells += inputHtml(r, c, row[IND_KEYS[c - 1]], esc, false);
+    for (let c = 1; c <= 6; c++) cells += inputHtml(r, c, asShown(row[IND_KEYS[c - 1]], dec), esc, false);
     return (
       `<tr data-row="${r}"><th class="rowhead" data-notr>${r}</th>${cells}` +
       `<td class="fg-xc"><button type="button" class="fg-x" data-r="${r}" title="Quitar fila" aria-label="Quitar fila">×</button></td></tr>`
@@ -67,11 +73,11 @@ export function rowHtml(rows, r, esc) {
 
 // The body: the rows of win = { from, to } between spacers of rowH pixels
 // per row left out.
-export function bodyHtml(rows, win, rowH, esc) {
+export function bodyHtml(rows, win, rowH, esc, dec = ',') {
   const count = gridRowCount(rows.length);
   const spacer = (n) => (n > 0 ? `<tr class="spacer" aria-hidden="true"><td colspan="8" style="height:${n * rowH}px"></td></tr>` : '');
   const out = [spacer(win.from - 1)];
-  for (let r = win.from; r <= win.to; r++) out.push(rowHtml(rows, r, esc));
+  for (let r = win.from; r <= win.to; r++) out.push(rowHtml(rows, r, esc, dec));
   out.push(spacer(count - win.to));
   return out.join('');
 }
@@ -136,7 +142,7 @@ export function makeGrid(box, model, on, esc) {
       '<th class="fg-xh"></th></tr>';
     box.innerHTML =
       `<div class="table-wrap fish-grid-wrap"><table class="data fish-grid" id="fish-grid"><colgroup>${WIDTHS.map((w) => `<col style="width:${w}em">`).join('')}</colgroup>` +
-      `<thead>${head}</thead><tbody>${bodyHtml(m.rows, win, rowH, esc)}</tbody></table></div>` +
+      `<thead>${head}</thead><tbody>${bodyHtml(m.rows, win, rowH, esc, m.dec)}</tbody></table></div>` +
       datalists(m.sites, m.species, esc);
     const w = wrap();
     if (top) w.scrollTop = top;
@@ -169,7 +175,7 @@ export function makeGrid(box, model, on, esc) {
     win = want;
     // The row being typed in stays in the document.
     if (f && Number(f.r) >= 1) win = { from: Math.min(win.from, Number(f.r)), to: Math.max(win.to, Math.min(n, Number(f.r))) };
-    t.tBodies[0].innerHTML = bodyHtml(model().rows, win, rowH, esc);
+    t.tBodies[0].innerHTML = bodyHtml(model().rows, win, rowH, esc, model().dec);
     giveBack(f);
   }
 

@@ -107,7 +107,7 @@ export function makeTab5(ctx) {
   }
 
   // What the grid shows, as it is now.
-  const gridModel = () => ({ rows: ind().rows, lu: ind().lu, sites: ctx.state.sites, species: ctx.views.viewSpecies() });
+  const gridModel = () => ({ rows: ind().rows, lu: ind().lu, sites: ctx.state.sites, species: ctx.views.viewSpecies(), dec: ctx.F.decimal });
 
   function drawSheet() {
     grid.draw();
@@ -386,7 +386,7 @@ export function makeTab5(ctx) {
 
   const gridHandlers = {
     type(r, c, text) {
-      const appended = setIndCell(ctx.state, r - 1, IND_KEYS[c - 1], text);
+      const appended = setIndCell(ctx.state, r - 1, IND_KEYS[c - 1], text, ctx.lang);
       ctx.touch();
       if (appended) grid.appended(r, c);
       window.clearTimeout(resTimer);
@@ -394,7 +394,7 @@ export function makeTab5(ctx) {
     },
     paste(r, c, text) {
       if (!indPasteIsBlock(text)) return false;
-      ctx.undoable(null, checked(() => indPaste(ctx.state, text, r, c)), (why) => (why === 'undo' ? redraw() : afterRows()));
+      ctx.undoable(null, checked(() => indPaste(ctx.state, text, r, c, ctx.lang)), (why) => (why === 'undo' ? redraw() : afterRows()));
       return true;
     },
     remove(r) {

@@ -49,6 +49,59 @@ export function readNumber(text, decimal = ',') {
   return r ? r.value : null;
 }
 
+// How the numbers of one paste are read. The language's decimal mark is a
+// comma in Spanish and Portuguese (the point groups thousands) and a point
+// in English (the comma groups thousands). A paste shows that its grouping
+// mark is meant as a decimal mark when some number has it followed by other
+// than three digits ("1.5", "0.75" in Spanish) or after the other mark
+// ("1,234.5" in Spanish), and no number has the language's decimal mark
+// used as one ("0,5", "1.234,5" in Spanish); then every mark of the paste is
+// read the other way.
+//   texts   the number cells of the paste
+// Gives { decimal, swapped }: the decimal mark to read the paste with, and
+// whether it is not the language's.
+export function pasteReading(texts, lang = 'es') {
+  const own = decimalOf(lang);
+  const other = own === ',' ? '.' : ',';
+  let evidence = false;
+  for (const raw of texts) {
+    const t = String(raw ?? '').replace(/\s+/g, '');
+    if (!/^[+\-\u2212]?[.,]?\d/.test(t)) continue;
+    const hasOwn = t.includes(own);
+    const hasOther = t.includes(other);
+    if (hasOwn && (!hasOther || t.lastIndexOf(own) > t.lastIndexOf(other))) return { decimal: own, swapped: false };
+    if (hasOther && (hasOwn || groupsNot3(t, other))) evidence = true;
+  }
+  return evidence ? { decimal: other, swapped: true } : { decimal: own, swapped: false };
+}
+
+// Whether some `mark` in the leading number of t is followed by other than
+// exactly three digits.
+function groupsNot3(t, mark) {
+  const lead = /^[+\-\u2212]?[\d.,]+/.exec(t)[0];
+  const parts = lead.split(mark).slice(1);
+  return parts.some((p) => !/^\d{3}(?!\d)/.test(p));
+}
+
+// A text that is a number alone (no unit, no mark of "below").
+export const ONLY_NUMBER = /^[+\-\u2212]?[\d.,]+(?:e[+-]?\d+)?$/i;
+// A number still being typed ("2,", "1e").
+const UNFINISHED = /[.,e+\-\u2212]$/i;
+
+// A typed or pasted value as it is stored where numbers must keep their
+// meaning in every language: a number when the text is a number alone, read
+// with the decimal mark `decimal`; any other text trimmed as it is (''
+// for nothing, "s/d", "<5", "12 mm"). A number stays a number. With
+// `typing`, a text that ends in a mark stays text until its number is
+// complete.
+export function numberOrText(v, decimal = ',', typing = false) {
+  if (typeof v === 'number') return Number.isFinite(v) ? v : '';
+  const t = String(v ?? '').trim();
+  if (!ONLY_NUMBER.test(t) || (typing && UNFINISHED.test(t))) return t;
+  const n = readNumber(t, decimal);
+  return n === null ? t : n;
+}
+
 // Arithmetic mean of the finite numbers among xs (null, undefined, NaN and
 // texts are left out, in order); null when there is none.
 export function mean(xs) {

@@ -2,10 +2,12 @@
 // language buttons, the ping, and the context through which features reach
 // all of it.
 import { derive, unitOf } from './config.js';
-import { example, convertLegacy, makeIdGen, EXTRA_KEYS, readStoredState, noticeText, loadedStatus } from './state.js';
+import { example, convertLegacy, makeIdGen, EXTRA_KEYS, readStoredState, noticeText, loadedStatus, readableState, validState } from './state.js';
 import { makeViews, esc } from './views.js';
 import { makeFormat } from './format.js';
-import { makeSaver, CONFLICT_NOTICE, REVISION_HEADER, fitsSaving, STATE_TOO_BIG } from './save.js';
+import { makeSaver, CONFLICT_NOTICE, REVISION_HEADER, SAVE_HELD, fitsSaving, STATE_TOO_BIG } from './save.js';
+import { keptKeys, keptOffer, stateDiff, unreadKey } from './kept.js';
+import { illFormedText, wellFormed } from './text.js';
 import { makeRegistry } from './registry.js';
 import { makeSiteRows } from './rows.js';
 import { baseVars } from './sitevars.js';
@@ -31,6 +33,58 @@ const IDLE_WAIT = 200;
 export const NOT_YET = 'Esta sección todavía no está disponible en esta versión.';
 // What the export button says while this version writes no workbook.
 export const NO_EXPORT = 'La exportación a Excel todavía no está disponible en esta versión.';
+// What the page says when the data file is there but could not be read
+// ({0}: the program's reason).
+export const UNREAD_NOTICE =
+  'No se pudo leer el archivo de datos ({0}). Para no borrarlo, Aquor no guarda nada en él hasta poder leerlo: lo que cambies queda en este navegador. Cierra el programa que lo tenga abierto y pulsa «Reintentar».';
+export const UNREAD_STATUS = 'No se pudo leer el archivo de datos';
+// A save refused because a text is not whole ({0}: the text, repaired).
+export const SAVE_BROKEN_TEXT =
+  'No se pudo guardar: el texto «{0}» tiene medio carácter (la mitad de un emoji o de un símbolo). Corrígelo y se guardará.';
+export const SAVE_REFUSED = 'No se pudo guardar: el programa no aceptó los datos ({0}).';
+
+// The status for a save the server refused as invalid: the broken text
+// when the state holds one, else the server's words.
+export function refusedText(state, answer) {
+  const bad = illFormedText(state);
+  if (bad !== null) return SAVE_BROKEN_TEXT.replace('{0}', wellFormed(bad).slice(0, 80));
+  return SAVE_REFUSED.replace('{0}', String(answer || '').trim() || '400');
+}
+
+// Every text the user types or pastes passes here before any feature reads
+// it: a lone half of a surrogate pair becomes U+FFFD (text.js). A paste whose
+// text is not whole is stopped and given again, repaired, to the same
+// element; a typed value is repaired in place.
+function keepTextWhole(doc) {
+  const repair = (ev) => {
+    const el = ev.target;
+    if (el && typeof el.value === 'string') {
+      const v = wellFormed(el.value);
+      if (v !== el.value) el.value = v;
+    }
+  };
+  doc.addEventListener('input', repair, true);
+  doc.addEventListener('change', repair, true);
+  doc.addEventListener('paste', (ev) => {
+    const dt = ev.clipboardData;
+    if (!dt) return;
+    const text = dt.getData('text/plain');
+    const whole = wellFormed(text);
+    if (whole === text) return;
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    const again = new DataTransfer();
+    again.setData('text/plain', whole);
+    const el = ev.target;
+    const taken = !el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: again, bubbles: true, cancelable: true }));
+    // A paste no feature took goes into the field, as the browser would
+    // have put it (it does not for a paste given by the page).
+    if (!taken && typeof el.setRangeText === 'function' && typeof el.value === 'string') {
+      el.setRangeText(whole, el.selectionStart ?? el.value.length, el.selectionEnd ?? el.value.length, 'end');
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  }, true);
+}
 
 // The tab a page opens on: the one the address names, else the one
 // remembered for this window, else the data tab; one this workbench lacks
@@ -112,7 +166,11 @@ export function createApp(G, features = [], opts = {}) {
     serialize: () => JSON.stringify(frame.state),
     get server() { return !!appInfo; },
     key: G.key,
-    storage: { setItem: (k, v) => { const s = store('local'); if (s) s.setItem(k, v); } },
+    storage: {
+      setItem: (k, v) => { const s = store('local'); if (s) s.setItem(k, v); },
+      getItem: (k) => getItem('local', k),
+    },
+    refused: (answer) => refusedText(frame.state, answer),
     conflict: () => {
       showNotice(CONFLICT_NOTICE, true);
       const button = $('#noticeOk');
@@ -397,9 +455,12 @@ export function createApp(G, features = [], opts = {}) {
 
   // ---- notices
 
-  const showNotice = (text, warn = false) => {
-    $('#noticeText').textContent = text;
-    $('#notice').classList.toggle('warn', warn);
+  // With `append`, a notice already shown keeps its words and its warning,
+  // and these follow.
+  const showNotice = (text, warn = false, { append = false } = {}) => {
+    const shown = !$('#notice').hidden && $('#noticeText').textContent !== '';
+    $('#noticeText').textContent = append && shown ? $('#noticeText').textContent + ' ' + text : text;
+    if (!(append && shown)) $('#notice').classList.toggle('warn', warn);
     $('#notice').hidden = false;
   };
 
@@ -455,6 +516,10 @@ export function createApp(G, features = [], opts = {}) {
     },
     get view() { return frame.view; },
     get appInfo() { return appInfo; },
+    // The text the state was read from at start-up (the data file, or the
+    // browser's copy outside the program); null when there was none or the
+    // file could not be read.
+    storedText: () => storedRaw,
     version: () => version,
     extraKeys: () => [...EXTRA_KEYS, ...registry.extraKeys],
     unitOf: unit,
@@ -601,15 +666,29 @@ export function createApp(G, features = [], opts = {}) {
 
   // ---- start-up
 
+  // Set when the program answered but the data file could not be read:
+  // { reason } in the program's words.
+  let unread = null;
+  let storedRaw = null;
+
   // Asks for the identity and the data together; the data count only when
-  // the identity is this workbench's. Gives the stored text or null.
+  // the identity is this workbench's. Gives the stored text or null (no
+  // file yet); any other answer about the data sets `unread`.
   async function readStored() {
     const local = location.hostname === '127.0.0.1' || location.hostname === 'localhost';
     if (!local) return getItem('local', G.key);
-    const datos = window.fetch('api/datos', { cache: 'no-store' }).then((res) => {
-      saver.setRevision(res.headers.get(REVISION_HEADER));
-      return res.status === 200 ? res.text() : null;
-    }).catch(() => null);
+    const datos = window.fetch('api/datos', { cache: 'no-store' }).then(async (res) => {
+      if (res.status === 200) {
+        saver.setRevision(res.headers.get(REVISION_HEADER));
+        return res.text();
+      }
+      if (res.status === 204) {
+        saver.setRevision(res.headers.get(REVISION_HEADER));
+        return null;
+      }
+      const text = await res.text().catch(() => '');
+      return { unread: text.trim() || String(res.status) };
+    }).catch(() => ({ unread: 'el programa no respondió' }));
     try {
       const res = await window.fetch('api/info', { cache: 'no-store' });
       if (res.ok) {
@@ -620,7 +699,13 @@ export function createApp(G, features = [], opts = {}) {
       appInfo = null;
     }
     if (!appInfo) return getItem('local', G.key);
-    const raw = await datos;
+    let raw = await datos;
+    if (raw && typeof raw === 'object') {
+      unread = { reason: raw.unread };
+      // The changes made while the file could not be read, if any, are
+      // where the work goes on.
+      raw = getItem('local', unreadKey(G.key));
+    }
     $('#savebar').hidden = false;
     $('#savePath').textContent = ' · Aquor guarda cada cambio en ' + appInfo.archivo;
     $('#openFolder').onclick = () =>
@@ -631,22 +716,29 @@ export function createApp(G, features = [], opts = {}) {
   }
 
   async function boot() {
+    keepTextWhole(document);
     const raw = await readStored();
+    storedRaw = unread || typeof raw !== 'string' ? null : raw;
     const read = readStoredState(raw, G, newId);
     frame.state = read.state;
     version++;
     let noticeShown = false;
-    if (read.notice) {
+    if (unread) {
+      // Nothing goes to the file until it has been read.
+      saver.hold(unreadKey(G.key), SAVE_HELD);
+      showNotice(UNREAD_NOTICE.replace('{0}', unread.reason), true);
+      noticeShown = true;
+    } else if (read.notice) {
       showNotice(noticeText(read.notice, read.notice.keep ? await keepAside(raw) : null), true);
       noticeShown = true;
     }
-    if (appInfo) saveStatus(loadedStatus(frame.state));
+    if (appInfo) saveStatus(unread ? UNREAD_STATUS : loadedStatus(frame.state), !!unread);
 
     setupLang();
 
     // Conversions of earlier editions' files; the old content is kept aside
     // first, and nothing is converted when it could not be kept.
-    const conv = convertLegacy(structuredClone(frame.state), G);
+    const conv = unread ? { kind: null } : convertLegacy(structuredClone(frame.state), G);
     if (conv.kind) {
       const place = conv.text.includes('{0}') ? await keepAside(raw) : '';
       if (place === null) {
@@ -664,6 +756,10 @@ export function createApp(G, features = [], opts = {}) {
     }
     if (!noticeShown) $('#notice').hidden = true;
     $('#noticeOk').onclick = () => { $('#notice').hidden = true; };
+    if (unread) {
+      $('#noticeOk').textContent = 'Reintentar';
+      $('#noticeOk').onclick = () => window.location.reload();
+    }
 
     // Until a feature gives the export button its action.
     $('#exportBtn').onclick = () => toast(NO_EXPORT);
@@ -686,9 +782,83 @@ export function createApp(G, features = [], opts = {}) {
       ev.preventDefault();
       window.setTimeout(() => { window.location.href = '/'; }, 700);
     });
+    if (appInfo && !unread) offerKept();
     document.documentElement.classList.remove('i18n-wait');
     app.readyAt = performance.now();  // since the navigation started
     app.ready = true;
+  }
+
+  // ---- changes kept in the browser instead of the file
+
+  // Offers, one at a time, the states kept in browser storage while the
+  // file could not be read or after another window's save: what they change
+  // in the file, and whether to apply them over it or drop them. Each stays
+  // stored until the user decides.
+  function offerKept() {
+    const box = $('#kept');
+    if (!box) return;
+    const s = store('local');
+    let keys = [];
+    try {
+      keys = s ? Object.keys(s) : [];
+    } catch {
+      keys = [];
+    }
+    for (const { key, kind } of keptKeys(keys, G.key)) {
+      const text = getItem('local', key);
+      let parsed = null;
+      try {
+        parsed = JSON.parse(text);
+      } catch {
+        parsed = null;
+      }
+      if (!validState(parsed)) {
+        // Nothing that could be applied is kept there.
+        try {
+          s.removeItem(key);
+        } catch {
+          // storage unavailable
+        }
+        continue;
+      }
+      const kept = readableState(parsed, newId);
+      const diff = stateDiff(frame.state, kept.state);
+      if (JSON.stringify(kept.state) === JSON.stringify(frame.state)) {
+        // The file holds them already: nothing to offer.
+        try {
+          s.removeItem(key);
+        } catch {
+          // storage unavailable
+        }
+        continue;
+      }
+      const offer = keptOffer(kind, diff);
+      $('#keptText').textContent = offer.text;
+      $('#keptApply').textContent = offer.apply;
+      $('#keptDrop').textContent = offer.drop;
+      const done = () => {
+        try {
+          s.removeItem(key);
+        } catch {
+          // storage unavailable: nothing to remove
+        }
+        box.hidden = true;
+        offerKept();
+      };
+      $('#keptApply').onclick = () => {
+        undoable('Se aplicaron los cambios guardados en este navegador', () => {
+          frame.state = kept.state;
+        }, () => {
+          drawTab('tab-datos');
+          if (current && current !== 'tab-datos') drawTab(current);
+        });
+        done();
+      };
+      $('#keptDrop').onclick = done;
+      box.hidden = false;
+      return;
+    }
+    box.hidden = true;
   }
 
   // A ping answered while a save is failing means the server is back: the

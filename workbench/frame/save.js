@@ -5,7 +5,11 @@
 // Each save carries the revision of the file this page last loaded or saved.
 // When another window has saved since, the server refuses (409): this page
 // then keeps its state in browser storage, stops saving to the file, and says
-// so, with a way to reload.
+// so, with a way to reload. A page that could not read the file is held the
+// same way from the start (hold), so that it never saves over a file it
+// has not seen.
+
+import { freeConflictKey } from './kept.js';
 
 export const SAVE_DELAY = 400;
 export const KEEPALIVE_LIMIT = 60000;
@@ -13,7 +17,7 @@ export const REVISION_HEADER = 'X-Aquor-Revision';
 export const SAVE_FAILED = 'No se pudo guardar. Cierra la ventana y vuelve a abrir Aquor; si sigue, avisa.';
 export const SAVE_CONFLICT = 'No se guardó: los datos cambiaron en otra ventana';
 export const CONFLICT_NOTICE =
-  'Estos datos se cambiaron en otra ventana de Aquor. Para no borrar esos cambios, lo que hiciste en esta ventana no se guardó en el archivo: quedó en el almacenamiento de este navegador. Recarga la página para seguir con los datos guardados.';
+  'Estos datos se cambiaron en otra ventana de Aquor. Para no borrar esos cambios, lo que hiciste en esta ventana no se guardó en el archivo: quedó en el almacenamiento de este navegador. Recarga la página para seguir con los datos guardados: verás qué cambia lo tuyo y podrás aplicarlo sobre el archivo o descartarlo.';
 
 // The most the server reads of a saved state (its body limit), in bytes of
 // UTF-8.
@@ -40,19 +44,25 @@ export function utf8Length(s) {
 // cannot reach the limit even at three bytes a code unit are not counted.
 export const fitsSaving = (text) => text.length * 3 <= STATE_LIMIT || (text.length <= STATE_LIMIT && utf8Length(text) <= STATE_LIMIT);
 
-// The browser-storage key under which a page whose saves were refused keeps
-// its state.
-export const conflictKey = (key) => key + '-otra-ventana';
+export const SAVE_HELD = 'No se guardó en el archivo: no se pudo leer. Tus cambios quedan en este navegador.';
 
-// deps: { serialize() → text, server (bool), key, storage, fetch, timers:
-// {set, clear}, status(text, warn), savedText() → "Guardado a las HH:MM",
-// conflict() (optional: called once when another window's save is found) }
+// The browser-storage keys of kept states (kept.js).
+export { conflictKey } from './kept.js';
+
+// deps: { serialize() → text, server (bool), key, storage {getItem,
+// setItem}, fetch, timers: {set, clear}, status(text, warn), savedText() →
+// "Guardado a las HH:MM", conflict() (optional: called once when another
+// window's save is found), refused(answer text) (optional: the status for a
+// state the server refused as invalid) }
 export function makeSaver(deps) {
   let timer = null;
   let pending = false;
   let inFlight = null;
   let failed = false;
   let conflict = false;
+  // Where a held page keeps its state instead of the file (null: not held).
+  let heldKey = null;
+  let heldStatus = SAVE_CONFLICT;
   let revision = null;
 
   function save() {
@@ -86,9 +96,24 @@ export function makeSaver(deps) {
       if (res.status === 409) {
         conflict = true;
         failed = false;
-        keepInBrowser(conflictKey(deps.key), text);
+        // A key of its own: an earlier refused state still waiting for a
+        // decision is never replaced.
+        const has = (k) => { try { return deps.storage.getItem(k) !== null; } catch { return false; } };
+        heldKey = freeConflictKey(deps.key, has);
+        heldStatus = SAVE_CONFLICT;
+        keepInBrowser(heldKey, text);
         deps.status(SAVE_CONFLICT, true);
         if (deps.conflict) deps.conflict();
+        return false;
+      }
+      if (res.status === 400) {
+        // The same state would be refused again: it waits for the next
+        // change, and the status says why.
+        let why = '';
+        try { why = await res.text(); } catch { why = ''; }
+        pending = true;
+        failed = false;
+        deps.status(deps.refused ? deps.refused(why) : SAVE_FAILED, true);
         return false;
       }
       if (!res.ok) throw new Error(String(res.status));
@@ -123,10 +148,11 @@ export function makeSaver(deps) {
       keepInBrowser(deps.key, text);
       return true;
     }
-    // The file belongs to the other window now: later changes of this one
-    // go where the first refused one went.
-    if (conflict) {
-      keepInBrowser(conflictKey(deps.key), text);
+    // The file belongs to the other window now (or could not be read):
+    // later changes of this one go where the first refused one went.
+    if (heldKey !== null) {
+      keepInBrowser(heldKey, text);
+      deps.status(heldStatus, true);
       return false;
     }
     const p = send(text, keep);
@@ -149,9 +175,16 @@ export function makeSaver(deps) {
     },
     // The server answers again: a save that failed is tried at once.
     retryFailed() {
-      if (!failed || !pending || conflict || inFlight) return null;
+      if (!failed || !pending || heldKey !== null || inFlight) return null;
       return flushSave(false);
     },
     inConflict: () => conflict,
+    // Keeps every later state under `key` in browser storage instead of
+    // the file, with `status` in the save bar.
+    hold(key, status = SAVE_HELD) {
+      heldKey = key;
+      heldStatus = status;
+    },
+    isHeld: () => heldKey !== null,
   };
 }

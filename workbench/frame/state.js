@@ -33,12 +33,21 @@ export function makeIdGen(now = () => Date.now()) {
   return () => 's' + now().toString(36) + n++;
 }
 
+// The largest count a table cell holds: sums over many taxa and sites stay
+// finite and exact far beyond any real count or density.
+export const MAX_COUNT = 1e15;
+
 // Makes a stored state safe to draw without dropping anything that can be
 // kept: entries that are not records are set aside, text members that are
 // not texts are written as texts, counts that are not records become empty.
-// Gives the state and whether anything had to be set aside or changed.
+// A count written as whole digits becomes that number; any other count that
+// is not a number from 0 to MAX_COUNT, and a count for a site the state does
+// not have, is set aside.
+// Gives the state, whether anything had to be set aside or changed, and
+// `aside`: { values, orphans } the counts set aside of each kind.
 export function readableState(s, newId) {
   let changed = false;
+  const aside = { values: 0, orphans: 0 };
   const sites = [];
   const seen = new Set();
   for (const site of s.sites) {
@@ -62,11 +71,36 @@ export function readableState(s, newId) {
     else if (typeof sp.name !== 'string') { sp.name = String(sp.name); changed = true; }
     if (sp.counts === undefined) sp.counts = {};
     else if (!isObj(sp.counts)) { sp.counts = {}; changed = true; }
+    for (const [k, v] of Object.entries(sp.counts)) {
+      if (!seen.has(k)) {
+        delete sp.counts[k];
+        aside.orphans++;
+        continue;
+      }
+      if (typeof v === 'string' && /^\s*\d{1,15}\s*$/.test(v)) {
+        // the same count, written as a number from the next save on
+        sp.counts[k] = Number(v);
+      } else if (!(typeof v === 'number' && v >= 0 && v <= MAX_COUNT)) {
+        delete sp.counts[k];
+        aside.values++;
+      }
+    }
     species.push(sp);
   }
   s.sites = sites;
   s.species = species;
-  return { state: s, changed };
+  if (aside.values || aside.orphans) changed = true;
+  return { state: s, changed, aside };
+}
+
+// What was set aside, one sentence per kind (empty when nothing was).
+export function asideText(aside) {
+  const out = [];
+  if (aside.values === 1) out.push('Se dejó de lado 1 valor de la tabla que no era un número válido (texto, negativo o demasiado grande).');
+  else if (aside.values) out.push(`Se dejaron de lado ${aside.values} valores de la tabla que no eran números válidos (texto, negativos o demasiado grandes).`);
+  if (aside.orphans === 1) out.push('Se dejó de lado 1 valor de un sitio que no existe.');
+  else if (aside.orphans) out.push(`Se dejaron de lado ${aside.orphans} valores de sitios que no existen.`);
+  return out.join(' ');
 }
 
 // The count of a cell as a number: anything that is not a positive finite
@@ -133,15 +167,13 @@ export function readStoredState(raw, G, newId) {
     loaded = null;
   }
   if (validState(loaded)) {
-    const { state, changed } = readableState(loaded, newId);
+    const { state, changed, aside } = readableState(loaded, newId);
     if (!changed) return { state, notice: null };
+    const what = asideText(aside);
+    const head = 'Parte del archivo de datos no se pudo leer y se dejó de lado.' + (what ? ' ' + what : '');
     return {
       state,
-      notice: {
-        keep: true,
-        text: 'Parte del archivo de datos no se pudo leer y se dejó de lado. El archivo completo quedó copiado en {0}.',
-        bare: 'Parte del archivo de datos no se pudo leer y se dejó de lado.',
-      },
+      notice: { keep: true, text: head + ' El archivo completo quedó copiado en {0}.', bare: head },
     };
   }
   if (String(raw).trim() === '') return { state: example(G), notice: null };
