@@ -109,7 +109,7 @@ test('Ctrl+Z and Ctrl+Y after a paste, a typed value and a block paste give back
     await page.keyboard.type('7,5');
     await page.click('#tab-alfa');
     const b5 = await saved();
-    assert.equal(JSON.parse(b5).fq.values[JSON.parse(b5).sites[0].id].ph, '7,5');
+    assert.equal(JSON.parse(b5).fq.values[JSON.parse(b5).sites[0].id].ph, 7.5);
     await key('Control+z');
     await untilFile(b4, 'the typed pH undone');
     assert.equal(await page.inputValue(fqCell), '');

@@ -456,10 +456,15 @@ export function createApp(G, features = [], opts = {}) {
   // ---- notices
 
   // With `append`, a notice already shown keeps its words and its warning,
-  // and these follow.
+  // and these follow in an element of their own, so each notice is
+  // translated whole and on its own.
   const showNotice = (text, warn = false, { append = false } = {}) => {
     const shown = !$('#notice').hidden && $('#noticeText').textContent !== '';
-    $('#noticeText').textContent = append && shown ? $('#noticeText').textContent + ' ' + text : text;
+    if (append && shown) {
+      const more = document.createElement('span');
+      more.textContent = text;
+      $('#noticeText').append(' ', more);
+    } else $('#noticeText').textContent = text;
     if (!(append && shown)) $('#notice').classList.toggle('warn', warn);
     $('#notice').hidden = false;
   };
