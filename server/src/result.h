@@ -16,6 +16,7 @@ enum class ErrorKind {
   exists,    // the name is taken
   io,        // the system refused: disk, permissions, network
   timeout,   // the time allowed ran out
+  tooLarge,  // more than the limit allows
 };
 
 struct Error {
