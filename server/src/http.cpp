@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "httputil.h"
 #include "platform.h"
 
 namespace aquor {
@@ -37,6 +38,7 @@ std::string_view trimBlanks(std::string_view s) {
 const char* reason(int status) {
   switch (status) {
     case 400: return "Bad Request";
+    case 403: return "Forbidden";
     case 408: return "Request Timeout";
     case 414: return "URI Too Long";
     case 431: return "Request Header Fields Too Large";
@@ -163,12 +165,12 @@ class Connection final : public httplib::Stream {
 
   // A plain-text answer written here, before the library sees the request;
   // the connection ends after it.
-  void refuse(int status, std::string_view text) {
+  void refuse(int status, std::string_view text, bool noStore = true) {
     std::string body = std::string(text) + "\n";
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
-                      "\r\nContent-Type: text/plain; charset=utf-8\r\nX-Content-Type-Options: nosniff"
-                      "\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
-                      std::to_string(body.size()) + "\r\n\r\n" + body;
+                      "\r\nContent-Type: text/plain; charset=utf-8\r\nX-Content-Type-Options: nosniff" +
+                      (noStore ? "\r\nCache-Control: no-store" : "") +
+                      "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     // A peer that does not read gets no more than one short wait.
     const char* p = out.data();
     std::size_t left = out.size();
@@ -278,7 +280,7 @@ class GuardedServer final : public httplib::Server {
         }
         if (head != Connection::Head::complete) break;
         if (auto problem = headProblem(c.head(), limits_)) {
-          c.refuse(problem->status, problem->text);
+          c.refuse(problem->status, problem->text, problem->noStore);
           break;
         }
         bool closed = false;
@@ -298,6 +300,8 @@ std::optional<HeadProblem> headProblem(std::string_view head, const HttpLimits& 
   std::optional<std::string_view> length;
   bool chunked = false;
   bool first = true;
+  int hosts = 0;
+  bool hostAllowed = false;
   while (!head.empty()) {
     auto eol = head.find("\r\n");
     std::string_view line = head.substr(0, eol);
@@ -313,7 +317,12 @@ std::optional<HeadProblem> headProblem(std::string_view head, const HttpLimits& 
     if (colon == std::string_view::npos) continue;
     std::string_view name = line.substr(0, colon);
     std::string_view value = trimBlanks(line.substr(colon + 1));
-    if (sameName(name, "Content-Length")) {
+    if (sameName(name, "Host")) {
+      std::string_view raw = line.substr(colon + 1);
+      while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t')) raw.remove_prefix(1);
+      ++hosts;
+      hostAllowed = localHost(raw);
+    } else if (sameName(name, "Content-Length")) {
       bool digits = !value.empty() && value.size() <= 18 &&
                     std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
       if (!digits) return HeadProblem{400, "Content-Length no válido"};
@@ -326,6 +335,8 @@ std::optional<HeadProblem> headProblem(std::string_view head, const HttpLimits& 
     }
   }
   if (length && chunked) return HeadProblem{400, "Transfer-Encoding y Content-Length a la vez"};
+  // The answer the routes give a foreign Host, before any body is read.
+  if (hosts != 1 || !hostAllowed) return HeadProblem{403, "host no permitido", false};
   return std::nullopt;
 }
 

@@ -30,10 +30,12 @@ struct HttpLimits {
 
 // What is wrong with a complete request head (request line, header lines and
 // the blank line), as the status and text of the answer; nothing when it can
-// be handed on.
+// be handed on. The Host header is judged here, as it came: the library
+// would decode escapes in it and keep only the first of two.
 struct HeadProblem {
   int status;
   std::string text;
+  bool noStore = true;  // the answer carries "Cache-Control: no-store"
 };
 std::optional<HeadProblem> headProblem(std::string_view head, const HttpLimits& limits);
 

@@ -107,17 +107,16 @@ std::string htmlSafe(std::string_view s) {
 // ---- guards
 
 bool localHost(std::string_view host) {
-  std::string_view h = host;
-  if (!host.empty() && host[0] == '[') {
-    auto close = host.find(']');
-    if (close != std::string_view::npos && (close + 1 == host.size() ? false : host[close + 1] == ':') &&
-        host.find(':', close + 2) == std::string_view::npos)
-      h = host.substr(1, close - 1);
-  } else if (auto colon = host.find(':');
-             colon != std::string_view::npos && host.find(':', colon + 1) == std::string_view::npos) {
-    h = host.substr(0, colon);
+  for (std::string_view name : {"127.0.0.1", "localhost"}) {
+    if (host.substr(0, name.size()) != name) continue;
+    std::string_view port = host.substr(name.size());
+    if (port.empty()) return true;
+    if (port[0] != ':') continue;
+    port.remove_prefix(1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    return std::stoul(std::string(port)) <= 65535;
   }
-  return h == "127.0.0.1" || h == "localhost";
+  return false;
 }
 
 bool trusted(const httplib::Request& req) {

@@ -37,7 +37,9 @@ std::string htmlSafe(std::string_view compactJson);
 
 // ---- guards
 
-// True for a Host header that names the loopback address or "localhost".
+// True for a Host header that is exactly the loopback address or "localhost",
+// with or without a decimal port after a colon; nothing else, not even a
+// blank.
 bool localHost(std::string_view host);
 // True for a request that may change files or start programs.
 bool trusted(const httplib::Request& req);

@@ -74,8 +74,22 @@ TEST(Guards, LoopbackHosts) {
       {"127.0.0.1:1:2", false},
       {"", false},
       {"127.0.0.1.evil.example", false},
+      {"localhost:65535", true},
+      {"localhost:0", true},
+      {"127.0.0.1:80@evil.com", false},
+      {"localhost@evil.com", false},
+      {"localhost:abc", false},
+      {"localhost:", false},
+      {"localhost:+80", false},
+      {"localhost:65536", false},
+      {"localhost:123456", false},
+      {"127.0.0.1 ", false},
+      {"127.0.0.1:80 ", false},
+      {" localhost", false},
+      {"localhost\t", false},
+      {"127.0.0.1%3A80", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(localHost(c.host), c.ok) << c.host;
+  for (const auto& c : cases) EXPECT_EQ(localHost(c.host), c.ok) << "[" << c.host << "]";
 }
 
 TEST(Guards, TrustedRequests) {
