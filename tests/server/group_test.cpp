@@ -144,6 +144,67 @@ TEST(GroupData, RefusedSavesLeaveFileAndBackupUntouched) {
   }
 }
 
+TEST(WriteFailure, WordsNameTheFileItsFolderAndTheCause) {
+  const std::string dir = joinPath(joinPath("raíz", "Aquor Vizizozori"), "Fitobentos");
+  const std::string file = joinPath(dir, "datos-fitobentos.json");
+  const std::string where = "No se pudo guardar datos-fitobentos.json en la carpeta " + dir + ": ";
+  const std::string raw = "rename " + file + ".fc3ba9-2.tmp " + file + ": Access denied";
+  struct Case {
+    WriteCause cause;
+    std::string words;
+  } cases[] = {
+      {WriteCause::denied, "el archivo está abierto en otro programa o no se puede escribir en esa carpeta"},
+      {WriteCause::full, "no queda espacio en el disco"},
+      {WriteCause::other, "el sistema no dejó escribir el archivo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(writeFailureText(failWrite(c.cause, raw), file), where + c.words);
+}
+
+// A save the system refuses: the page is told, in the program's words, which
+// data file and folder, never the temporary file; the log keeps the system's
+// own text.
+TEST(GroupData, RefusedWriteIsToldInPlainWordsAndLoggedAsItCame) {
+  ServerFixture f;
+  auto cli = f.client();
+  const std::string file = f.groupFile("fitobentos");
+  const std::string where = "No se pudo guardar datos-fitobentos.json en la carpeta " + f.groupDir("fitobentos") + ": ";
+  // A folder where the data file should be cannot be replaced by a file.
+  fs::create_directories(platform::fsPath(file) / "dentro");
+#ifdef _WIN32
+  const std::string folderWords = "el archivo está abierto en otro programa o no se puede escribir en esa carpeta";
+#else
+  const std::string folderWords = "el sistema no dejó escribir el archivo";
+#endif
+  auto res = cli.Put("/g/fitobentos/api/datos", kTrusted, "{\"a\":1}", "application/json");
+  expectAnswer(res, 500, kText, where + folderWords + "\n");
+  const std::string log = slurp(f.dataDir + "/aquor.log");
+  EXPECT_NE(log.find("guardar fitobentos"), std::string::npos) << log;
+  EXPECT_NE(log.find(".tmp"), std::string::npos) << log;
+  fs::remove_all(platform::fsPath(file));
+
+#ifdef _WIN32
+  // The data file held open by another program, as sync and antivirus
+  // tools do.
+  spit(file, "{\"antes\":1}");
+  HANDLE held = CreateFileW(platform::fsPath(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  res = cli.Put("/g/fitobentos/api/datos", kTrusted, "{\"a\":2}", "application/json");
+  CloseHandle(held);
+  expectAnswer(res, 500, kText,
+               where + "el archivo está abierto en otro programa o no se puede escribir en esa carpeta\n");
+  EXPECT_EQ(slurp(file), "{\"antes\":1}");
+#else
+  // A folder without write permission (which does not hold for root).
+  if (::geteuid() != 0) {
+    fs::permissions(platform::fsPath(f.groupDir("fitobentos")), fs::perms::owner_read | fs::perms::owner_exec);
+    res = cli.Put("/g/fitobentos/api/datos", kTrusted, "{\"a\":2}", "application/json");
+    fs::permissions(platform::fsPath(f.groupDir("fitobentos")), fs::perms::owner_all);
+    expectAnswer(res, 500, kText,
+                 where + "el archivo está abierto en otro programa o no se puede escribir en esa carpeta\n");
+  }
+#endif
+}
+
 TEST(GroupData, StateWhoseIndentationWouldExplodeIsRefusedWithoutLoss) {
   ServerFixture f;
   spit(f.groupFile("macro"), "{\"antes\": 1}");
@@ -264,8 +325,7 @@ TEST(GroupData, BackupIsReplacedWholeAndLinksAreLeftAlone) {
   const std::string zooBackup = below(f.groupDir("zooplancton"), {"datos-zooplancton.respaldo.json"});
   if (symlinkMade(target, zooBackup)) {
     spit(f.groupFile("zooplancton"), "{\"antes\": 1}");
-    expectAnswer(cli.Put("/g/zooplancton/api/datos", kTrusted, "{\"despues\":1}", "application/json"), 200, kJson,
-                 kOk);
+    expectAnswer(cli.Put("/g/zooplancton/api/datos", kTrusted, "{\"despues\":1}", "application/json"), 200, kJson, kOk);
     EXPECT_EQ(slurp(f.groupFile("zooplancton")), "{\n  \"despues\": 1\n}");
     EXPECT_TRUE(fs::is_symlink(zooBackup));
     EXPECT_EQ(fs::read_symlink(zooBackup), target);
@@ -489,9 +549,9 @@ TEST(GroupKeepAside, EarlierContentGoesToAFileOfItsOwn) {
   expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, "{\"nuevo\":1}", "application/json"), 200, kJson, kOk);
   expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, "{\"nuevo\":2}", "application/json"), 200, kJson, kOk);
   EXPECT_EQ(slurp(dir + "/datos-macroinvertebrados.anterior.json"), "{\"sites\": [1.50]}");
-  expectAnswer(
-      cli.Post("/g/peces/api/conservar", kTrusted, "x", "text/plain"), 200, kJson,
-      "{\"carpeta\":" + jsonString(f.groupDir("peces")) + ",\"nombre\":\"datos-ictiologia.anterior.json\",\"ok\":true}\n");
+  expectAnswer(cli.Post("/g/peces/api/conservar", kTrusted, "x", "text/plain"), 200, kJson,
+               "{\"carpeta\":" + jsonString(f.groupDir("peces")) +
+                   ",\"nombre\":\"datos-ictiologia.anterior.json\",\"ok\":true}\n");
 }
 
 }  // namespace

@@ -19,6 +19,15 @@ export const CONFLICT_NOTICE =
 // its state.
 export const conflictKey = (key) => key + '-otra-ventana';
 
+// The plain-text message of an error answer, or '' when there is none.
+async function serverWords(res) {
+  try {
+    return typeof res.text === 'function' ? (await res.text()).trim() : '';
+  } catch {
+    return '';
+  }
+}
+
 // deps: { serialize() → text, server (bool), key, storage, fetch, timers:
 // {set, clear}, status(text, warn), savedText() → "Guardado a las HH:MM",
 // conflict() (optional: called once when another window's save is found) }
@@ -66,7 +75,15 @@ export function makeSaver(deps) {
         if (deps.conflict) deps.conflict();
         return false;
       }
-      if (!res.ok) throw new Error(String(res.status));
+      if (!res.ok) {
+        // A write the system refused: the server says in its own words which
+        // file, where, and why; that is what the person can act on.
+        const words = res.status === 500 ? await serverWords(res) : '';
+        pending = true;
+        failed = true;
+        deps.status(words || SAVE_FAILED, true);
+        return false;
+      }
       const next = res.headers?.get?.(REVISION_HEADER);
       if (next) revision = next;
       failed = false;
