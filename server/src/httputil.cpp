@@ -168,7 +168,8 @@ Result<std::string> Req::body(std::size_t limit, bool* over) {
   if (reader_) {
     consumed_ = true;
     const bool chunked = !r_.get_header_value("Transfer-Encoding").empty();
-    const std::size_t share = chunked ? limit : std::min(limit, announcedLength());
+    std::size_t share = chunked ? limit : std::min(limit, announcedLength());
+    if (memory_) share = std::min(share, memory_->total());
     if (memory_ && share > 0) {
       if (!memory_->take(share, requestDeadline())) {
         refusal_ = 503;

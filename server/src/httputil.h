@@ -56,14 +56,17 @@ bool trusted(const httplib::Request& req);
 // done; bodies that do not fit wait their turn, in the order they came.
 class BodyMemory {
  public:
-  explicit BodyMemory(std::size_t total) : free_(total) {}
-  // False when `deadline` passes first.
+  explicit BodyMemory(std::size_t total) : total_(total), free_(total) {}
+  // False when `deadline` passes first. A share larger than the whole
+  // budget is taken as the whole budget.
   bool take(std::size_t bytes, std::chrono::steady_clock::time_point deadline);
+  std::size_t total() const { return total_; }
   void give(std::size_t bytes);
 
  private:
   std::mutex mu_;
   std::condition_variable changed_;
+  const std::size_t total_;
   std::size_t free_;
   std::uint64_t next_ = 0, serving_ = 0;  // tickets: the turn of each waiting body
   std::vector<std::uint64_t> abandoned_;  // turns of bodies that stopped waiting

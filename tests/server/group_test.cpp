@@ -427,6 +427,41 @@ TEST(GroupExport, SimultaneousExportsOfOneNameKeepEveryWorkbook) {
   }
 }
 
+// Bodies arriving together hold no more memory in all than the budget: the
+// ones that do not fit wait their turn, and every one is stored.
+TEST(GroupExport, ConcurrentLargeBodiesStayWithinTheMemoryBudget) {
+  HttpLimits limits;
+  limits.bodyMemory = std::size_t{64} << 20;
+  ServerFixture f(ServerFixture::defaultTree(), {"http://127.0.0.1:9", std::chrono::milliseconds(500)}, limits);
+  constexpr int kBodies = 8;
+  const std::string book(std::size_t{32} << 20, 'x');  // 8 of these would be 256 MiB
+  PeakMemory peak;
+  const auto base = peak.bytes();
+  std::vector<std::string> answers(kBodies);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kBodies; ++i)
+    senders.emplace_back([&, i] {
+      // The one copy of the workbook serves every sender.
+      RawConnection c(f.port);
+      c.send("POST /g/peces/api/exportar?nombre=libro" + std::to_string(i) +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Aquor: 1\r\nConnection: close\r\nContent-Length: " +
+             std::to_string(book.size()) + "\r\n\r\n");
+      c.send(book);
+      answers[i] = c.readAll();
+    });
+  for (auto& t : senders) t.join();
+  for (int i = 0; i < kBodies; ++i) {
+    EXPECT_EQ(answers[i].rfind("HTTP/1.1 200 ", 0), 0u) << i << ": " << answers[i].substr(0, 200);
+    EXPECT_EQ(fs::file_size(platform::fsPath(f.groupDir("peces")) / ("libro" + std::to_string(i) + ".xlsx")),
+              book.size());
+  }
+  // The budget and a little more (buffers, threads); all eight at once
+  // would be 256 MiB.
+  if (base && peak.bytes()) {
+    EXPECT_LT(*peak.bytes() - *base, std::size_t{96} << 20);
+  }
+}
+
 TEST(GroupExport, OversizedWorkbookIsRefusedAndNotStored) {
   ServerFixture f;
   std::string big(256 * 1024 * 1024 + 1, 'x');
