@@ -304,10 +304,12 @@ TEST(ConnectionBody, TricklingBodiesNeverStopTheServer) {
     }
     std::atomic<bool> stop{false};
     std::thread trickle([&] {
-      while (!stop) {
-        for (auto& c : slow) c->send(" ");
-        for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(100ms);
-      }
+      // A byte on each about every second, spread evenly over the second.
+      while (!stop)
+        for (std::size_t i = 0; i < slow.size() && !stop; ++i) {
+          slow[i]->send(" ");
+          std::this_thread::sleep_for(1ms);
+        }
     });
     // Let the server take them all in first.
     std::string first;
@@ -323,9 +325,11 @@ TEST(ConnectionBody, TricklingBodiesNeverStopTheServer) {
     }
     stop = true;
     trickle.join();
+    std::string all;
+    for (auto t : times) all += std::to_string(t.count()) + " ";
     std::sort(times.begin(), times.end());
-    EXPECT_LT(times[times.size() / 2], 50ms);
-    EXPECT_LT(times.back(), 100ms);
+    EXPECT_LT(times[times.size() / 2], 50ms) << all;
+    EXPECT_LT(times.back(), 100ms) << all;
     EXPECT_FALSE(fs::exists(f.groupFile("macro")));
   }
 }
