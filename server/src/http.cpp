@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -185,6 +186,7 @@ class Connection final : public httplib::Stream {
     deadline_ = Clock::now() + limits_.requestTime;
     late_ = false;
     unread_ = false;
+    patient_ = false;
     servedBytes_ = 0;
     if (pos_ > 0) {
       buf_.erase(0, pos_);
@@ -227,7 +229,10 @@ class Connection final : public httplib::Stream {
 
   bool late() const { return late_; }
   Clock::time_point deadline() const { return deadline_; }
-  void leaveUnread() { unread_ = true; }
+  void leaveUnread(bool patient) {
+    unread_ = true;
+    patient_ = patient;
+  }
   bool unread() const { return unread_; }
 
   // A plain-text answer written here, before the library sees the request;
@@ -253,13 +258,21 @@ class Connection final : public httplib::Stream {
 
   // Closing with unread bytes waiting would reset the connection and could
   // destroy the answer before the peer reads it: the rest of what the peer
-  // sends is read and dropped for a moment first, never more than that.
+  // sends is read and dropped for a moment first, never more than that. A
+  // trusted request (the page's, say an oversized workbook) may send the
+  // rest of its body until its deadline, so that its browser sees the
+  // answer and not a reset.
   void closeGently() {
     platform::endSending(sock_);
-    const auto until = Clock::now() + std::chrono::seconds(2);
+    auto until = Clock::now() + std::chrono::seconds(2);
+    std::size_t most = std::size_t{8} << 20;
+    if (patient_ && deadline_ > until) {
+      until = deadline_;
+      most = std::numeric_limits<std::size_t>::max();
+    }
     std::size_t dropped = 0;
     char sink[16384];
-    while (dropped < (std::size_t{8} << 20) && Clock::now() < until && !evicted() && !stopping_()) {
+    while (dropped < most && Clock::now() < until && !evicted() && !stopping_()) {
       long long n = platform::receiveNow(sock_, sink, sizeof sink);
       if (n == 0 || n == -1) return;
       if (n > 0) {
@@ -346,6 +359,7 @@ class Connection final : public httplib::Stream {
   std::size_t servedBytes_ = 0;            // of this request, head included
   bool late_ = false;
   bool unread_ = false;
+  bool patient_ = false;  // what is left unread may take until the deadline
 };
 
 // One thread for every connection, up to a limit: a connection that is slow
@@ -479,8 +493,8 @@ AnnouncedBody announcedBody(std::string_view head) {
 
 Clock::time_point requestDeadline() { return tCurrent ? tCurrent->deadline() : Clock::time_point::max(); }
 bool bodyLate() { return tCurrent && tCurrent->late(); }
-void leaveBodyUnread() {
-  if (tCurrent) tCurrent->leaveUnread();
+void leaveBodyUnread(bool patient) {
+  if (tCurrent) tCurrent->leaveUnread(patient);
 }
 
 std::optional<HeadProblem> headProblem(std::string_view head, const HttpLimits& limits) {

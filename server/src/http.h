@@ -50,11 +50,11 @@ std::optional<HeadProblem> headProblem(std::string_view head, const HttpLimits& 
 // own): the moment by which its head and body must have arrived (far ahead
 // on any other thread), whether its body missed it, and telling the
 // connection that the body is left unread: the answer then closes the
-// connection, after which only a short, bounded wait passes before it is
-// dropped.
+// connection, after which what still comes is dropped for 2 s at most, or,
+// when `patient` (a trusted request), until the request's deadline.
 std::chrono::steady_clock::time_point requestDeadline();
 bool bodyLate();
-void leaveBodyUnread();
+void leaveBodyUnread(bool patient);
 
 // An HTTP server that serves every connection as described above.
 std::unique_ptr<httplib::Server> makeHttpServer(const HttpLimits& limits);

@@ -174,7 +174,7 @@ Result<std::string> Req::body(std::size_t limit, bool* over) {
       if (!memory_->take(share, requestDeadline())) {
         refusal_ = 503;
         unread_ = true;
-        leaveBodyUnread();
+        leaveBodyUnread(trusted(r_));
         return fail(ErrorKind::timeout, "no hubo lugar en memoria para el cuerpo de la solicitud");
       }
       held_ = share;
@@ -190,7 +190,7 @@ Result<std::string> Req::body(std::size_t limit, bool* over) {
     // What is over the limit stays unread.
     if (overflow) {
       unread_ = true;
-      leaveBodyUnread();
+      leaveBodyUnread(trusted(r_));
       ok = true;
     }
   } else {
@@ -210,7 +210,7 @@ void Req::leaveRest() {
   if (!reader_ || consumed_) return;
   if (announcedLength() > 0 || !r_.get_header_value("Transfer-Encoding").empty()) {
     unread_ = true;
-    leaveBodyUnread();
+    leaveBodyUnread(trusted(r_));
   }
 }
 

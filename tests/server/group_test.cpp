@@ -464,17 +464,22 @@ TEST(GroupExport, ConcurrentLargeBodiesStayWithinTheMemoryBudget) {
 
 TEST(GroupExport, OversizedWorkbookIsRefusedAndNotStored) {
   ServerFixture f;
-  std::string big(256 * 1024 * 1024 + 1, 'x');
-  // The whole body crosses before the answer: on a loaded machine that takes
-  // longer than the usual client's 30 s.
-  auto cli = f.client();
-  cli.set_read_timeout(180, 0);
-  cli.set_write_timeout(180, 0);
-  auto res = cli.Post("/g/macro/api/exportar?nombre=grande", kTrusted, big, "application/octet-stream");
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 413);
-  EXPECT_EQ(res->get_header_value("Content-Type"), kText);
-  EXPECT_FALSE(fs::exists(f.groupDir("macro") + "/grande.xlsx"));
+  // One byte over, and far over: the page's browser sends the whole body
+  // before it reads the answer, and must get the answer, not a reset.
+  for (std::size_t over : {std::size_t{1}, std::size_t{48} << 20}) {
+    SCOPED_TRACE(over);
+    std::string big(256 * 1024 * 1024 + over, 'x');
+    // The whole body crosses before the answer: on a loaded machine that takes
+    // longer than the usual client's 30 s.
+    auto cli = f.client();
+    cli.set_read_timeout(180, 0);
+    cli.set_write_timeout(180, 0);
+    auto res = cli.Post("/g/macro/api/exportar?nombre=grande", kTrusted, big, "application/octet-stream");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 413);
+    EXPECT_EQ(res->get_header_value("Content-Type"), kText);
+    EXPECT_FALSE(fs::exists(f.groupDir("macro") + "/grande.xlsx"));
+  }
 }
 
 TEST(GroupReference, StoreReadAndDelete) {
