@@ -2,12 +2,17 @@
 """Figures of the executable: start-up to the first /api/info answer, idle
 resident memory, PUT of a 200 KB and of a 64 MiB state, and its size; then
 /api/info among 200 idle and 64 slow-header connections, resident memory
-around eight concurrent 16 MiB saves, and after an endless request head.
+around eight concurrent 16 MiB saves, and after an endless request head;
+/api/info while 1024 connections send a body a byte every 8 s (without and
+with X-Aquor), the peak resident memory through eight concurrent 256 MiB
+exports, and through each hostile answer of a fake GBIF service (1 GiB with
+its length, 1 GiB in chunks, a 1 MB gzip inflating to 1 GiB, a 200 MB name).
 
 Usage: python3 bench/server_figures.py [path/to/aquor]   (default build/release/aquor)
 Runs the program with a temporary HOME and no browser on PATH, on a free port.
 """
 import http.client
+import http.server
 import json
 import os
 import platform
@@ -20,6 +25,7 @@ import sys
 import tempfile
 import threading
 import time
+import zlib
 
 EXE = sys.argv[1] if len(sys.argv) > 1 else "build/release/aquor"
 
@@ -58,7 +64,9 @@ def rss_kb(pid):
 def main():
     home = tempfile.mkdtemp(prefix="aquor-bench-")
     port = free_port()
-    env = {"HOME": home, "PATH": "/nonexistent", "AQUOR_PORT": str(port)}
+    gbif = FakeGbif()
+    env = {"HOME": home, "PATH": "/nonexistent", "AQUOR_PORT": str(port),
+           "AQUOR_GBIF_URL": f"http://127.0.0.1:{gbif.port}"}
     print(f"machine: {platform.machine()}, {os.cpu_count()} cores, {platform.processor() or 'cpu'}")
     try:
         model = next(l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name"))
@@ -115,6 +123,10 @@ def main():
     busy_connections(port)
     concurrent_saves(proc, port)
     endless_head(proc, port)
+    slow_bodies(proc, port)
+    concurrent_exports(proc, port)
+    hostile_gbif(proc, port, gbif)
+    gbif.stop()
     proc.terminate()
     proc.wait()
     shutil.rmtree(home, ignore_errors=True)
@@ -261,6 +273,185 @@ def endless_head(proc, port):
     print(f"endless head: the server took {sent / 1024 / 1024:.1f} MiB before closing, answered "
           f"{first}; resident memory after: "
           f"{rss_kb(proc.pid) / 1024:.1f} MiB")
+
+
+def peak_reset(pid):
+    """Restarts the kernel's count of the process's peak resident memory."""
+    with open(f"/proc/{pid}/clear_refs", "w") as f:
+        f.write("5")
+
+
+def peak_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return -1
+
+
+def slow_bodies(proc, port):
+    """/api/info on new connections while 1024 connections send a body one
+    byte every 8 s, once without X-Aquor and once with it."""
+    for trusted in (False, True):
+        head = (b"PUT /g/macro/api/datos HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (b"X-Aquor: 1\r\n" if trusted else b"")
+                + b"Content-Length: 1000000\r\n\r\n{")
+        slow = []
+        for _ in range(1024):
+            s = socket.create_connection(("127.0.0.1", port))
+            s.sendall(head)
+            slow.append(s)
+        stop = threading.Event()
+
+        def trickle():
+            while not stop.wait(8):
+                for s in slow:
+                    try:
+                        s.send(b" ")
+                    except OSError:
+                        pass
+        trickler = threading.Thread(target=trickle)
+        trickler.start()
+        time.sleep(1)
+        times = []
+        for _ in range(40):
+            t = info_ms(port)
+            if t is None:
+                break
+            times.append(t)
+            time.sleep(0.1)
+        kind = "with X-Aquor" if trusted else "without X-Aquor"
+        if len(times) < 40:
+            print(f"/api/info with 1024 slow bodies ({kind}) open: request {len(times) + 1} got no answer within 30 s")
+        else:
+            print(f"/api/info with 1024 slow bodies ({kind}) open: median {statistics.median(times):.2f} ms, "
+                  f"max {max(times):.2f} ms (40 requests over {sum(times) / 1000 + 4:.0f} s); "
+                  f"resident memory {rss_kb(proc.pid) / 1024:.1f} MiB")
+        stop.set()
+        trickler.join()
+        for s in slow:
+            s.close()
+        time.sleep(1)
+
+
+def concurrent_exports(proc, port):
+    """Peak resident memory through eight concurrent 256 MiB exports."""
+    book = bytes(256 * 1024 * 1024 - 1)
+    time.sleep(1)
+    before = rss_kb(proc.pid)
+    peak_reset(proc.pid)
+    statuses = []
+
+    def export(i):
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=300)
+        c.request("POST", f"/g/peces/api/exportar?nombre=banco{i}", body=book, headers={"X-Aquor": "1"})
+        r = c.getresponse()
+        r.read()
+        c.close()
+        statuses.append(r.status)
+    threads = [threading.Thread(target=export, args=(i,)) for i in range(8)]
+    t0 = time.perf_counter()
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+    print(f"eight concurrent exports of {len(book)} bytes: {time.perf_counter() - t0:.1f} s, answers "
+          f"{sorted(statuses)}; resident memory {before / 1024:.1f} MiB before, "
+          f"peak {peak_kb(proc.pid) / 1024:.1f} MiB")
+
+
+class FakeGbif:
+    """A species-match service on loopback whose answer is set per case."""
+
+    def __init__(self):
+        self.case = "normal"
+        fake = self
+        # A small gzip member that inflates to 1 GiB of blanks.
+        squeeze = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = b" " * (1 << 20)
+        self.bomb = b"".join(squeeze.compress(block) for _ in range(1024)) + squeeze.flush()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                try:
+                    fake.answer(self)
+                except OSError:
+                    pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def answer(self, h):
+        start = b'{"matchType":"EXACT","canonicalName":"'
+        fill = b"a" * (1 << 16)
+        if self.case in ("length", "name"):
+            total = (1 << 30) if self.case == "length" else 200_000_000
+            h.send_response(200)
+            h.send_header("Content-Type", "application/json")
+            h.send_header("Content-Length", str(total))
+            h.end_headers()
+            h.wfile.write(start)
+            sent = len(start)
+            while sent < total:
+                n = min(len(fill), total - sent)
+                h.wfile.write(fill[:n])
+                sent += n
+        elif self.case == "chunked":
+            h.send_response(200)
+            h.send_header("Content-Type", "application/json")
+            h.send_header("Transfer-Encoding", "chunked")
+            h.end_headers()
+            chunk = b"%x\r\n" % len(fill) + fill + b"\r\n"
+            h.wfile.write(b"%x\r\n" % len(start) + start + b"\r\n")
+            for _ in range((1 << 30) // len(fill)):
+                h.wfile.write(chunk)
+            h.wfile.write(b"0\r\n\r\n")
+        elif self.case == "gzip":
+            h.send_response(200)
+            h.send_header("Content-Type", "application/json")
+            h.send_header("Content-Encoding", "gzip")
+            h.send_header("Content-Length", str(len(self.bomb)))
+            h.end_headers()
+            h.wfile.write(self.bomb)
+        else:
+            body = b'{"matchType":"NONE"}'
+            h.send_response(200)
+            h.send_header("Content-Type", "application/json")
+            h.send_header("Content-Length", str(len(body)))
+            h.end_headers()
+            h.wfile.write(body)
+
+    def stop(self):
+        self.server.shutdown()
+
+
+def hostile_gbif(proc, port, gbif):
+    """Peak resident memory of the program while it asks a fake GBIF that
+    answers with each hostile answer, and what the page is told."""
+    cases = [("length", "1 GiB with its length"), ("chunked", "1 GiB in chunks"),
+             ("gzip", f"{len(gbif.bomb)} bytes of gzip inflating to 1 GiB"), ("name", "a 200 MB name")]
+    for case, label in cases:
+        gbif.case = case
+        time.sleep(0.5)
+        before = rss_kb(proc.pid)
+        peak_reset(proc.pid)
+        t0 = time.perf_counter()
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+        c.request("GET", "/g/macro/api/taxon?nombre=Baetis+rhodani&genero=Baetis&especie=rhodani",
+                  headers={"X-Aquor": "1"})
+        r = c.getresponse()
+        answer = json.loads(r.read())
+        c.close()
+        took = (time.perf_counter() - t0) * 1000
+        told = answer.get("mensaje") if answer.get("error") else "no error"
+        print(f"GBIF answering {label}: peak resident memory {peak_kb(proc.pid) / 1024:.1f} MiB "
+              f"({before / 1024:.1f} MiB before), answered in {took:.0f} ms: {told}")
 
 
 if __name__ == "__main__":

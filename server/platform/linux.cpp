@@ -58,6 +58,14 @@ std::string findOnPath(const Env& env, const std::string& name) {
 
 std::string errnoText(int err) { return std::strerror(err); }
 
+// A failed write, with what the error number tells of its cause.
+Error writeError(int err, std::string text) {
+  WriteCause cause = WriteCause::other;
+  if (err == EACCES || err == EPERM || err == EROFS || err == EBUSY || err == ETXTBSY) cause = WriteCause::denied;
+  if (err == ENOSPC || err == EDQUOT) cause = WriteCause::full;
+  return failWrite(cause, std::move(text) + ": " + errnoText(err));
+}
+
 // Starts a child with stdin, stdout and stderr on /dev/null and no descriptor
 // of ours beyond them (the listening socket must not outlive this process in a
 // browser that keeps running).
@@ -216,9 +224,10 @@ Status writeFlushed(const std::string& path, const Producer& produce) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     int err = errno;
-    return fail(err == EEXIST ? ErrorKind::exists : ErrorKind::io, "open " + path + ": " + errnoText(err));
+    if (err == EEXIST) return fail(ErrorKind::exists, "open " + path + ": " + errnoText(err));
+    return writeError(err, "open " + path);
   }
-  std::string writeError;
+  std::optional<Error> failedPut;
   auto put = [&](std::string_view piece) {
     const char* p = piece.data();
     std::size_t left = piece.size();
@@ -226,7 +235,7 @@ Status writeFlushed(const std::string& path, const Producer& produce) {
       ssize_t n = ::write(fd, p, left);
       if (n < 0) {
         if (errno == EINTR) continue;
-        writeError = "write " + path + ": " + errnoText(errno);
+        failedPut = writeError(errno, "write " + path);
         return false;
       }
       p += n;
@@ -235,17 +244,17 @@ Status writeFlushed(const std::string& path, const Producer& produce) {
     return true;
   };
   Status produced = produce(put);
-  if (!writeError.empty() || !produced) {
+  if (failedPut || !produced) {
     ::close(fd);
-    if (!writeError.empty()) return fail(ErrorKind::io, writeError);
+    if (failedPut) return *failedPut;
     return produced;
   }
   if (::fsync(fd) != 0) {
     int err = errno;
     ::close(fd);
-    return fail(ErrorKind::io, "sync " + path + ": " + errnoText(err));
+    return writeError(err, "sync " + path);
   }
-  if (::close(fd) != 0) return fail(ErrorKind::io, "close " + path + ": " + errnoText(errno));
+  if (::close(fd) != 0) return writeError(errno, "close " + path);
   return {};
 }
 
@@ -256,9 +265,9 @@ Status syncFolderOf(const std::string& path) {
   auto slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail(ErrorKind::io, "open " + dir + ": " + errnoText(errno));
+  if (fd < 0) return writeError(errno, "open " + dir);
   Status out;
-  if (::fsync(fd) != 0) out = fail(ErrorKind::io, "sync " + dir + ": " + errnoText(errno));
+  if (::fsync(fd) != 0) out = writeError(errno, "sync " + dir);
   ::close(fd);
   return out;
 }
@@ -266,8 +275,7 @@ Status syncFolderOf(const std::string& path) {
 }  // namespace
 
 Status renameReplacing(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0)
-    return fail(ErrorKind::io, "rename " + from + " " + to + ": " + errnoText(errno));
+  if (::rename(from.c_str(), to.c_str()) != 0) return writeError(errno, "rename " + from + " " + to);
   return syncFolderOf(to);
 }
 
@@ -280,7 +288,7 @@ Status renameNoReplace(const std::string& from, const std::string& to) {
   }
   int err = errno;
   if (err == EEXIST) return fail(ErrorKind::exists, "link " + to + ": " + errnoText(err));
-  return fail(ErrorKind::io, "link " + from + " " + to + ": " + errnoText(err));
+  return writeError(err, "link " + from + " " + to);
 }
 
 Entry entryAt(const std::string& path) {

@@ -122,10 +122,12 @@ std::array<unsigned char, 32> Sha256::finish() {
 
 Result<HttpAnswer> httpGet(const std::string& base, const std::string& target,
                            const std::vector<std::pair<std::string, std::string>>& headers,
-                           std::chrono::milliseconds timeout) {
+                           std::chrono::milliseconds timeout, std::size_t maxBody) {
   const auto start = std::chrono::steady_clock::now();
   httplib::Result res{nullptr, httplib::Error::Unknown};
   bool timedOut = false;
+  bool tooLarge = false;
+  std::string body;
   try {
     httplib::Client cli(base);
     if (!cli.is_valid()) return fail(ErrorKind::invalid, "dirección no válida");
@@ -146,19 +148,41 @@ Result<HttpAnswer> httpGet(const std::string& base, const std::string& target,
     Watchdog dog(start + timeout);
     cli.set_socket_options([&dog](socket_t sock) { dog.watch(sock); });
     httplib::Headers h(headers.begin(), headers.end());
-    res = cli.Get(target, h);
+    // The body is taken piece by piece, after decompression, so neither a
+    // long answer nor a small compressed one that inflates to a huge one
+    // is ever held beyond the limit. An announced length over it is refused
+    // before anything of the body is read.
+    auto announced = [&](const httplib::Response& r) {
+      if (!r.has_header("Content-Length")) return true;
+      const std::string& length = r.get_header_value("Content-Length");
+      if (!length.empty() && length.size() < 20 && length.find_first_not_of("0123456789") == std::string::npos &&
+          std::stoull(length) <= maxBody)
+        return true;
+      tooLarge = true;
+      return false;
+    };
+    auto piece = [&](const char* data, std::size_t len) {
+      if (len > maxBody - body.size()) {
+        tooLarge = true;
+        return false;
+      }
+      body.append(data, len);
+      return true;
+    };
+    res = cli.Get(target, h, announced, piece);
     dog.finish();
     timedOut = dog.fired();
   } catch (const std::exception&) {
     return fail(ErrorKind::invalid, "dirección no válida");
   }
+  if (tooLarge) return fail(ErrorKind::tooLarge, "respuesta demasiado grande");
   if (!res) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (timedOut || elapsed >= timeout || res.error() == httplib::Error::ConnectionTimeout)
       return fail(ErrorKind::timeout, "tiempo de espera agotado");
     return fail(ErrorKind::io, transportCause(res.error()));
   }
-  return HttpAnswer{res->status, std::move(res->body)};
+  return HttpAnswer{res->status, std::move(body)};
 }
 
 }  // namespace aquor::platform

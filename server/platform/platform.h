@@ -9,8 +9,8 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -205,10 +205,13 @@ struct HttpAnswer {
 // One GET of `target` from `base` ("https://host[:port]" or "http://..."),
 // redirects not followed, the server's certificate checked against the
 // system's trust store, the whole request (connecting, sending, reading)
-// bounded by `timeout`. Errors: kind `invalid` for an address that cannot be
-// used, `timeout` when the time ran out, `io` with the cause in Spanish.
+// bounded by `timeout`, and the answer's body, as it is once decompressed,
+// bounded by `maxBody` bytes: reading stops as soon as it is passed. Errors:
+// kind `invalid` for an address that cannot be used, `timeout` when the time
+// ran out, `tooLarge` for a body over the limit, `io` with the cause in
+// Spanish.
 Result<HttpAnswer> httpGet(const std::string& base, const std::string& target,
                            const std::vector<std::pair<std::string, std::string>>& headers,
-                           std::chrono::milliseconds timeout);
+                           std::chrono::milliseconds timeout, std::size_t maxBody);
 
 }  // namespace aquor::platform

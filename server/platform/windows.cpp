@@ -45,6 +45,16 @@ std::string errorText(DWORD err) {
 
 std::string lastErrorText() { return errorText(GetLastError()); }
 
+// A failed write, with what the error code tells of its cause.
+Error writeError(DWORD err, std::string text) {
+  WriteCause cause = WriteCause::other;
+  if (err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ||
+      err == ERROR_WRITE_PROTECT || err == ERROR_USER_MAPPED_FILE)
+    cause = WriteCause::denied;
+  if (err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) cause = WriteCause::full;
+  return failWrite(cause, std::move(text) + ": " + errorText(err));
+}
+
 // A path for the wide calls: forward slashes (the program joins with "/")
 // become backslashes, which every call accepts.
 std::wstring sysPath(const std::string& path) {
@@ -266,10 +276,11 @@ Status writeFlushed(const std::string& path, const Producer& produce) {
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
-    return fail(err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS ? ErrorKind::exists : ErrorKind::io,
-                "open " + path + ": " + errorText(err));
+    if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)
+      return fail(ErrorKind::exists, "open " + path + ": " + errorText(err));
+    return writeError(err, "open " + path);
   }
-  std::string writeError;
+  std::optional<Error> failedPut;
   auto put = [&](std::string_view piece) {
     const char* p = piece.data();
     std::size_t left = piece.size();
@@ -277,7 +288,7 @@ Status writeFlushed(const std::string& path, const Producer& produce) {
       DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
       DWORD n = 0;
       if (!WriteFile(h, p, chunk, &n, nullptr)) {
-        writeError = "write " + path + ": " + lastErrorText();
+        failedPut = writeError(GetLastError(), "write " + path);
         return false;
       }
       p += n;
@@ -286,17 +297,17 @@ Status writeFlushed(const std::string& path, const Producer& produce) {
     return true;
   };
   Status produced = produce(put);
-  if (!writeError.empty() || !produced) {
+  if (failedPut || !produced) {
     CloseHandle(h);
-    if (!writeError.empty()) return fail(ErrorKind::io, writeError);
+    if (failedPut) return *failedPut;
     return produced;
   }
   if (!FlushFileBuffers(h)) {
-    std::string err = lastErrorText();
+    DWORD err = GetLastError();
     CloseHandle(h);
-    return fail(ErrorKind::io, "sync " + path + ": " + err);
+    return writeError(err, "sync " + path);
   }
-  if (!CloseHandle(h)) return fail(ErrorKind::io, "close " + path + ": " + lastErrorText());
+  if (!CloseHandle(h)) return writeError(GetLastError(), "close " + path);
   return {};
 }
 
@@ -313,7 +324,7 @@ Status renameReplacing(const std::string& from, const std::string& to) {
     if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION) break;
     Sleep(20);
   }
-  return fail(ErrorKind::io, "rename " + from + " " + to + ": " + errorText(err));
+  return writeError(err, "rename " + from + " " + to);
 }
 
 Status renameNoReplace(const std::string& from, const std::string& to) {
@@ -321,7 +332,7 @@ Status renameNoReplace(const std::string& from, const std::string& to) {
   DWORD err = GetLastError();
   if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)
     return fail(ErrorKind::exists, "rename " + to + ": " + errorText(err));
-  return fail(ErrorKind::io, "rename " + from + " " + to + ": " + errorText(err));
+  return writeError(err, "rename " + from + " " + to);
 }
 
 Entry entryAt(const std::string& path) {

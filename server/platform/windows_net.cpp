@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -104,7 +106,7 @@ namespace {
 
 Result<HttpAnswer> exchange(const std::string& base, const std::string& target,
                             const std::vector<std::pair<std::string, std::string>>& headers,
-                            std::chrono::milliseconds timeout) {
+                            std::chrono::milliseconds timeout, std::size_t maxBody) {
   std::wstring url = wide(base);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
@@ -114,8 +116,8 @@ Result<HttpAnswer> exchange(const std::string& base, const std::string& target,
   parts.dwSchemeLength = 1;
   parts.dwUrlPathLength = 1;
   if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts) ||
-      (parts.nScheme != INTERNET_SCHEME_HTTPS && parts.nScheme != INTERNET_SCHEME_HTTP) ||
-      parts.dwUrlPathLength > 1 || (parts.dwUrlPathLength == 1 && parts.lpszUrlPath[0] != L'/'))
+      (parts.nScheme != INTERNET_SCHEME_HTTPS && parts.nScheme != INTERNET_SCHEME_HTTP) || parts.dwUrlPathLength > 1 ||
+      (parts.dwUrlPathLength == 1 && parts.lpszUrlPath[0] != L'/'))
     return fail(ErrorKind::invalid, "dirección no válida");
   const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
@@ -174,6 +176,20 @@ Result<HttpAnswer> exchange(const std::string& base, const std::string& target,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
     answer.status = static_cast<int>(status);
   }
+  // An announced length over the limit is refused before any of the body
+  // is read. (WinHTTP hands the body over as it came: nothing is inflated
+  // here unless asked for.)
+  if (ok) {
+    wchar_t length[32];
+    DWORD size = sizeof length;
+    if (WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, length, &size,
+                            WINHTTP_NO_HEADER_INDEX)) {
+      std::wstring_view digits(length, size / sizeof(wchar_t));
+      if (digits.empty() || digits.size() >= 20 || digits.find_first_not_of(L"0123456789") != std::wstring_view::npos ||
+          std::stoull(std::wstring(digits)) > maxBody)
+        return fail(ErrorKind::tooLarge, "respuesta demasiado grande");
+    }
+  }
   bool late = false;
   while (ok) {
     if (left() == 0) {
@@ -187,6 +203,7 @@ Result<HttpAnswer> exchange(const std::string& base, const std::string& target,
     DWORD got = 0;
     ok = WinHttpReadData(request.get(), buf, std::min<DWORD>(ready, sizeof buf), &got);
     if (!ok || got == 0) break;
+    if (got > maxBody - answer.body.size()) return fail(ErrorKind::tooLarge, "respuesta demasiado grande");
     answer.body.append(buf, got);
   }
   const DWORD err = ok ? 0 : GetLastError();
@@ -211,18 +228,18 @@ struct Outcome {
 // it waits for the answer's head), and the caller is never held past it.
 Result<HttpAnswer> httpGet(const std::string& base, const std::string& target,
                            const std::vector<std::pair<std::string, std::string>>& headers,
-                           std::chrono::milliseconds timeout) {
+                           std::chrono::milliseconds timeout, std::size_t maxBody) {
   auto outcome = std::make_shared<Outcome>();
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   try {
-    std::thread([outcome, base, target, headers, timeout] {
-      auto r = exchange(base, target, headers, timeout);
+    std::thread([outcome, base, target, headers, timeout, maxBody] {
+      auto r = exchange(base, target, headers, timeout, maxBody);
       std::lock_guard lock(outcome->m);
       outcome->result.emplace(std::move(r));
       outcome->cv.notify_all();
     }).detach();
   } catch (const std::system_error&) {
-    return exchange(base, target, headers, timeout);
+    return exchange(base, target, headers, timeout, maxBody);
   }
   std::unique_lock lock(outcome->m);
   if (!outcome->cv.wait_until(lock, deadline, [&] { return outcome->result.has_value(); }))

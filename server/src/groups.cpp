@@ -68,7 +68,7 @@ void datos(Context& ctx, Group& g, Req& req, httplib::Response& res) {
     if (e.kind == ErrorKind::conflict) return errorAnswer(res, 409, e.text);
     if (e.kind == ErrorKind::invalid) return errorAnswer(res, 400, "datos inválidos: " + e.text);
     ctx.log->line("guardar", g.info().id, e.text);
-    return errorAnswer(res, 500, e.text);
+    return errorAnswer(res, 500, e.kind == ErrorKind::io ? writeFailureText(e, g.file()) : e.text);
   }
   setHeader(res, kRevisionHeader, *saved);
   okAnswer(res);
@@ -132,7 +132,7 @@ void exportar(Context& ctx, Group& g, Req& req, httplib::Response& res) {
                        "ya hay demasiados libros con el nombre \"" + stem +
                            "\" en la carpeta del grupo; elija otro nombre o mueva los anteriores");
   ctx.log->line("exportar", g.info().id, stored.error().text);
-  errorAnswer(res, 500, stored.error().text);
+  errorAnswer(res, 500, writeFailureText(stored.error(), joinPath(g.dir(), stem + ".xlsx")));
 }
 
 // Keeps a data file's earlier content aside, in a file of its own that no
@@ -150,10 +150,12 @@ void conservar(Context& ctx, Group& g, Req& req, httplib::Response& res) {
   // however often it is opened.
   auto stored = storeUnderFreeName(ctx, g.dir(), stem + ".anterior", ".json", *body, true);
   if (stored) return writeJSON(res, Json{{"carpeta", g.dir()}, {"nombre", *stored}, {"ok", true}});
-  std::string err =
-      stored.failedWith(ErrorKind::exists) ? "no queda un nombre libre para la copia" : stored.error().text;
-  ctx.log->line("conservar", g.info().id, err);
-  errorAnswer(res, 500, err);
+  if (stored.failedWith(ErrorKind::exists)) {
+    ctx.log->line("conservar", g.info().id, "no queda un nombre libre para la copia");
+    return errorAnswer(res, 500, "no queda un nombre libre para la copia");
+  }
+  ctx.log->line("conservar", g.info().id, stored.error().text);
+  errorAnswer(res, 500, writeFailureText(stored.error(), joinPath(g.dir(), stem + ".anterior.json")));
 }
 
 void referencia(Context& ctx, Group&, Req& req, httplib::Response& res) {
@@ -194,7 +196,10 @@ void referencia(Context& ctx, Group&, Req& req, httplib::Response& res) {
     std::lock_guard lock(ctx.fileWriteMu);
     written = writeAtomic(path, *body);
   }
-  if (!written) return errorAnswer(res, 500, written.error().text);
+  if (!written) {
+    ctx.log->line("referencia", ref->kind, written.error().text);
+    return errorAnswer(res, 500, writeFailureText(written.error(), path));
+  }
   okAnswer(res);
 }
 

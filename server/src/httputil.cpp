@@ -1,5 +1,7 @@
 #include "httputil.h"
 
+#include "http.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -107,17 +109,16 @@ std::string htmlSafe(std::string_view s) {
 // ---- guards
 
 bool localHost(std::string_view host) {
-  std::string_view h = host;
-  if (!host.empty() && host[0] == '[') {
-    auto close = host.find(']');
-    if (close != std::string_view::npos && (close + 1 == host.size() ? false : host[close + 1] == ':') &&
-        host.find(':', close + 2) == std::string_view::npos)
-      h = host.substr(1, close - 1);
-  } else if (auto colon = host.find(':');
-             colon != std::string_view::npos && host.find(':', colon + 1) == std::string_view::npos) {
-    h = host.substr(0, colon);
+  for (std::string_view name : {"127.0.0.1", "localhost"}) {
+    if (host.substr(0, name.size()) != name) continue;
+    std::string_view port = host.substr(name.size());
+    if (port.empty()) return true;
+    if (port[0] != ':') continue;
+    port.remove_prefix(1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    return std::stoul(std::string(port)) <= 65535;
   }
-  return h == "127.0.0.1" || h == "localhost";
+  return false;
 }
 
 bool trusted(const httplib::Request& req) {
@@ -130,31 +131,87 @@ bool trusted(const httplib::Request& req) {
 
 std::string Req::param(const char* key) const { return r_.has_param(key) ? r_.get_param_value(key) : std::string(); }
 
+bool BodyMemory::take(std::size_t bytes, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mu_);
+  const std::uint64_t ticket = next_++;
+  bool got = changed_.wait_until(lock, deadline, [&] { return serving_ == ticket && free_ >= bytes; });
+  if (got) free_ -= bytes;
+  // The turn passes on either way; a body that gave up leaves its turn to
+  // the next, once every earlier one has had its own.
+  if (got || serving_ == ticket) {
+    ++serving_;
+  } else {
+    abandoned_.push_back(ticket);
+  }
+  while (std::find(abandoned_.begin(), abandoned_.end(), serving_) != abandoned_.end()) {
+    abandoned_.erase(std::find(abandoned_.begin(), abandoned_.end(), serving_));
+    ++serving_;
+  }
+  changed_.notify_all();
+  return got;
+}
+
+void BodyMemory::give(std::size_t bytes) {
+  std::lock_guard lock(mu_);
+  free_ += bytes;
+  changed_.notify_all();
+}
+
+Req::~Req() {
+  if (held_ && memory_) memory_->give(held_);
+}
+
 Result<std::string> Req::body(std::size_t limit, bool* over) {
   std::string out;
   bool overflow = false;
   bool ok = true;
   if (reader_) {
     consumed_ = true;
+    const bool chunked = !r_.get_header_value("Transfer-Encoding").empty();
+    std::size_t share = chunked ? limit : std::min(limit, announcedLength());
+    if (memory_) share = std::min(share, memory_->total());
+    if (memory_ && share > 0) {
+      if (!memory_->take(share, requestDeadline())) {
+        refusal_ = 503;
+        unread_ = true;
+        leaveBodyUnread(trusted(r_));
+        return fail(ErrorKind::timeout, "no hubo lugar en memoria para el cuerpo de la solicitud");
+      }
+      held_ = share;
+    }
     // Room for the whole body at once when its length is announced.
-    out.reserve(std::min(limit, announcedLength()));
+    out.reserve(share);
     ok = (*reader_)([&](const char* data, std::size_t len) {
       std::size_t room = limit - out.size();
       if (len > room) overflow = true;
       out.append(data, std::min(len, room));
-      return true;
+      return !overflow;
     });
+    // What is over the limit stays unread.
+    if (overflow) {
+      unread_ = true;
+      leaveBodyUnread(trusted(r_));
+      ok = true;
+    }
   } else {
     overflow = r_.body.size() > limit;
     out.assign(r_.body, 0, std::min(limit, r_.body.size()));
   }
   if (over) *over = overflow;
+  if (!ok && bodyLate()) {
+    refusal_ = 408;
+    return fail(ErrorKind::timeout, "la solicitud tardó demasiado en llegar");
+  }
   if (!ok) return fail(ErrorKind::io, "no se pudo leer el cuerpo de la solicitud");
   return out;
 }
 
-void Req::drain() {
-  if (reader_ && !consumed_ && !lengthMissing()) (void)body(0);  // what is read is dropped
+void Req::leaveRest() {
+  if (!reader_ || consumed_) return;
+  if (announcedLength() > 0 || !r_.get_header_value("Transfer-Encoding").empty()) {
+    unread_ = true;
+    leaveBodyUnread(trusted(r_));
+  }
 }
 
 std::size_t Req::announcedLength() const {

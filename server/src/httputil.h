@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,29 +41,64 @@ std::string htmlSafe(std::string_view compactJson);
 
 // ---- guards
 
-// True for a Host header that names the loopback address or "localhost".
+// True for a Host header that is exactly the loopback address or "localhost",
+// with or without a decimal port after a colon; nothing else, not even a
+// blank.
 bool localHost(std::string_view host);
 // True for a request that may change files or start programs.
 bool trusted(const httplib::Request& req);
 
 // ---- requests
 
+// What the bodies of all requests may hold in memory at once. A body takes
+// its share before it is read (its announced length, or the endpoint's limit
+// when the length is not announced) and gives it back when its request is
+// done; bodies that do not fit wait their turn, in the order they came.
+class BodyMemory {
+ public:
+  explicit BodyMemory(std::size_t total) : total_(total), free_(total) {}
+  // False when `deadline` passes first. A share larger than the whole
+  // budget is taken as the whole budget.
+  bool take(std::size_t bytes, std::chrono::steady_clock::time_point deadline);
+  std::size_t total() const { return total_; }
+  void give(std::size_t bytes);
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  const std::size_t total_;
+  std::size_t free_;
+  std::uint64_t next_ = 0, serving_ = 0;  // tickets: the turn of each waiting body
+  std::vector<std::uint64_t> abandoned_;  // turns of bodies that stopped waiting
+};
+
 // One request as the handlers see it, with a body read on demand up to a limit.
 class Req {
  public:
-  Req(const httplib::Request& r, const httplib::ContentReader* reader) : r_(r), reader_(reader) {}
+  Req(const httplib::Request& r, const httplib::ContentReader* reader, BodyMemory* memory = nullptr)
+      : r_(r), reader_(reader), memory_(memory) {}
+  ~Req();
+  Req(const Req&) = delete;
+  Req& operator=(const Req&) = delete;
   const httplib::Request& http() const { return r_; }
   const std::string& method() const { return r_.method; }
   // The first value of a query parameter; "" when missing.
   std::string param(const char* key) const;
 
-  // The body, cut at `limit` bytes; `over` tells whether more was sent. The
-  // rest is still read (and dropped) so the connection stays usable. An error
-  // (kind `io`) when the body could not be read.
+  // The body, cut at `limit` bytes; `over` tells whether more was sent. What
+  // is over the limit is not read: the connection closes after the answer.
+  // An error (kind `io`) when the body could not be read, (kind `timeout`)
+  // when it did not arrive in time or found no room in memory in time.
   Result<std::string> body(std::size_t limit, bool* over = nullptr);
-  // Reads the rest of an announced body; one without a length is never read
-  // (the library would wait for the peer to close).
-  void drain();
+  // A body the endpoint did not read is left unread (and the connection
+  // closes after the answer): a refused request costs no more than its head.
+  void leaveRest();
+  // Why the body could not be had, for the answer that replaces the
+  // endpoint's: 408 when it came too slowly, 503 when others held the
+  // memory too long; 0 otherwise.
+  int refusal() const { return refusal_; }
+  // Whether some of the body stays unread.
+  bool leftUnread() const { return unread_; }
 
   // The body's length as the head announced it; 0 when it did not.
   std::size_t announcedLength() const;
@@ -70,7 +109,11 @@ class Req {
  private:
   const httplib::Request& r_;
   const httplib::ContentReader* reader_;
+  BodyMemory* memory_;
+  std::size_t held_ = 0;  // taken from memory_
   bool consumed_ = false;
+  bool unread_ = false;
+  int refusal_ = 0;
 };
 
 // The text members of a JSON object whose keys match `names` without regard

@@ -16,14 +16,25 @@ enum class ErrorKind {
   exists,    // the name is taken
   io,        // the system refused: disk, permissions, network
   timeout,   // the time allowed ran out
+  tooLarge,  // more than the limit allows
+};
+
+// Why the system refused to write a file, as far as it tells: what a person
+// can do about it differs.
+enum class WriteCause {
+  other,
+  denied,  // held open by another program, read-only, or no permission
+  full,    // no room left on the disk
 };
 
 struct Error {
   ErrorKind kind;
   std::string text;
+  WriteCause cause = WriteCause::other;  // for kind `io` from a write
 };
 
 inline Error fail(ErrorKind kind, std::string text) { return {kind, std::move(text)}; }
+inline Error failWrite(WriteCause cause, std::string text) { return {ErrorKind::io, std::move(text), cause}; }
 
 template <typename T>
 class [[nodiscard]] Result {

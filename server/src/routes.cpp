@@ -153,7 +153,8 @@ Group* Context::group(std::string_view id) {
   return nullptr;
 }
 
-Server::Server(Context& ctx, const HttpLimits& limits) : ctx_(ctx), http_(makeHttpServer(limits)) {
+Server::Server(Context& ctx, const HttpLimits& limits)
+    : ctx_(ctx), http_(makeHttpServer(limits)), bodyMemory_(std::make_unique<BodyMemory>(limits.bodyMemory)) {
   // Answers are never compressed: over the loopback interface compression
   // only costs time (the library would pick brotli for a page, about 200 ms
   // for a workbench page). The library decides from the request's
@@ -180,10 +181,23 @@ Server::Server(Context& ctx, const HttpLimits& limits) : ctx_(ctx), http_(makeHt
     }
     std::size_t length = 0;
     {
-      Req req(r, &reader);
+      Req req(r, &reader, bodyMemory_.get());
       handle(ctx_, req, res);
-      req.drain();
+      req.leaveRest();
       length = req.announcedLength();
+      // A body that came too slowly, or found no room in time, gets the
+      // same answer whatever the endpoint.
+      if (req.refusal() == 408) {
+        errorAnswer(res, 408, "la solicitud tardó demasiado en llegar");
+      } else if (req.refusal() == 503) {
+        errorAnswer(res, 503, "el programa está recibiendo demasiados datos a la vez; vuelve a intentarlo");
+      }
+      // The answer says that the connection ends with it.
+      if (req.leftUnread() || req.refusal()) {
+        auto& headers = const_cast<httplib::Request&>(r).headers;
+        headers.erase("Connection");
+        headers.emplace("Connection", "close");
+      }
     }
     // A large body leaves the heap at its peak: give the free part back.
     if (length >= kMiB) platform::releaseMemory();

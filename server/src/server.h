@@ -26,6 +26,8 @@ struct Request;
 
 namespace aquor {
 
+class BodyMemory;
+
 inline constexpr const char* kDisplayName = "Aquor Veroduziri";
 inline constexpr const char* kAppIdentity = "aquor-vizizozori";
 
@@ -86,6 +88,7 @@ class Server {
  private:
   Context& ctx_;
   std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<BodyMemory> bodyMemory_;
   std::thread thread_;
   int port_ = -1;
   std::atomic<bool> stopping_{false};

@@ -3,7 +3,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
@@ -78,6 +77,20 @@ Status writeAtomicNew(const std::string& path, std::string_view bytes) {
   Status renamed = platform::renameNoReplace(*tmp, path);
   platform::removeFile(*tmp);  // left only when the rename did not happen
   return renamed;
+}
+
+std::string writeFailureText(const Error& e, std::string_view path) {
+  auto cut = path.find_last_of(platform::kPathSeparator == '/' ? "/" : "/\\");
+  std::string_view folder = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
+  std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  std::string where = "No se pudo guardar " + std::string(name) + " en la carpeta " + std::string(folder) + ": ";
+  switch (e.cause) {
+    case WriteCause::denied:
+      return where + "el archivo está abierto en otro programa o no se puede escribir en esa carpeta";
+    case WriteCause::full: return where + "no queda espacio en el disco";
+    case WriteCause::other: break;
+  }
+  return where + "el sistema no dejó escribir el archivo";
 }
 
 bool isTemporaryName(std::string_view name) {

@@ -60,6 +60,11 @@ Status writeAtomic(const std::string& path, const platform::Producer& produce);
 // Like writeAtomic, but never replaces an existing file (error kind `exists`).
 Status writeAtomicNew(const std::string& path, std::string_view bytes);
 
+// What a person is told when writing the file at `path` failed: which file,
+// in which folder, and what kept it from being written, in the program's own
+// words (the system's text, which names the temporary file, is for the log).
+std::string writeFailureText(const Error& e, std::string_view path);
+
 // A whole file read at once; error kind `missing` when it surely does not
 // exist, `io` for any other failure.
 Result<std::string> readFile(const std::string& path);

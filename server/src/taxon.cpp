@@ -19,6 +19,11 @@ namespace {
 
 const std::string kUserAgent = std::string("Aquor/") + kVersion + " (monitoreo ambiental)";
 constexpr const char* kMatchPath = "/v1/species/match";
+// A real match answer is under 2 KB and its longest text (a name with its
+// authorship) under a hundred bytes: anything far beyond that is not an
+// answer to show.
+constexpr std::size_t kAnswerBytes = 1024 * 1024;
+constexpr std::size_t kTextBytes = 1024;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -132,11 +137,94 @@ std::string limitText(std::chrono::milliseconds t) {
   return std::to_string(ms) + " ms";
 }
 
-std::string textMember(const nlohmann::json& o, const char* key) {
-  auto it = o.find(key);
-  if (it == o.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
+// Reads the text members of a match answer as they pass, without building
+// the document: what is ignored costs nothing, and every text (a key or a
+// value at any depth) is held to kTextBytes.
+class MatchReader final : public nlohmann::json::json_sax_t {
+ public:
+  explicit MatchReader(GbifMatch& m) : m_(m) {}
+
+  bool null() override { return scalar(); }
+  bool boolean(bool) override { return scalar(); }
+  bool number_integer(number_integer_t) override { return scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return scalar(); }
+  bool binary(binary_t&) override { return scalar(); }
+  bool string(string_t& v) override {
+    if (v.size() > kTextBytes) return tooLong();
+    if (target_) *target_ = std::move(v);
+    target_ = nullptr;
+    return true;
+  }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) object_ = true;
+    return open();
+  }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    key_.clear();
+    if (k.size() > kTextBytes) return tooLong();
+    target_ = depth_ == 1 ? member(k) : nullptr;
+    key_ = depth_ == 1 ? k : std::string();
+    return true;
+  }
+  bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception&) override {
+    if (problem_.empty()) problem_ = "respuesta de GBIF ilegible: JSON no válido cerca del byte " + std::to_string(at);
+    return false;
+  }
+
+  // What is wrong with the answer read, or "".
+  std::string problem() const {
+    if (!problem_.empty()) return problem_;
+    if (!object_) return "respuesta de GBIF ilegible: no es un objeto JSON";
+    return {};
+  }
+
+ private:
+  std::string* member(const std::string& k) {
+    const std::pair<const char*, std::string*> members[] = {{"matchType", &m_.matchType},
+                                                            {"canonicalName", &m_.canonicalName},
+                                                            {"scientificName", &m_.scientificName},
+                                                            {"status", &m_.status},
+                                                            {"kingdom", &m_.kingdom},
+                                                            {"phylum", &m_.phylum},
+                                                            {"class", &m_.klass},
+                                                            {"order", &m_.order},
+                                                            {"family", &m_.family},
+                                                            {"genus", &m_.genus}};
+    for (auto [name, field] : members)
+      if (k == name) return field;
+    return nullptr;
+  }
+  // A member that is not a text reads as empty.
+  bool scalar() {
+    target_ = nullptr;
+    return true;
+  }
+  bool open() {
+    target_ = nullptr;
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  bool tooLong() {
+    problem_ = "respuesta de GBIF ilegible: un texto" + (key_.empty() ? std::string() : " de \"" + key_ + "\"") +
+               " pasa de " + std::to_string(kTextBytes) + " bytes";
+    return false;
+  }
+
+  GbifMatch& m_;
+  std::string* target_ = nullptr;
+  std::string key_;
+  int depth_ = 0;
+  bool object_ = false;
+  std::string problem_;
+};
 
 void copyClassification(const GbifMatch& m, TaxResp& r) {
   r.aceptado = m.canonicalName;
@@ -185,33 +273,22 @@ Result<GbifMatch> gbifQuery(const GbifSettings& s, std::string_view name, bool g
   const std::string target = std::string(kMatchPath) + "?" + matchQuery(name, genus, kingdom);
   const std::string request = "GET " + s.base + target;
 
-  auto res = platform::httpGet(s.base, target, {{"User-Agent", kUserAgent}}, s.timeout);
+  auto res = platform::httpGet(s.base, target, {{"User-Agent", kUserAgent}}, s.timeout, kAnswerBytes);
   if (!res) {
     if (res.failedWith(ErrorKind::invalid)) return failure(request + ": dirección de GBIF no válida");
     if (res.failedWith(ErrorKind::timeout))
       return failure(request + ": tiempo de espera agotado (" + limitText(s.timeout) + ")");
+    if (res.failedWith(ErrorKind::tooLarge))
+      return failure("respuesta de GBIF demasiado grande: pasa de " + std::to_string(kAnswerBytes / 1024 / 1024) +
+                     " MiB");
     return failure(request + ": " + res.error().text);
   }
   if (res->status != 200) return failure(std::string("GBIF respondió ") + reasonPhrase(res->status));
 
-  nlohmann::json body;
-  try {
-    body = nlohmann::json::parse(res->body);
-  } catch (const nlohmann::json::parse_error& e) {
-    return failure("respuesta de GBIF ilegible: JSON no válido cerca del byte " + std::to_string(e.byte));
-  }
-  if (!body.is_object()) return failure("respuesta de GBIF ilegible: no es un objeto JSON");
   GbifMatch match;
-  match.matchType = textMember(body, "matchType");
-  match.canonicalName = textMember(body, "canonicalName");
-  match.scientificName = textMember(body, "scientificName");
-  match.status = textMember(body, "status");
-  match.kingdom = textMember(body, "kingdom");
-  match.phylum = textMember(body, "phylum");
-  match.klass = textMember(body, "class");
-  match.order = textMember(body, "order");
-  match.family = textMember(body, "family");
-  match.genus = textMember(body, "genus");
+  MatchReader reader(match);
+  nlohmann::json::sax_parse(res->body, &reader);
+  if (std::string problem = reader.problem(); !problem.empty()) return failure(problem);
   return match;
 }
 

@@ -2,6 +2,7 @@
 // lengths, multipart bodies, and the headers that keep pages out of frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -228,6 +229,109 @@ TEST(ConnectionBody, MultipartBodiesGetTheNormalAnswer) {
   EXPECT_NE(stored.find("Content-Disposition: form-data; name=\"archivo\"; filename=\"datos.json\""), std::string::npos)
       << stored;
   EXPECT_NE(stored.find("{\"a\":1}"), std::string::npos);
+}
+
+// A refused request is answered at once and its body is never waited for.
+TEST(ConnectionBody, RefusedBodyIsNotReadOut) {
+  ServerFixture f;
+  for (const std::string path : {"/g/macro/api/datos", "/api/ping", "/g/macro/api/nada"}) {
+    SCOPED_TRACE(path);
+    RawConnection c(f.port);
+    ASSERT_TRUE(c.send("PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\n{"));
+    const auto t0 = Clock::now();
+    // Nothing more is sent: the answer comes, and the connection ends, without it.
+    std::string answer = c.readAll();
+    EXPECT_LT(since(t0), 3000ms);
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("HTTP/1.1 ", 1), std::string::npos) << "one answer only: " << answer;
+  }
+  EXPECT_FALSE(fs::exists(f.groupFile("macro")));
+}
+
+// Head and body share one time limit, however steadily the bytes trickle.
+TEST(ConnectionBody, OneDeadlineForHeadAndBody) {
+  HttpLimits limits;
+  limits.headTime = 1000ms;
+  limits.requestTime = 1500ms;
+  ServerFixture f(ServerFixture::defaultTree(), {"http://127.0.0.1:9", 500ms}, limits);
+  RawConnection c(f.port);
+  const std::string head =
+      "PUT /g/macro/api/datos HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Aquor: 1\r\nContent-Length: 1000\r\n\r\n";
+  const auto t0 = Clock::now();
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    // The head within its own limit, then a byte of the body every 200 ms.
+    for (std::size_t i = 0; i < head.size() && !stop; i += 10) {
+      c.send(head.substr(i, 10));
+      std::this_thread::sleep_for(50ms);
+    }
+    while (!stop && c.send(" ")) std::this_thread::sleep_for(200ms);
+  });
+  std::string answer = c.readAll();
+  const Ms after = since(t0);
+  stop = true;
+  trickle.join();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 408 ", 0), 0u) << answer;
+  EXPECT_NE(answer.find("\r\n\r\nla solicitud tardó demasiado en llegar\n"), std::string::npos) << answer;
+  EXPECT_GE(after, 1400ms);
+  EXPECT_LT(after, 4500ms);
+  EXPECT_FALSE(fs::exists(f.groupFile("macro")));
+}
+
+// Answers a trusted /api/info on a connection of its own; the time it took.
+Ms timedInfo(int port, std::string* answer = nullptr) {
+  const auto t = Clock::now();
+  std::string got =
+      rawRequest(port, "GET /api/info HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Aquor: 1\r\nConnection: close\r\n\r\n");
+  if (answer) *answer = got;
+  return since(t);
+}
+
+// 1024 connections each sending a body a byte at a time: with or without
+// trust, the page's requests are still answered at once, on new connections.
+TEST(ConnectionBody, TricklingBodiesNeverStopTheServer) {
+  for (bool trusted : {false, true}) {
+    SCOPED_TRACE(trusted ? "trusted" : "untrusted");
+    ServerFixture f;
+    constexpr int kSlow = 1024;
+    const std::string head = std::string("PUT /g/macro/api/datos HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
+                             (trusted ? "X-Aquor: 1\r\n" : "") + "Content-Length: 1000000\r\n\r\n{";
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < kSlow; ++i) {
+      slow.push_back(std::make_unique<RawConnection>(f.port));
+      ASSERT_TRUE(slow.back()->connected()) << i;
+      slow.back()->send(head);
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+      // A byte on each about every second, spread evenly over the second.
+      while (!stop)
+        for (std::size_t i = 0; i < slow.size() && !stop; ++i) {
+          slow[i]->send(" ");
+          std::this_thread::sleep_for(1ms);
+        }
+    });
+    // Let the server take them all in first.
+    std::string first;
+    timedInfo(f.port, &first);
+    EXPECT_EQ(first.rfind("HTTP/1.1 200 ", 0), 0u) << first;
+    std::vector<Ms> times;
+    for (int i = 0; i < 20; ++i) {
+      std::string answer;
+      times.push_back(timedInfo(f.port, &answer));
+      EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << i << ": " << answer;
+      EXPECT_NE(answer.find("\"app\":\"aquor-vizizozori\""), std::string::npos) << answer;
+      std::this_thread::sleep_for(50ms);
+    }
+    stop = true;
+    trickle.join();
+    std::string all;
+    for (auto t : times) all += std::to_string(t.count()) + " ";
+    std::sort(times.begin(), times.end());
+    EXPECT_LT(times[times.size() / 2], 50ms) << all;
+    EXPECT_LT(times.back(), 100ms) << all;
+    EXPECT_FALSE(fs::exists(f.groupFile("macro")));
+  }
 }
 
 TEST(ConnectionPages, NoSiteMayFrameThem) {

@@ -173,6 +173,67 @@ TEST(GroupData, RefusedSavesLeaveFileAndBackupUntouched) {
   }
 }
 
+TEST(WriteFailure, WordsNameTheFileItsFolderAndTheCause) {
+  const std::string dir = joinPath(joinPath("raíz", "Aquor Vizizozori"), "Fitobentos");
+  const std::string file = joinPath(dir, "datos-fitobentos.json");
+  const std::string where = "No se pudo guardar datos-fitobentos.json en la carpeta " + dir + ": ";
+  const std::string raw = "rename " + file + ".fc3ba9-2.tmp " + file + ": Access denied";
+  struct Case {
+    WriteCause cause;
+    std::string words;
+  } cases[] = {
+      {WriteCause::denied, "el archivo está abierto en otro programa o no se puede escribir en esa carpeta"},
+      {WriteCause::full, "no queda espacio en el disco"},
+      {WriteCause::other, "el sistema no dejó escribir el archivo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(writeFailureText(failWrite(c.cause, raw), file), where + c.words);
+}
+
+// A save the system refuses: the page is told, in the program's words, which
+// data file and folder, never the temporary file; the log keeps the system's
+// own text.
+TEST(GroupData, RefusedWriteIsToldInPlainWordsAndLoggedAsItCame) {
+  ServerFixture f;
+  auto cli = f.client();
+  const std::string file = f.groupFile("fitobentos");
+  const std::string where = "No se pudo guardar datos-fitobentos.json en la carpeta " + f.groupDir("fitobentos") + ": ";
+  // A folder where the data file should be cannot be replaced by a file.
+  fs::create_directories(platform::fsPath(file) / "dentro");
+#ifdef _WIN32
+  const std::string folderWords = "el archivo está abierto en otro programa o no se puede escribir en esa carpeta";
+#else
+  const std::string folderWords = "el sistema no dejó escribir el archivo";
+#endif
+  auto res = cli.Put("/g/fitobentos/api/datos", kTrusted, "{\"a\":1}", "application/json");
+  expectAnswer(res, 500, kText, where + folderWords + "\n");
+  const std::string log = slurp(f.dataDir + "/aquor.log");
+  EXPECT_NE(log.find("guardar fitobentos"), std::string::npos) << log;
+  EXPECT_NE(log.find(".tmp"), std::string::npos) << log;
+  fs::remove_all(platform::fsPath(file));
+
+#ifdef _WIN32
+  // The data file held open by another program, as sync and antivirus
+  // tools do.
+  spit(file, "{\"antes\":1}");
+  HANDLE held = CreateFileW(platform::fsPath(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  res = cli.Put("/g/fitobentos/api/datos", kTrusted, "{\"a\":2}", "application/json");
+  CloseHandle(held);
+  expectAnswer(res, 500, kText,
+               where + "el archivo está abierto en otro programa o no se puede escribir en esa carpeta\n");
+  EXPECT_EQ(slurp(file), "{\"antes\":1}");
+#else
+  // A folder without write permission (which does not hold for root).
+  if (::geteuid() != 0) {
+    fs::permissions(platform::fsPath(f.groupDir("fitobentos")), fs::perms::owner_read | fs::perms::owner_exec);
+    res = cli.Put("/g/fitobentos/api/datos", kTrusted, "{\"a\":2}", "application/json");
+    fs::permissions(platform::fsPath(f.groupDir("fitobentos")), fs::perms::owner_all);
+    expectAnswer(res, 500, kText,
+                 where + "el archivo está abierto en otro programa o no se puede escribir en esa carpeta\n");
+  }
+#endif
+}
+
 TEST(GroupData, StateWhoseIndentationWouldExplodeIsRefusedWithoutLoss) {
   ServerFixture f;
   spit(f.groupFile("macro"), "{\"antes\": 1}");
@@ -293,8 +354,7 @@ TEST(GroupData, BackupIsReplacedWholeAndLinksAreLeftAlone) {
   const std::string zooBackup = below(f.groupDir("zooplancton"), {"datos-zooplancton.respaldo.json"});
   if (symlinkMade(target, zooBackup)) {
     spit(f.groupFile("zooplancton"), "{\"antes\": 1}");
-    expectAnswer(cli.Put("/g/zooplancton/api/datos", kTrusted, "{\"despues\":1}", "application/json"), 200, kJson,
-                 kOk);
+    expectAnswer(cli.Put("/g/zooplancton/api/datos", kTrusted, "{\"despues\":1}", "application/json"), 200, kJson, kOk);
     EXPECT_EQ(slurp(f.groupFile("zooplancton")), "{\n  \"despues\": 1\n}");
     EXPECT_TRUE(fs::is_symlink(zooBackup));
     EXPECT_EQ(fs::read_symlink(zooBackup), target);
@@ -396,19 +456,59 @@ TEST(GroupExport, SimultaneousExportsOfOneNameKeepEveryWorkbook) {
   }
 }
 
+// Bodies arriving together hold no more memory in all than the budget: the
+// ones that do not fit wait their turn, and every one is stored.
+TEST(GroupExport, ConcurrentLargeBodiesStayWithinTheMemoryBudget) {
+  HttpLimits limits;
+  limits.bodyMemory = std::size_t{64} << 20;
+  ServerFixture f(ServerFixture::defaultTree(), {"http://127.0.0.1:9", std::chrono::milliseconds(500)}, limits);
+  constexpr int kBodies = 8;
+  const std::string book(std::size_t{32} << 20, 'x');  // 8 of these would be 256 MiB
+  PeakMemory peak;
+  const auto base = peak.bytes();
+  std::vector<std::string> answers(kBodies);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kBodies; ++i)
+    senders.emplace_back([&, i] {
+      // The one copy of the workbook serves every sender.
+      RawConnection c(f.port);
+      c.send("POST /g/peces/api/exportar?nombre=libro" + std::to_string(i) +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Aquor: 1\r\nConnection: close\r\nContent-Length: " +
+             std::to_string(book.size()) + "\r\n\r\n");
+      c.send(book);
+      answers[i] = c.readAll();
+    });
+  for (auto& t : senders) t.join();
+  for (int i = 0; i < kBodies; ++i) {
+    EXPECT_EQ(answers[i].rfind("HTTP/1.1 200 ", 0), 0u) << i << ": " << answers[i].substr(0, 200);
+    EXPECT_EQ(fs::file_size(platform::fsPath(f.groupDir("peces")) / ("libro" + std::to_string(i) + ".xlsx")),
+              book.size());
+  }
+  // The budget and a little more (buffers, threads); all eight at once
+  // would be 256 MiB.
+  if (base && peak.bytes()) {
+    EXPECT_LT(*peak.bytes() - *base, std::size_t{96} << 20);
+  }
+}
+
 TEST(GroupExport, OversizedWorkbookIsRefusedAndNotStored) {
   ServerFixture f;
-  std::string big(256 * 1024 * 1024 + 1, 'x');
-  // The whole body crosses before the answer: on a loaded machine that takes
-  // longer than the usual client's 30 s.
-  auto cli = f.client();
-  cli.set_read_timeout(180, 0);
-  cli.set_write_timeout(180, 0);
-  auto res = cli.Post("/g/macro/api/exportar?nombre=grande", kTrusted, big, "application/octet-stream");
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 413);
-  EXPECT_EQ(res->get_header_value("Content-Type"), kText);
-  EXPECT_FALSE(fs::exists(f.groupDir("macro") + "/grande.xlsx"));
+  // One byte over, and far over: the page's browser sends the whole body
+  // before it reads the answer, and must get the answer, not a reset.
+  for (std::size_t over : {std::size_t{1}, std::size_t{48} << 20}) {
+    SCOPED_TRACE(over);
+    std::string big(256 * 1024 * 1024 + over, 'x');
+    // The whole body crosses before the answer: on a loaded machine that takes
+    // longer than the usual client's 30 s.
+    auto cli = f.client();
+    cli.set_read_timeout(180, 0);
+    cli.set_write_timeout(180, 0);
+    auto res = cli.Post("/g/macro/api/exportar?nombre=grande", kTrusted, big, "application/octet-stream");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 413);
+    EXPECT_EQ(res->get_header_value("Content-Type"), kText);
+    EXPECT_FALSE(fs::exists(f.groupDir("macro") + "/grande.xlsx"));
+  }
 }
 
 TEST(GroupReference, StoreReadAndDelete) {
@@ -518,9 +618,9 @@ TEST(GroupKeepAside, EarlierContentGoesToAFileOfItsOwn) {
   expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, "{\"nuevo\":1}", "application/json"), 200, kJson, kOk);
   expectAnswer(cli.Put("/g/macro/api/datos", kTrusted, "{\"nuevo\":2}", "application/json"), 200, kJson, kOk);
   EXPECT_EQ(slurp(dir + "/datos-macroinvertebrados.anterior.json"), "{\"sites\": [1.50]}");
-  expectAnswer(
-      cli.Post("/g/peces/api/conservar", kTrusted, "x", "text/plain"), 200, kJson,
-      "{\"carpeta\":" + jsonString(f.groupDir("peces")) + ",\"nombre\":\"datos-ictiologia.anterior.json\",\"ok\":true}\n");
+  expectAnswer(cli.Post("/g/peces/api/conservar", kTrusted, "x", "text/plain"), 200, kJson,
+               "{\"carpeta\":" + jsonString(f.groupDir("peces")) +
+                   ",\"nombre\":\"datos-ictiologia.anterior.json\",\"ok\":true}\n");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The path and HTTP helpers on their own: cleaning and escaping paths, content
-// types, the Host and trust tests, reading text members of a JSON object.
+// types, the Host and trust tests, reading text members of a JSON object,
+// the memory budget of request bodies.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "httputil.h"
 
@@ -74,8 +78,22 @@ TEST(Guards, LoopbackHosts) {
       {"127.0.0.1:1:2", false},
       {"", false},
       {"127.0.0.1.evil.example", false},
+      {"localhost:65535", true},
+      {"localhost:0", true},
+      {"127.0.0.1:80@evil.com", false},
+      {"localhost@evil.com", false},
+      {"localhost:abc", false},
+      {"localhost:", false},
+      {"localhost:+80", false},
+      {"localhost:65536", false},
+      {"localhost:123456", false},
+      {"127.0.0.1 ", false},
+      {"127.0.0.1:80 ", false},
+      {" localhost", false},
+      {"localhost\t", false},
+      {"127.0.0.1%3A80", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(localHost(c.host), c.ok) << c.host;
+  for (const auto& c : cases) EXPECT_EQ(localHost(c.host), c.ok) << "[" << c.host << "]";
 }
 
 TEST(Guards, TrustedRequests) {
@@ -125,6 +143,52 @@ TEST(Requests, TextMembersOfAnObject) {
     EXPECT_EQ(m.values[0], c.nombre) << c.body;
     EXPECT_EQ(m.values[1], c.modo) << c.body;
   }
+}
+
+}  // namespace
+}  // namespace aquor
+
+namespace aquor {
+namespace {
+
+TEST(BodyMemoryBudget, SharesWaitTheirTurnAndGiveUpAtTheirDeadline) {
+  using namespace std::chrono_literals;
+  const auto soon = [] { return std::chrono::steady_clock::now() + 50ms; };
+  BodyMemory m(100);
+  EXPECT_TRUE(m.take(60, soon()));
+  // No room: waits until its deadline, then its turn passes on.
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(m.take(60, soon()));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 45ms);
+  EXPECT_TRUE(m.take(40, soon()));
+  // A share larger than all is taken once everything is free again.
+  std::thread later([&] {
+    std::this_thread::sleep_for(20ms);
+    m.give(60);
+    m.give(40);
+  });
+  EXPECT_TRUE(m.take(m.total(), std::chrono::steady_clock::now() + 2s));
+  later.join();
+  // One waiting first for a large share keeps a later small one behind it.
+  m.give(50);
+  std::atomic<int> order{0};
+  int bigAt = 0, smallAt = 0;
+  std::thread big([&] {
+    EXPECT_TRUE(m.take(100, std::chrono::steady_clock::now() + 2s));
+    bigAt = ++order;
+  });
+  std::this_thread::sleep_for(30ms);
+  std::thread small([&] {
+    EXPECT_TRUE(m.take(10, std::chrono::steady_clock::now() + 2s));
+    smallAt = ++order;
+  });
+  std::this_thread::sleep_for(30ms);
+  m.give(50);
+  big.join();
+  m.give(100);
+  small.join();
+  EXPECT_EQ(bigAt, 1);
+  EXPECT_EQ(smallAt, 2);
 }
 
 }  // namespace

@@ -75,6 +75,47 @@ TEST(RoutesHost, OnlyLoopbackNamesPass) {
   EXPECT_NE(raw.find("\r\n\r\nhost no permitido\n"), std::string::npos) << raw;
 }
 
+// Host headers as they come on the wire: the library would trim blanks,
+// decode escapes and keep the first of two, so these are judged before it.
+TEST(RoutesHost, RawHostHeaders) {
+  ServerFixture f;
+  const std::string p = std::to_string(f.port);
+  struct Case {
+    std::string headers;
+    bool allowed;
+  } cases[] = {
+      {"Host: 127.0.0.1:" + p + "\r\n", true},
+      {"host:localhost\r\n", true},
+      {"HOST: \t localhost:" + p + "\r\n", true},
+      {"Host: 127.0.0.1:80@evil.com\r\n", false},
+      {"Host: localhost:abc\r\n", false},
+      {"Host: 127.0.0.1 \r\n", false},
+      {"Host: localhost:" + p + "\t\r\n", false},
+      {"Host: 127.0.0.1\r\nHost: 127.0.0.1\r\n", false},
+      {"Host: 127.0.0.1\r\nhost: evil.example\r\n", false},
+      {"Host: evil.example\r\nHost: 127.0.0.1\r\n", false},
+      {"Host: 127.0.0.1%3A" + p + "\r\n", false},
+      {"Host: %6cocalhost\r\n", false},
+      {"Host:\r\n", false},
+      {"Host : 127.0.0.1\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headers);
+    // A refused request changes nothing, even when it is trusted.
+    std::string answer = rawRequest(f.port, "POST /api/abrir-carpeta HTTP/1.1\r\n" + c.headers +
+                                                "X-Aquor: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    if (c.allowed) {
+      EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+      continue;
+    }
+    EXPECT_EQ(answer.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << answer;
+    EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "host no permitido\n");
+    EXPECT_EQ(answer.find("Cache-Control"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << answer;
+  }
+  EXPECT_EQ(f.openedNow().size(), 3u);
+}
+
 TEST(RoutesTrust, OriginAndHeaderTable) {
   ServerFixture f;
   auto cli = f.client();

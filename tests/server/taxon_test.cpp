@@ -1,5 +1,6 @@
 // Taxon lookup against a fake species-match service on loopback.
 #include "taxon.h"
+#include "testutil.h"
 #include "version.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -42,11 +44,16 @@ struct Seen {
 
 // How the fake answers one request.
 struct Reply {
-  enum Kind { Normal, Hang, Dribble };
+  // Stream: `body`, then the letter a up to `length` bytes in all, with a
+  // Content-Length or in chunks.
+  enum Kind { Normal, Hang, Dribble, Stream };
   int status = 200;
   std::string body = R"({"matchType":"NONE","confidence":100})";
   Kind kind = Normal;
   std::string location;  // sent as Location when not empty
+  std::string encoding;  // sent as Content-Encoding when not empty
+  std::size_t length = 0;
+  bool chunked = false;
 };
 
 Reply status(int code) {
@@ -131,6 +138,30 @@ class FakeGbif {
     }
     res.status = r.status;
     if (!r.location.empty()) res.set_header("Location", r.location);
+    if (!r.encoding.empty()) res.set_header("Content-Encoding", r.encoding);
+    if (r.kind == Reply::Stream) {
+      // A type the library does not compress on its own.
+      const char* type = "application/octet-stream";
+      auto provide = [r, fill = std::string(64 * 1024, 'a')](size_t offset, httplib::DataSink& sink) {
+        if (offset >= r.length) {
+          sink.done();
+          return true;
+        }
+        if (offset < r.body.size()) return sink.write(r.body.data() + offset, r.body.size() - offset);
+        return sink.write(fill.data(), std::min(fill.size(), r.length - offset));
+      };
+      if (r.chunked)
+        res.set_chunked_content_provider(type, provide);
+      else
+        res.set_content_provider(r.length, type, [provide](size_t offset, size_t, httplib::DataSink& sink) {
+          return provide(offset, sink);
+        });
+      return;
+    }
+    if (!r.encoding.empty()) {
+      res.set_content(r.body, "application/octet-stream");
+      return;
+    }
     if (r.kind == Reply::Dribble) {
       // Headers at once, then one byte of a long body every 100 ms.
       res.set_content_provider(200, "application/json", [this](size_t, size_t, httplib::DataSink& sink) {
@@ -537,6 +568,123 @@ TEST(GbifQuery, SilentServerTimesOutWithWholeSecondsInText) {
   EXPECT_EQ(err, "GET " + fake.base() +
                      "/v1/species/match?name=Baetis: tiempo de espera "
                      "agotado (1 s)");
+}
+
+// --- hostile answers ---------------------------------------------------------
+
+constexpr std::size_t kGiB = std::size_t{1} << 30;
+
+Reply stream(std::size_t length, bool chunked, std::string start = R"({"matchType":"EXACT","canonicalName":")") {
+  Reply r;
+  r.kind = Reply::Stream;
+  r.body = std::move(start);
+  r.length = length;
+  r.chunked = chunked;
+  return r;
+}
+
+// A gzip member of about `packed` bytes whose DEFLATE stream inflates to
+// 1032 times as much: one literal zero, then copies of 258 bytes at distance
+// 1, each written in two bits by a dynamic Huffman block whose only codes are
+// the literal 0, the end of the block and the length 258. Written out here
+// because the Windows build has no compression library.
+std::string gzipBomb(std::size_t packed) {
+  std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+  unsigned bits = 0;
+  int used = 0;
+  auto put = [&](unsigned value, int count) {  // LSB first, as DEFLATE packs numbers
+    for (int i = 0; i < count; ++i) {
+      bits |= ((value >> i) & 1u) << used;
+      if (++used == 8) {
+        out += static_cast<char>(bits);
+        bits = 0;
+        used = 0;
+      }
+    }
+  };
+  auto code = [&](unsigned value, int count) {  // Huffman codes go most significant bit first
+    for (int i = count - 1; i >= 0; --i) put((value >> i) & 1u, 1);
+  };
+  put(1, 1);   // last block
+  put(2, 2);   // dynamic Huffman codes
+  put(29, 5);  // 286 literal/length codes
+  put(0, 5);   // 1 distance code
+  put(14, 4);  // 18 code-length codes, in the order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1
+  for (int len : {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2}) put(static_cast<unsigned>(len), 3);
+  // Code-length codes: 18 -> 0, 1 -> 10, 2 -> 11.
+  code(3, 2);               // literal 0: length 2
+  code(0, 1), put(127, 7);  // 138 zeros
+  code(0, 1), put(106, 7);  // 117 zeros: literals 1 to 255
+  code(3, 2);               // end of block: length 2
+  code(0, 1), put(17, 7);   // 28 zeros: lengths 257 to 284
+  code(2, 2);               // length 258: length 1
+  code(2, 2);               // distance 1: length 1
+  // Literal/length codes: 285 -> 0, literal 0 -> 10, end -> 11; distance 1 -> 0.
+  code(2, 2);
+  while (out.size() < packed) put(0, 8);  // four copies of 258 bytes per byte
+  code(3, 2);
+  put(0, 7);
+  out.append(8, '\0');  // trailer; never reached
+  return out;
+}
+
+Reply gzipped(std::string b) {
+  Reply r;
+  r.body = std::move(b);
+  r.encoding = "gzip";
+  return r;
+}
+
+TEST(GbifQuery, HostileAnswersAreRefusedWithinBoundedMemory) {
+  const std::string tooLarge = "respuesta de GBIF demasiado grande: pasa de 1 MiB";
+  const std::string longText = R"({"matchType":"EXACT","canonicalName":")" + std::string(2000, 'a') + R"("})";
+  const std::string longNote = R"({"matchType":"EXACT","note":")" + std::string(600000, 'n') + R"("})";
+  const std::string longKey = R"({"matchType":"EXACT",")" + std::string(5000, 'k') + R"(":1})";
+#ifdef _WIN32
+  // The Windows client asks for no compression and inflates nothing: the
+  // bytes come as they were sent, and are no JSON.
+  const std::string bomb = "respuesta de GBIF ilegible: JSON no válido cerca del byte 1";
+#else
+  const std::string bomb = tooLarge;
+#endif
+  const FailCase cases[] = {
+      {"1 GiB with its length", stream(kGiB, false), tooLarge},
+      {"1 GiB in chunks", stream(kGiB, true), tooLarge},
+      {"200 MB text in a valid answer", stream(200'000'000, false), tooLarge},
+      {"1 MiB and one byte", stream((1 << 20) + 1, true, "{\"a\":\""), tooLarge},
+      {"1 MB of gzip inflating to 1 GiB", gzipped(gzipBomb(1'000'000)), bomb},
+      {"2000-byte name", body(longText),
+       "respuesta de GBIF ilegible: un texto de \"canonicalName\" pasa de 1024 bytes"},
+      {"600 kB note", body(longNote), "respuesta de GBIF ilegible: un texto de \"note\" pasa de 1024 bytes"},
+      {"5000-byte key", body(longKey), "respuesta de GBIF ilegible: un texto pasa de 1024 bytes"},
+  };
+  aquor::test::PeakMemory peak;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeGbif fake([&](const Seen&) { return c.reply; });
+    peak.restart();
+    // Time enough to read all of an answer that nothing stops.
+    TaxResp r = aquor::taxonLookup(settings(fake, 20s), "Baetis rhodani", "", "rhodani", "");
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(r.mensaje, c.error);
+    EXPECT_EQ(r.aceptado, "");
+    EXPECT_EQ(fake.seen().size(), 1u);
+    if (auto bytes = peak.bytes()) {
+      EXPECT_LT(*bytes, std::size_t{64} << 20);
+    }
+  }
+}
+
+TEST(GbifQuery, AnswersJustWithinTheLimitsAreRead) {
+  // 1 MiB exactly, made of white space after a real answer whose name has
+  // 1024 bytes.
+  const std::string answer = matchJson("EXACT", "Baetis", "Animalia", std::string(1024, 'b'));
+  const std::string padded = answer + std::string((1 << 20) - answer.size(), ' ');
+  FakeGbif fake([&](const Seen&) { return body(padded); });
+  auto m = aquor::gbifQuery(settings(fake, 5s), "Baetis", false, "");
+  ASSERT_TRUE(m) << m.error().text;
+  EXPECT_EQ(m->canonicalName, std::string(1024, 'b'));
+  EXPECT_EQ(m->genus, "Baetis");
 }
 
 // Certificates: the Linux build checks them with OpenSSL against the system

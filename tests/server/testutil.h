@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -233,5 +234,26 @@ struct ServerFixture {
 };
 
 inline const httplib::Headers kTrusted{{"X-Aquor", "1"}};
+
+// The most memory the process held at once since the last restart(), in
+// bytes; nothing where the system cannot tell (Windows here: its peak
+// cannot be restarted).
+class PeakMemory {
+ public:
+  PeakMemory() { restart(); }
+  void restart() {
+#ifndef _WIN32
+    std::ofstream("/proc/self/clear_refs") << "5";
+#endif
+  }
+  std::optional<std::size_t> bytes() const {
+#ifndef _WIN32
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+#endif
+    return std::nullopt;
+  }
+};
 
 }  // namespace aquor::test

@@ -3,7 +3,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import fs from 'node:fs';
+
 import { makeSaver, SAVE_FAILED, SAVE_CONFLICT, REVISION_HEADER, conflictKey } from '../../workbench/frame/save.js';
+import { makeTranslator } from '../../workbench/frame/i18n.js';
 
 const answer = (status, revision) => ({
   ok: status >= 200 && status < 300,
@@ -115,4 +118,47 @@ test('a failed save goes again when the server answers, not before', async () =>
   assert.equal(server.stored, '{"cambio":"pendiente"}');
   assert.deepEqual(p.statuses.at(-1), ['Guardado a las 10:00', false]);
   assert.equal(p.saver.retryFailed(), null, 'saved: nothing more to retry');
+});
+
+test('a write the system refused shows the server\'s words, in the page\'s language, and is tried again', async () => {
+  const words =
+    'No se pudo guardar datos-fitobentos.json en la carpeta C:\\Users\\Ana\\Documents\\Aquor Vizizozori\\Fitobentos: ' +
+    'el archivo está abierto en otro programa o no se puede escribir en esa carpeta';
+  const server = fakeServer();
+  const refused = { answer: null };
+  const fetch = server.fetch;
+  server.fetch = async (url, init) => {
+    if (!refused.answer) return fetch(url, init);
+    server.requests.push({ url, ...init });
+    return refused.answer;
+  };
+  const p = page(server);
+  p.saver.setRevision('r0');
+  const cases = [
+    [{ ...answer(500), text: async () => words + '\n' }, words],
+    // No words to show: the general advice.
+    [{ ...answer(500), text: async () => '' }, SAVE_FAILED],
+    [{ ...answer(500), text: async () => { throw new TypeError('network'); } }, SAVE_FAILED],
+    [{ ...answer(502), text: async () => 'Bad Gateway' }, SAVE_FAILED],
+  ];
+  for (const [res, shown] of cases) {
+    refused.answer = res;
+    assert.equal(await p.edit({ x: shown.length }), false);
+    assert.deepEqual(p.statuses.at(-1), [shown, true]);
+    assert.equal(p.saver.isPending(), true);
+  }
+  refused.answer = null;
+  assert.equal(await p.saver.retryFailed(), true);
+  assert.deepEqual(p.statuses.at(-1), ['Guardado a las 10:00', false]);
+
+  // The words come translated through the dictionaries, path and name kept.
+  const folder = 'C:\\Users\\Ana\\Documents\\Aquor Vizizozori\\Fitobentos';
+  const expected = {
+    en: `Could not save datos-fitobentos.json in the folder ${folder}: the file is open in another program or the folder cannot be written to`,
+    pt: `Não foi possível salvar datos-fitobentos.json na pasta ${folder}: o arquivo está aberto em outro programa ou não é possível gravar nessa pasta`,
+  };
+  for (const lang of ['en', 'pt']) {
+    const dict = JSON.parse(fs.readFileSync(new URL(`../../workbench/frame/i18n/${lang}.json`, import.meta.url), 'utf8'));
+    assert.equal(makeTranslator(lang, dict).tr(words), expected[lang]);
+  }
 });

@@ -49,6 +49,15 @@ export const SAVE_HELD = 'No se guardó en el archivo: no se pudo leer. Tus camb
 // The browser-storage keys of kept states (kept.js).
 export { conflictKey } from './kept.js';
 
+// The plain-text message of an error answer, or '' when there is none.
+async function serverWords(res) {
+  try {
+    return typeof res.text === 'function' ? (await res.text()).trim() : '';
+  } catch {
+    return '';
+  }
+}
+
 // deps: { serialize() → text, server (bool), key, storage {getItem,
 // setItem}, fetch, timers: {set, clear}, status(text, warn), savedText() →
 // "Guardado a las HH:MM", conflict() (optional: called once when another
@@ -116,7 +125,15 @@ export function makeSaver(deps) {
         deps.status(deps.refused ? deps.refused(why) : SAVE_FAILED, true);
         return false;
       }
-      if (!res.ok) throw new Error(String(res.status));
+      if (!res.ok) {
+        // A write the system refused: the server says in its own words which
+        // file, where, and why; that is what the person can act on.
+        const words = res.status === 500 ? await serverWords(res) : '';
+        pending = true;
+        failed = true;
+        deps.status(words || SAVE_FAILED, true);
+        return false;
+      }
       const next = res.headers?.get?.(REVISION_HEADER);
       if (next) revision = next;
       failed = false;
