@@ -34,9 +34,9 @@ const folderOf = (rel) => (rel.includes(path.sep) ? rel.split(path.sep)[0] : 'ma
 
 // Edges allowed for now, each with its reason.
 const KNOWN = new Map([]);
-const CHARTS = path.join('analyses', 'charts') + path.sep;
+const CHARTS = 'charts' + path.sep;
 // The statistics (regression, Student's t) serve the fish fits as well.
-const STATS = path.join('analyses', 'stats.js');
+const STATS = path.join('stats', 'stats.js');
 
 test('the frame imports only the frame; a feature imports itself and the frame', () => {
   const g = graph();
@@ -52,12 +52,12 @@ test('the frame imports only the frame; a feature imports itself and the frame',
       const toolkit = (d.startsWith(CHARTS) || d === STATS) && !(file.startsWith(CHARTS) || file === STATS);
       // The workbook writer and the sheets' shared parts (export/), so that
       // each feature builds the sheets of what it owns.
-      const shared = to === 'frame' || to === 'taxa' || to === 'export' || toolkit;
-      const ok = from === 'main' || to === from || (from !== 'frame' && shared);
+      const shared = to === 'frame' || to === 'taxa' || to === 'workbook' || toolkit;
+      const ok = from === 'main' || to === from || (from === 'charts' && to === 'stats') || (from !== 'frame' && shared);
       const inToolkit = (f) => f.startsWith(CHARTS) || f === STATS;
       if (inToolkit(file) && !(inToolkit(d) || to === 'frame')) bad.push(`${file} -> ${d}`);
       // The writer stays below the features: it imports only itself and the frame.
-      if (from === 'export' && !(to === 'export' || to === 'frame')) bad.push(`${file} -> ${d}`);
+      if (from === 'workbook' && !(to === 'workbook' || to === 'frame')) bad.push(`${file} -> ${d}`);
       if (!ok && !KNOWN.has(`${file} -> ${d}`)) bad.push(`${file} -> ${d}`);
     }
   }

@@ -12,7 +12,7 @@ import {
 import { speciesKey, cleanText, ownGet } from './common.js';
 import { fishRows } from './page-data.js';
 import { fishTbl } from './tbl.js';
-import { bioBarsSvg, classChipStyle } from '../analyses/charts/bars.js';
+import { bioBarsSvg, classChipStyle } from '../charts/bars.js';
 
 export const EDIT_DELAY = 700;
 
