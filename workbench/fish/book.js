@@ -4,7 +4,7 @@
 // anomalies, with the scatter, K bars and histograms from column N) and
 // "7 IBI" (the results with their scores and classes, the warnings, the
 // metrics and limits used, the classes, the traits, with the bar chart
-// from column R). Pure: the book (export/book.js) draws the pictures, the
+// from column R). Pure: the book (workbook/book.js) draws the pictures, the
 // model comes from the page (bookInput) or from a test.
 import { PLAIN_W } from '../workbook/book.js';
 import { joined } from '../workbook/sheet.js';

@@ -4,7 +4,7 @@
 // families without a score and the routes taken, the guidance, the class
 // tables of the three indices with their notes and citations, the score
 // tables in use side by side, and the three bar charts from column N.
-// Pure: the book (export/book.js) draws the pictures; the model comes from
+// Pure: the book (workbook/book.js) draws the pictures; the model comes from
 // the page (bioBookInput) or from a test.
 import { PLAIN_W } from '../workbook/book.js';
 import { raw, joined } from '../workbook/sheet.js';

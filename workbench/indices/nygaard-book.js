@@ -3,7 +3,7 @@
 // formulas and reference ranges, the classes of the chosen scale, the group
 // of every taxon with the classification looked up online, and the stacked
 // bars and the composite's bars from column R. Pure: the book
-// (export/book.js) draws the pictures; the model comes from the page
+// (workbook/book.js) draws the pictures; the model comes from the page
 // (nyBookInput) or from a test.
 import { PLAIN_W } from '../workbook/book.js';
 import { joined, raw } from '../workbook/sheet.js';
