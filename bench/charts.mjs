@@ -7,12 +7,12 @@
 //   node bench/charts.mjs [runs] [sites]
 import os from 'node:os';
 import { performance } from 'node:perf_hooks';
-import { lineChartSvg } from '../workbench/analyses/charts/line.js';
-import { bioBarsSvg } from '../workbench/analyses/charts/bars.js';
-import { dendrogramSvg } from '../workbench/analyses/charts/dendrogram.js';
-import { scatterSvg } from '../workbench/analyses/charts/scatter.js';
-import { biplotSvg } from '../workbench/analyses/charts/biplot.js';
-import { regression, pcaCompute } from '../workbench/analyses/stats.js';
+import { lineChartSvg } from '../workbench/charts/line.js';
+import { bioBarsSvg } from '../workbench/charts/bars.js';
+import { dendrogramSvg } from '../workbench/charts/dendrogram.js';
+import { scatterSvg } from '../workbench/charts/scatter.js';
+import { biplotSvg } from '../workbench/charts/biplot.js';
+import { regression, pcaCompute } from '../workbench/stats/stats.js';
 import { upgma, simMatrix, brayCurtis } from '../workbench/analyses/beta.js';
 
 const runs = Number(process.argv[2] || 25);

@@ -6,7 +6,7 @@
 //   node bench/pca.mjs [runs]
 import os from 'node:os';
 import { performance } from 'node:perf_hooks';
-import { pcaCompute } from '../workbench/analyses/stats.js';
+import { pcaCompute } from '../workbench/stats/stats.js';
 
 const runs = Number(process.argv[2] || 25);
 const SITES = 500;

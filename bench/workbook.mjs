@@ -5,10 +5,10 @@
 //
 //   node bench/workbook.mjs [runs] [rows] [columns]
 import os from 'node:os';
-import { XSheet } from '../workbench/export/sheet.js';
-import { XStyles } from '../workbench/export/styles.js';
-import { workbookBlob } from '../workbench/export/workbook.js';
-import { worksheetPieces } from '../workbench/export/parts.js';
+import { XSheet } from '../workbench/workbook/sheet.js';
+import { XStyles } from '../workbench/workbook/styles.js';
+import { workbookBlob } from '../workbench/workbook/workbook.js';
+import { worksheetPieces } from '../workbench/workbook/parts.js';
 
 const runs = Number(process.argv[2] || 5);
 const rows = Number(process.argv[3] || 2000);

@@ -8,12 +8,12 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { lineChartSvg } from '../workbench/analyses/charts/line.js';
-import { bioBarsSvg } from '../workbench/analyses/charts/bars.js';
-import { scatterSvg } from '../workbench/analyses/charts/scatter.js';
-import { biplotSvg } from '../workbench/analyses/charts/biplot.js';
-import { dendrogramSvg } from '../workbench/analyses/charts/dendrogram.js';
-import { regression, pcaCompute } from '../workbench/analyses/stats.js';
+import { lineChartSvg } from '../workbench/charts/line.js';
+import { bioBarsSvg } from '../workbench/charts/bars.js';
+import { scatterSvg } from '../workbench/charts/scatter.js';
+import { biplotSvg } from '../workbench/charts/biplot.js';
+import { dendrogramSvg } from '../workbench/charts/dendrogram.js';
+import { regression, pcaCompute } from '../workbench/stats/stats.js';
 import { upgma, simMatrix, brayCurtis } from '../workbench/analyses/beta.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');

@@ -1,4 +1,4 @@
-// Writes workbench/analyses/charts/widths.js: the advance width of each
+// Writes workbench/charts/widths.js: the advance width of each
 // character of the chart fonts, measured once in Chromium with the page's
 // own font files, so that the charts can size their labels without asking
 // the document. Run again when the fonts change:
@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const OUT = path.join(ROOT, 'workbench/analyses/charts/widths.js');
+const OUT = path.join(ROOT, 'workbench/charts/widths.js');
 const files = (pkg, prefix, variant) =>
   ['latin', 'latin-ext'].map((sub) => path.join(ROOT, 'node_modules', pkg, 'files', `${prefix}-${sub}-${variant}.woff2`));
 

@@ -8,11 +8,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { ROOT, newPage, closeBrowser } from './harness.js';
-import { lineChartSvg } from '../../workbench/analyses/charts/line.js';
-import { dendrogramSvg } from '../../workbench/analyses/charts/dendrogram.js';
-import { biplotSvg } from '../../workbench/analyses/charts/biplot.js';
-import { textWidth, FACES } from '../../workbench/analyses/charts/measure.js';
-import { pcaCompute } from '../../workbench/analyses/stats.js';
+import { lineChartSvg } from '../../workbench/charts/line.js';
+import { dendrogramSvg } from '../../workbench/charts/dendrogram.js';
+import { biplotSvg } from '../../workbench/charts/biplot.js';
+import { textWidth, FACES } from '../../workbench/charts/measure.js';
+import { pcaCompute } from '../../workbench/stats/stats.js';
 import { upgma } from '../../workbench/analyses/beta.js';
 
 after(closeBrowser);

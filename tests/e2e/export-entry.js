@@ -1,9 +1,9 @@
 // What the end-to-end tests and benchmarks of the chart pictures reach in
 // the page: the export module with two of the chart drawings.
-import { figure, withExportHost, flatten, prepareFigure, rasterise, rasteriseTogether, exportFonts } from '../../workbench/export/figure.js';
+import { figure, withExportHost, flatten, prepareFigure, rasterise, rasteriseTogether, exportFonts } from '../../workbench/workbook/figure.js';
 import { histSvg } from '../../workbench/fish/charts.js';
-import { bioBarsSvg, CLASS_COL } from '../../workbench/analyses/charts/bars.js';
-import { lineChartSvg } from '../../workbench/analyses/charts/line.js';
+import { bioBarsSvg, CLASS_COL } from '../../workbench/charts/bars.js';
+import { lineChartSvg } from '../../workbench/charts/line.js';
 
 window.__exportTest = {
   figure, withExportHost, flatten, prepareFigure, rasterise, rasteriseTogether, exportFonts, bioBarsSvg, lineChartSvg, histSvg, CLASS_COL,

@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 
 import {
   RAMPS, scaleColor, lum, inkOver, heatLayout, codeTail, cut, heatmapSvg, scaleBarSvg, partInView,
-} from '../../workbench/analyses/charts/heatmap.js';
-import { leafOrder, dendrogramSvg } from '../../workbench/analyses/charts/dendrogram.js';
-import { textWidth } from '../../workbench/analyses/charts/measure.js';
+} from '../../workbench/charts/heatmap.js';
+import { leafOrder, dendrogramSvg } from '../../workbench/charts/dendrogram.js';
+import { textWidth } from '../../workbench/charts/measure.js';
 import { upgma } from '../../workbench/analyses/beta.js';
 
 import { fmt, parseSvg, find, num, close } from './svg-helpers.js';

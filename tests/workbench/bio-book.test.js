@@ -10,9 +10,9 @@ import assert from 'node:assert/strict';
 
 import { fakeApp, exportOf, stubPictures, openpyxlRead, openpyxlMissing, DATE } from './book-helpers.js';
 import { bioFeature } from '../../workbench/indices/bio-tab.js';
-import { makeBook, exportMeta } from '../../workbench/export/book.js';
-import { cellText } from '../../workbench/export/parts.js';
-import { sheetNames } from '../../workbench/export/workbook.js';
+import { makeBook, exportMeta } from '../../workbench/workbook/book.js';
+import { cellText } from '../../workbench/workbook/parts.js';
+import { sheetNames } from '../../workbench/workbook/workbook.js';
 
 const site = (id, code, name, altitud) => ({ id, code, name, estado: 'relevado', ...(altitud === undefined ? {} : { altitud }) });
 const taxon = (name, familia, counts) => ({ name, familia, counts });

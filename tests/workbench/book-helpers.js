@@ -18,7 +18,7 @@ import { sheetFeature } from '../../workbench/entry/sheet.js';
 import { fqFeature } from '../../workbench/entry/fq-sheet.js';
 import { analysesFeature } from '../../workbench/analyses/feature.js';
 import { makeExporter } from '../../workbench/export/feature.js';
-import { plainPictures } from '../../workbench/export/book.js';
+import { plainPictures } from '../../workbench/workbook/book.js';
 import { solidPng, PYTHON } from './xlsx-helpers.js';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));

@@ -4,12 +4,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { niceAxis, niceAxisFit, stepDec, siteAxis, linear, finite } from '../../workbench/analyses/charts/axes.js';
-import { placeLabels } from '../../workbench/analyses/charts/labels.js';
-import { textWidth, fitText } from '../../workbench/analyses/charts/measure.js';
-import { roundedBar } from '../../workbench/analyses/charts/svg.js';
-import { lineChartSvg, lineChart } from '../../workbench/analyses/charts/line.js';
-import { bioBarsSvg, CLASS_COL, classChipColours, classChipStyle } from '../../workbench/analyses/charts/bars.js';
+import { niceAxis, niceAxisFit, stepDec, siteAxis, linear, finite } from '../../workbench/charts/axes.js';
+import { placeLabels } from '../../workbench/charts/labels.js';
+import { textWidth, fitText } from '../../workbench/charts/measure.js';
+import { roundedBar } from '../../workbench/charts/svg.js';
+import { lineChartSvg, lineChart } from '../../workbench/charts/line.js';
+import { bioBarsSvg, CLASS_COL, classChipColours, classChipStyle } from '../../workbench/charts/bars.js';
 
 import { fmt, parseSvg, all, find, num, close } from './svg-helpers.js';
 const sameAxis = (ax, [lo, hi, step, n], what) => {

@@ -2,8 +2,8 @@
 // formulas with cached values, accented texts, "&", "<", tabs and two
 // pictures, for the independent readers. The values and totals below are
 // worked by hand.
-import { XSheet } from '../../workbench/export/sheet.js';
-import { XStyles } from '../../workbench/export/styles.js';
+import { XSheet } from '../../workbench/workbook/sheet.js';
+import { XStyles } from '../../workbench/workbook/styles.js';
 import { solidPng } from './xlsx-helpers.js';
 
 export const SHEET1 = '1 Datos de campo';

@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { workbookBlob } from '../../workbench/export/workbook.js';
+import { workbookBlob } from '../../workbench/workbook/workbook.js';
 import { fixtureWorkbook, staleWorkbook, SHEET1, SHEET2, PICTURES } from './export-fixture.js';
 import { PYTHON } from './xlsx-helpers.js';
 

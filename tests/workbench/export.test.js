@@ -5,14 +5,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import zlib from 'node:zlib';
 
-import { XE, colName, cref } from '../../workbench/export/xml.js';
-import { XSheet, raw, joined } from '../../workbench/export/sheet.js';
-import { XStyles, NAMED } from '../../workbench/export/styles.js';
-import { workbookBlob, workbookFiles, sheetNames, XLSX_MIME } from '../../workbench/export/workbook.js';
-import { zipFiles, dosDateTime } from '../../workbench/export/zip.js';
+import { XE, colName, cref } from '../../workbench/workbook/xml.js';
+import { XSheet, raw, joined } from '../../workbench/workbook/sheet.js';
+import { XStyles, NAMED } from '../../workbench/workbook/styles.js';
+import { workbookBlob, workbookFiles, sheetNames, XLSX_MIME } from '../../workbench/workbook/workbook.js';
+import { zipFiles, dosDateTime } from '../../workbench/workbook/zip.js';
 import {
   frameLayout, frameSvg, fontFaceCss, rasterSize, rampTicks, MAX_AREA, MAX_SIDE, unicodeRanges, facesFor, pictureGroups, sheetGrid, sheetSvg,
-} from '../../workbench/export/frame.js';
+} from '../../workbench/workbook/frame.js';
 import { makeTranslator } from '../../workbench/frame/i18n.js';
 import { readZip, parseXml, text, local, kids, kid, find, solidPng } from './xlsx-helpers.js';
 

@@ -15,11 +15,11 @@ import { fileURLToPath } from 'node:url';
 import { fakeApp, exportOf, stubPictures, openpyxlRead, openpyxlMissing, DATE } from './book-helpers.js';
 import { fishFeature } from '../../workbench/fish/feature.js';
 import { ictioExportSheets, bookInput } from '../../workbench/fish/book.js';
-import { makeBook, exportMeta } from '../../workbench/export/book.js';
+import { makeBook, exportMeta } from '../../workbench/workbook/book.js';
 import { gearOf } from '../../workbench/export/feature.js';
-import { sheetNames } from '../../workbench/export/workbook.js';
-import { cellText } from '../../workbench/export/parts.js';
-import { RawText } from '../../workbench/export/sheet.js';
+import { sheetNames } from '../../workbench/workbook/workbook.js';
+import { cellText } from '../../workbench/workbook/parts.js';
+import { RawText } from '../../workbench/workbook/sheet.js';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const FIXTURES = path.join(HERE, '..', 'fixtures');

@@ -10,9 +10,9 @@ import assert from 'node:assert/strict';
 
 import { fakeApp, exportOf, openpyxlRead, openpyxlMissing } from './book-helpers.js';
 import { fitoFeature } from '../../workbench/indices/nygaard-tab.js';
-import { sheetNames } from '../../workbench/export/workbook.js';
-import { cellText } from '../../workbench/export/parts.js';
-import { RawText } from '../../workbench/export/sheet.js';
+import { sheetNames } from '../../workbench/workbook/workbook.js';
+import { cellText } from '../../workbench/workbook/parts.js';
+import { RawText } from '../../workbench/workbook/sheet.js';
 
 const SUB = 'fitoplancton';
 const site = (id, code, name = '') => ({ id, code, name, estados: { [SUB]: 'relevado' } });

@@ -4,12 +4,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { scatterSvg, drawScatter } from '../../workbench/analyses/charts/scatter.js';
-import { biplotSvg, varianceSvg, biplot, variance } from '../../workbench/analyses/charts/biplot.js';
-import { roundedBar } from '../../workbench/analyses/charts/svg.js';
-import { regression, pcaCompute } from '../../workbench/analyses/stats.js';
-import { textWidth } from '../../workbench/analyses/charts/measure.js';
-import { leftOutNote } from '../../workbench/analyses/charts/labels.js';
+import { scatterSvg, drawScatter } from '../../workbench/charts/scatter.js';
+import { biplotSvg, varianceSvg, biplot, variance } from '../../workbench/charts/biplot.js';
+import { roundedBar } from '../../workbench/charts/svg.js';
+import { regression, pcaCompute } from '../../workbench/stats/stats.js';
+import { textWidth } from '../../workbench/charts/measure.js';
+import { leftOutNote } from '../../workbench/charts/labels.js';
 import { makeTranslator } from '../../workbench/frame/i18n.js';
 import fs from 'node:fs';
 

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import { CONFIGS, unitOf, derive } from '../../workbench/frame/config.js';
 import { makeTranslator } from '../../workbench/frame/i18n.js';
 import { makeFormat } from '../../workbench/frame/format.js';
-import { pcaCompute } from '../../workbench/analyses/stats.js';
+import { pcaCompute } from '../../workbench/stats/stats.js';
 import * as P from '../../workbench/analyses/pca.js';
 
 const es = makeFormat('es');

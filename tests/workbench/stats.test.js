@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 
 import {
   regression, tPValue, tCrit, betaInc, lnGamma, fmtSig, equation, fmtP, jacobiEigen, pcaCompute,
-} from '../../workbench/analyses/stats.js';
+} from '../../workbench/stats/stats.js';
 import { makeFormat } from '../../workbench/frame/format.js';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');

@@ -5,7 +5,7 @@
 import * as A from './alpha.js';
 import { meanC, coverOf } from '../frame/rows.js';
 import { decimalOf, pearson, readNumber } from '../frame/numeric.js';
-import { lineChart } from './charts/line.js';
+import { lineChart } from '../charts/line.js';
 import { SLOTS } from '../frame/registry.js';
 import { alphaSheet, alphaChartsSheet } from './book-alpha.js';
 

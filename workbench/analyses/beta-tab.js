@@ -2,8 +2,8 @@
 // as heat maps, each with its copy for a spreadsheet, and the average-linkage
 // dendrogram of the index the user picks.
 import * as B from './beta.js';
-import { heatLayout, heatmap, scaleBarSvg } from './charts/heatmap.js';
-import { dendrogram } from './charts/dendrogram.js';
+import { heatLayout, heatmap, scaleBarSvg } from '../charts/heatmap.js';
+import { dendrogram } from '../charts/dendrogram.js';
 import { betaSheet } from './book-beta.js';
 
 const EXPLAIN = {

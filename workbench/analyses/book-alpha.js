@@ -1,12 +1,12 @@
 // The alpha diversity in the workbook: the indices per site with the pooled
 // row, the formulas and the physico-chemical values (sheet 2), and the four
 // paired-line charts (sheet 3).
-import { FIRST, PLAIN_W } from '../export/book.js';
+import { FIRST, PLAIN_W } from '../workbook/book.js';
 import { meanC } from '../frame/rows.js';
 import { baseVars } from '../frame/sitevars.js';
 import { pearson } from '../frame/numeric.js';
 import { ALPHA_CODES, alphaCharts } from './alpha.js';
-import { lineChartSvg } from './charts/line.js';
+import { lineChartSvg } from '../charts/line.js';
 
 const WHOLE = new Set(['S', 'N', 'C']);
 const num = (v) => typeof v === 'number' && Number.isFinite(v);

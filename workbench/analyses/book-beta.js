@@ -1,11 +1,11 @@
 // The beta diversity in the workbook (sheet 4): per index its similarity
 // matrix in the index's colour ramp, the cophenetic correlation of its
 // average-linkage tree, its heat map and its dendrogram.
-import { FIRST, PLAIN_W, argb } from '../export/book.js';
+import { FIRST, PLAIN_W, argb } from '../workbook/book.js';
 import { siteLabel } from '../frame/text.js';
 import { INDICES, simMatrices, upgma } from './beta.js';
-import { RAMPS, scaleColor, lum, heatLayout, heatmapSvg } from './charts/heatmap.js';
-import { dendrogramSvg } from './charts/dendrogram.js';
+import { RAMPS, scaleColor, lum, heatLayout, heatmapSvg } from '../charts/heatmap.js';
+import { dendrogramSvg } from '../charts/dendrogram.js';
 
 const INK = 'FF18200F';
 const WHITE = 'FFFFFFFF';

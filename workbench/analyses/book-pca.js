@@ -2,14 +2,14 @@
 // diversity on richness and abundance, the values per site with the index
 // variables, the correlations with the physico-chemical variables, and the
 // PCA's tables, each block with its pictures beside it from column K.
-import { FIRST, PLAIN_W } from '../export/book.js';
-import { joined, raw } from '../export/sheet.js';
+import { FIRST, PLAIN_W } from '../workbook/book.js';
+import { joined, raw } from '../workbook/sheet.js';
 import { siteLabel } from '../frame/text.js';
 import { baseVars } from '../frame/sitevars.js';
-import { regression, pcaCompute } from './stats.js';
+import { regression, pcaCompute } from '../stats/stats.js';
 import { DIVS, bareLabel } from './pca.js';
-import { scatterSvg } from './charts/scatter.js';
-import { biplotSvg, varianceSvg } from './charts/biplot.js';
+import { scatterSvg } from '../charts/scatter.js';
+import { biplotSvg, varianceSvg } from '../charts/biplot.js';
 
 const PIC_COL = 10;
 const PLOT_W = 640;

@@ -1,10 +1,10 @@
 // Tab 4, "Correlación y PCA": richness and abundance against diversity, the
 // correlation of the physico-chemical variables with the community, and a
 // principal component analysis on the variables the user picks.
-import { regression, fmtP, pcaCompute } from './stats.js';
+import { regression, fmtP, pcaCompute } from '../stats/stats.js';
 import * as P from './pca.js';
-import { drawScatter } from './charts/scatter.js';
-import { biplot, variance } from './charts/biplot.js';
+import { drawScatter } from '../charts/scatter.js';
+import { biplot, variance } from '../charts/biplot.js';
 import { pcaSheet } from './book-pca.js';
 
 export function makePca(ctx) {

@@ -2,8 +2,8 @@
 // column per site of the sheet, the row totals, richness and abundance per
 // site as formulas with their values, and the panes frozen at the first
 // taxon and the first site.
-import { FIRST } from '../export/book.js';
-import { colName, cref } from '../export/xml.js';
+import { FIRST } from '../workbook/book.js';
+import { colName, cref } from '../workbook/xml.js';
 import { countOf } from '../frame/state.js';
 import { siteVar } from '../frame/sitevars.js';
 import { attrsOf, viewPlural, sheetSites, sheetRows, totals } from './table.js';

@@ -3,10 +3,10 @@
 // sheets, then saved: through the program into the group's folder, handed
 // to an embedding viewer's downloads, or downloaded by the browser.
 /* global __VERSION__ */
-import { exportMeta, makeBook, buildSheets } from './book.js';
-import { withExportHost, prepareFigure, rasteriseTogether, exportFonts } from './figure.js';
-import { pictureGroups } from './frame.js';
-import { workbookBlob, XLSX_MIME } from './workbook.js';
+import { exportMeta, makeBook, buildSheets } from '../workbook/book.js';
+import { withExportHost, prepareFigure, rasteriseTogether, exportFonts } from '../workbook/figure.js';
+import { pictureGroups } from '../workbook/frame.js';
+import { workbookBlob, XLSX_MIME } from '../workbook/workbook.js';
 
 const VERSION = typeof __VERSION__ !== 'undefined' ? __VERSION__ : '';
 

@@ -4,12 +4,12 @@
 // anomalies, with the scatter, K bars and histograms from column N) and
 // "7 IBI" (the results with their scores and classes, the warnings, the
 // metrics and limits used, the classes, the traits, with the bar chart
-// from column R). Pure: the book (export/book.js) draws the pictures, the
+// from column R). Pure: the book (workbook/book.js) draws the pictures, the
 // model comes from the page (bookInput) or from a test.
-import { PLAIN_W } from '../export/book.js';
-import { joined } from '../export/sheet.js';
+import { PLAIN_W } from '../workbook/book.js';
+import { joined } from '../workbook/sheet.js';
 import { siteLabel } from '../frame/text.js';
-import { bioBarsSvg } from '../analyses/charts/bars.js';
+import { bioBarsSvg } from '../charts/bars.js';
 import { ictioStore } from './store.js';
 import { fishTbl, nShortOf } from './tbl.js';
 import { fishRows } from './page-data.js';

@@ -2,8 +2,8 @@
 // species on logarithmic axes, the bars of Fulton's K per site, and the
 // length histogram of one panel. Pure: they take numbers and a number
 // formatter and give the drawing.
-import { niceAxisFit, stepDec, siteAxis, linear, axisTicks, axisSvg } from '../analyses/charts/axes.js';
-import { px, el, text, line, svgRoot, roundedBar, siteCodes } from '../analyses/charts/svg.js';
+import { niceAxisFit, stepDec, siteAxis, linear, axisTicks, axisSvg } from '../charts/axes.js';
+import { px, el, text, line, svgRoot, roundedBar, siteCodes } from '../charts/svg.js';
 import { logTicks, tickDecimals, aDecimals, classEdges } from './lw.js';
 
 // ---- length–weight on logarithmic axes

@@ -8,8 +8,8 @@ import { fishTbl, nShortOf } from './tbl.js';
 import { fishRows } from './page-data.js';
 import { cpueCardHtml } from './cpue-card.js';
 import { SLOTS } from '../frame/registry.js';
-import { renderTab5, classWidthOf } from './tab5.js';
-import { renderTab6 } from './tab6.js';
+import { renderLengthsTab, classWidthOf } from './lengths-tab.js';
+import { renderIbiTab } from './ibi-tab.js';
 import { fishLoadTargets } from './load-targets.js';
 import { ictioExportSheets, bookInput } from './book.js';
 import { measuresToNumbers, measuresNotice } from './store.js';
@@ -41,8 +41,8 @@ export function fishFeature(ctx) {
     cards: [{ slot: SLOTS.alfaAfterTable, render: (holder) => { holder.innerHTML = cpueCardHtml(ctx, values()); } }],
     sheets: [{ n: 6, build: (book) => ictioExportSheets(book, bookInput(ctx, classWidthOf(ctx))) }],
     tabs: [
-      { id: 'tab-ind', n: 5, render: (host) => renderTab5(ctx, host) },
-      { id: 'tab-ibi', n: 6, render: (host) => renderTab6(ctx, host) },
+      { id: 'tab-ind', n: 5, render: (host) => renderLengthsTab(ctx, host) },
+      { id: 'tab-ibi', n: 6, render: (host) => renderIbiTab(ctx, host) },
     ],
     loadTargets: fishLoadTargets(ctx),
     boot: [() => convertMeasures(ctx)],

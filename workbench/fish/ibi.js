@@ -8,7 +8,7 @@
 import { ictioStore, DEFAULT_CORTES } from './store.js';
 import { isShown, speciesKey, cleanText, ownGet, ownSet, ownDelete, fishNum, copyNum, firstOf, pastedLines } from './common.js';
 import { effortOf, anyEffort } from './effort.js';
-import { classChipColours } from '../analyses/charts/bars.js';
+import { classChipColours } from '../charts/bars.js';
 
 // ---- traits
 

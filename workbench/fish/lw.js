@@ -2,7 +2,7 @@
 // page: the fit of log10 W on log10 L per species, Fulton's K and Le Cren's
 // Kn per site, the length classes and their panels, anomalies per site and
 // sexes per species. Everything works on interpreted rows (ind.js).
-import { tPValue, tCrit } from '../analyses/stats.js';
+import { tPValue, tCrit } from '../stats/stats.js';
 import { isShown, copyNum } from './common.js';
 import { belowMaturity } from './ind.js';
 

@@ -4,11 +4,11 @@
 // families without a score and the routes taken, the guidance, the class
 // tables of the three indices with their notes and citations, the score
 // tables in use side by side, and the three bar charts from column N.
-// Pure: the book (export/book.js) draws the pictures; the model comes from
+// Pure: the book (workbook/book.js) draws the pictures; the model comes from
 // the page (bioBookInput) or from a test.
-import { PLAIN_W } from '../export/book.js';
-import { raw, joined } from '../export/sheet.js';
-import { bioBarsSvg, CLASS_COL } from '../analyses/charts/bars.js';
+import { PLAIN_W } from '../workbook/book.js';
+import { raw, joined } from '../workbook/sheet.js';
+import { bioBarsSvg, CLASS_COL } from '../charts/bars.js';
 import {
   BIO_IDX, BMWP_CLASSES, ASPT_CLASSES, abiClasses, BMWP_LINES, ASPT_LINES, abiLines, ASPT_CITA, ASPT_LIST, ASPT_ROUND, ABI_NOTE,
   BMWP_CLASS_NOTE, ABI_REF_CITA, BIO_GUIDE, BMWP_CHART_SUB, ASPT_CHART_SUB,

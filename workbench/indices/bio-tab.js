@@ -13,7 +13,7 @@ import {
 } from './bio.js';
 import { bioCopyText, bioNoteParts, BIO_NO_NOTES, BIO_EMPTY, tableLine, refLoadTarget, scoreDec } from './bio-text.js';
 import { classOf, withDec } from './common.js';
-import { bioBarsSvg, classChipStyle } from '../analyses/charts/bars.js';
+import { bioBarsSvg, classChipStyle } from '../charts/bars.js';
 import { readNumber, decimalOf } from '../frame/numeric.js';
 import { bioSheet, bioBookInput } from './bio-book.js';
 

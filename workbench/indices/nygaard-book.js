@@ -3,11 +3,11 @@
 // formulas and reference ranges, the classes of the chosen scale, the group
 // of every taxon with the classification looked up online, and the stacked
 // bars and the composite's bars from column R. Pure: the book
-// (export/book.js) draws the pictures; the model comes from the page
+// (workbook/book.js) draws the pictures; the model comes from the page
 // (nyBookInput) or from a test.
-import { PLAIN_W } from '../export/book.js';
-import { joined, raw } from '../export/sheet.js';
-import { CLASS_COL, bioBarsSvg } from '../analyses/charts/bars.js';
+import { PLAIN_W } from '../workbook/book.js';
+import { joined, raw } from '../workbook/sheet.js';
+import { CLASS_COL, bioBarsSvg } from '../charts/bars.js';
 import { taxParts, taxKey, taxEntry, GBIF_BASE } from '../taxa/taxon.js';
 import {
   NY_GROUPS, NY_Q, NY_LABEL, NY_CITA, NY_SCALES, nyScale, nyGroup, nyClass, nyRange, nyNoteParts, nyLeftOut, nyMark,

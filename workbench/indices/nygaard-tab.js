@@ -5,7 +5,7 @@
 // the composite in the site rows (and so in the correlations and the PCA).
 import { nyScale, nyCellTip, nyGroup, taxonGroups, fitoAddToRow, FITO_VARS, nyNeedGroups, nyLeftOut, nyMark } from './nygaard.js';
 import { nyStackSvg } from './nystack.js';
-import { bioBarsSvg } from '../analyses/charts/bars.js';
+import { bioBarsSvg } from '../charts/bars.js';
 import * as V from './nygaard-view.js';
 import { nygaardSheet, nyBookInput } from './nygaard-book.js';
 

@@ -12,7 +12,7 @@ import {
   NY_GROUPS, NY_Q, NY_SCALES, NY_NONE, NY_CITA, NY_LABEL, nyReading, nyClass, nyRange, nyNoteParts, NY_NOTES_FOOT, NY_NO_NOTES,
   NY_CLASS_READ, NY_UNDECIDED, NY_ONLINE_TIP, nyLeftOut, nyMark, NY_PARTIAL_TIP, NY_PARTIAL_NOTE,
 } from './nygaard.js';
-import { CLASS_COL, classChipStyle } from '../analyses/charts/bars.js';
+import { CLASS_COL, classChipStyle } from '../charts/bars.js';
 
 export const NY_TITLE = 'Cocientes de Nygaard';
 export const NY_LEAD =

@@ -1,6 +1,6 @@
 // Stacked bars of the taxa of each Nygaard group per site, as SVG text.
-import { niceAxisFit, stepDec, siteAxis } from '../analyses/charts/axes.js';
-import { el, text, line, svgRoot, siteCodes, esc } from '../analyses/charts/svg.js';
+import { niceAxisFit, stepDec, siteAxis } from '../charts/axes.js';
+import { el, text, line, svgRoot, siteCodes, esc } from '../charts/svg.js';
 import { NY_GROUPS, NY_NONE } from './nygaard.js';
 
 const H = 260;

@@ -1,7 +1,7 @@
 // Dendrogram of an average-linkage tree (see upgma in ../beta.js): leaves
 // listed top to bottom with their code and name, similarity running from 1
 // at the left edge of the plot to 0 at the right edge.
-import { siteLabel } from '../../frame/text.js';
+import { siteLabel } from '../frame/text.js';
 import { px, el, text, line, svgRoot, esc } from './svg.js';
 import { textWidth, fitText } from './measure.js';
 import { drawInto } from './hover.js';

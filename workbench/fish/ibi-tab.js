@@ -1,4 +1,4 @@
-// Tab 6, "IBI": the traits of each species, the metrics that enter with
+// The tab "IBI": the traits of each species, the metrics that enter with
 // their scoring limits, the site results with their scores and classes, the
 // classes with their editable cuts. Every change saves at once; typed limits
 // and cuts redraw 700 ms after the last keystroke with the caret where it
@@ -12,7 +12,7 @@ import {
 import { speciesKey, cleanText, ownGet } from './common.js';
 import { fishRows } from './page-data.js';
 import { fishTbl } from './tbl.js';
-import { bioBarsSvg, classChipStyle } from '../analyses/charts/bars.js';
+import { bioBarsSvg, classChipStyle } from '../charts/bars.js';
 
 export const EDIT_DELAY = 700;
 
@@ -39,14 +39,14 @@ const TABS = new WeakMap();
 // Rows of the traits table drawn beyond the visible ones on each side.
 const TRAIT_BUFFER = 5;
 
-export function renderTab6(ctx, host) {
+export function renderIbiTab(ctx, host) {
   let tab = TABS.get(ctx);
-  if (!tab) TABS.set(ctx, (tab = makeTab6(ctx)));
+  if (!tab) TABS.set(ctx, (tab = makeIbiTab(ctx)));
   tab.render(host);
   return tab;
 }
 
-export function makeTab6(ctx) {
+export function makeIbiTab(ctx) {
   const { esc } = ctx;
   const fmt = (v, d) => ctx.fmt(v, d);
   let host = null;

@@ -1,7 +1,7 @@
 // Drawings of the PCA: the distance biplot of the first two components
 // (sites as points, variables as arrows) and the bars of the variance each
 // component explains.
-import { siteLabel } from '../../frame/text.js';
+import { siteLabel } from '../frame/text.js';
 import { niceAxis, stepDec, linear, axisSvg, finite } from './axes.js';
 import { placeLabels, leftOut, leftOutNote, NOTE_H, samePlace, samePlaceLine } from './labels.js';
 import { fitText } from './measure.js';

@@ -1,7 +1,7 @@
 // Scatter plot of two site variables with the least-squares line, its 95 %
 // confidence band and Pearson's r: one point per site that has both values.
-import { siteLabel } from '../../frame/text.js';
-import { regression, equation, fmtP } from '../stats.js';
+import { siteLabel } from '../frame/text.js';
+import { regression, equation, fmtP } from '../stats/stats.js';
 import { niceAxisFit, stepDec, linear, axisTicks, axisSvg, finite } from './axes.js';
 import { placeLabels, leftOut, leftOutNote, NOTE_H, samePlace, samePlaceLine } from './labels.js';
 import { fitText } from './measure.js';

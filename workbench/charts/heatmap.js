@@ -1,7 +1,7 @@
 // Heat map of a similarity matrix (one row and one column per site), its
 // one-hue colour ramps, the ink chosen over a coloured cell, and the scale
 // bar drawn under each map.
-import { siteLabel } from '../../frame/text.js';
+import { siteLabel } from '../frame/text.js';
 import { px, el, text, svgRoot, esc } from './svg.js';
 
 // One ramp per index: three stops (position, RGB), light for 0, dark for 1.

@@ -1,6 +1,6 @@
 // Small builders for chart SVG text. Colours come from the style classes
 // (see the Charts section of style.css); only data colours go inline.
-import { esc } from '../../frame/text.js';
+import { esc } from '../frame/text.js';
 
 export { esc };
 

@@ -1,4 +1,4 @@
-// Tab 5, "Tallas y condición": the sheet of fish rows and what follows from
+// The tab "Tallas y condición": the sheet of fish rows and what follows from
 // it — the length–weight relation per species with its scatter and the K
 // bars, the condition table, the length structure with its histograms,
 // anomalies and sexes — with the copies for a spreadsheet and undo on every
@@ -17,7 +17,7 @@ import {
 import { isShown } from './common.js';
 import { fishRows } from './page-data.js';
 import { fishTbl } from './tbl.js';
-import { makeGrid } from './tab5-grid.js';
+import { makeGrid } from './lengths-grid.js';
 import { lwScatterSvg, kBarsSvg, histSvg } from './charts.js';
 
 export const RESULTS_DELAY = 700;
@@ -41,14 +41,14 @@ const TABS = new WeakMap();
 const MIN_CHART = 240;
 const chartWidth = (el, otherwise) => Math.max(MIN_CHART, el.clientWidth || otherwise);
 
-export function renderTab5(ctx, host) {
+export function renderLengthsTab(ctx, host) {
   let tab = TABS.get(ctx);
-  if (!tab) TABS.set(ctx, (tab = makeTab5(ctx)));
+  if (!tab) TABS.set(ctx, (tab = makeLengthsTab(ctx)));
   tab.render(host);
   return tab;
 }
 
-export function makeTab5(ctx) {
+export function makeLengthsTab(ctx) {
   const { esc } = ctx;
   const fmt = (v, d) => ctx.fmt(v, d);
   let host = null;

@@ -1,7 +1,7 @@
 // The dual-axis line chart of the alpha tab: series A against the left
 // axis, series B against the right one (optionally inverted), one band per
 // site with a hover area.
-import { siteLabel } from '../../frame/text.js';
+import { siteLabel } from '../frame/text.js';
 import { niceAxis, stepDec, siteAxis, linear, axisTicks, axisSvg, finite } from './axes.js';
 import { px, el, text, line, svgRoot, siteCodes, codeTurn, esc } from './svg.js';
 import { textWidth } from './measure.js';

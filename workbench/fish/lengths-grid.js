@@ -1,8 +1,8 @@
-// The sheet of fish rows in tab 5: a corner cell that takes a whole pasted
-// sheet, the six columns, a remove button per row, suggestions of the
-// table's sites and species, the "+ pez" row that appends, at most 400 rows
-// (and the line that says how many more), and the keys that move between
-// cells. Only the rows near the scroll box's visible part are in the
+// The sheet of fish rows of the lengths tab: a corner cell that takes a
+// whole pasted sheet, the six columns, a remove button per row, suggestions
+// of the table's sites and species, the "+ pez" row that appends, at most
+// 400 rows (and the line that says how many more), and the keys that move
+// between cells. Only the rows near the scroll box's visible part are in the
 // document; spacer rows stand for the others.
 //
 // Grid rows and columns: row 0 is the caption row (the corner at column 0),
