@@ -17,6 +17,19 @@ const collator = new Intl.Collator('es', { sensitivity: 'variant' });
     const k = key.replace(/\s+/g, ' ').trim();
     if (values[i]) dict[k] = values[i];
   }
-  const sorted = Object.fromEntries(Object.entries(dict).sort(([a], [b]) => collator.compare(a, b)));
+  const entries = Object.entries(dict).sort(([a], [b]) => collator.compare(a, b));
+  // The collation is not transitive across some punctuation (".", ":" and
+  // "{"), so a sort can leave neighbours out of order: swap them until every
+  // key comes after the one before it, which is what the test reads.
+  for (let moved = true, passes = 0; moved && passes < 100; passes++) {
+    moved = false;
+    for (let i = 1; i < entries.length; i++) {
+      if (collator.compare(entries[i - 1][0], entries[i][0]) > 0) {
+        [entries[i - 1], entries[i]] = [entries[i], entries[i - 1]];
+        moved = true;
+      }
+    }
+  }
+  const sorted = Object.fromEntries(entries);
   fs.writeFileSync(file, JSON.stringify(sorted, null, 2) + '\n');
 });
