@@ -3,26 +3,11 @@
 /* global __GROUP__, __FAMDIC__, __JOB_WORKER__ */
 import { createApp } from './frame/page.js';
 import { makeTranslator, translateDocument } from './frame/i18n.js';
-import { sheetFeature } from './entry/sheet.js';
-import { fqFeature } from './entry/fq-sheet.js';
 import { makeLoadDialog } from './entry/load-dialog.js';
-import { referencesFeature } from './indices/references.js';
-import { fitoFeature } from './indices/nygaard-tab.js';
-import { taxOnlineFeature } from './indices/nyonline-card.js';
-import { analysesFeature } from './analyses/feature.js';
-import { famFeature } from './entry/famauto-sheet.js';
-import { fishFeature } from './fish/feature.js';
-import { exportFeature } from './export/feature.js';
-import { bioFeature } from './indices/bio-tab.js';
+import { pageFeatures } from './features.js';
 
 const GROUP = __GROUP__;
-const features = [sheetFeature, fqFeature, analysesFeature];
-if (GROUP.fito === true) features.push(referencesFeature, fitoFeature);
-if (GROUP.taxonline === true) features.push(taxOnlineFeature);
-if (GROUP.biotic === true) features.push(bioFeature);
-if (__FAMDIC__ !== null) features.push(famFeature);
-if (GROUP.ictio === true) features.push(fishFeature);
-features.push(exportFeature);
+const features = pageFeatures(GROUP, { famDic: __FAMDIC__ !== null });
 
 // The translation engine runs first, over the page as the browser parsed it,
 // and then follows every change of the document.

@@ -709,9 +709,12 @@ export function sheetFeature(ctx) {
     name: 'sheet',
     api: sheet,
     tabs: [{ id: 'tab-datos', frag: 'datos', n: 1, title: 'Tabla de datos', home: true, render: (host) => sheet.render(ctx, host) }],
-    // What earlier editions stored beside the table and no feature reads
-    // now: a new table keeps it, as those editions did.
-    extraKeys: ['omniFijo', 'ambi'],
+    // What earlier editions kept beside the table on every workbench,
+    // whichever features the page holds now (the taxon lookups, the score
+    // tables, the reference lists, two members no feature reads any more):
+    // a new table keeps it, as those editions did. Each feature also names
+    // the members it keeps itself.
+    extraKeys: ['bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi'],
     loadTargets: [main],
     sheets: [{ n: 1, build: book }],
   };
