@@ -23,9 +23,9 @@ const collator = new Intl.Collator('es', { sensitivity: 'variant' });
   // key comes after the one before it, which is what the test reads.
   for (let moved = true, passes = 0; moved && passes < 100; passes++) {
     moved = false;
-    for (let i = 1; i < entries.length; i++) {
-      if (collator.compare(entries[i - 1][0], entries[i][0]) > 0) {
-        [entries[i - 1], entries[i]] = [entries[i], entries[i - 1]];
+    for (let j = 1; j < entries.length; j++) {
+      if (collator.compare(entries[j - 1][0], entries[j][0]) > 0) {
+        [entries[j - 1], entries[j]] = [entries[j], entries[j - 1]];
         moved = true;
       }
     }

@@ -3,27 +3,11 @@
 /* global __GROUP__, __FAMDIC__, __JOB_WORKER__ */
 import { createApp } from './frame/page.js';
 import { makeTranslator, translateDocument } from './frame/i18n.js';
-import { LOCALES } from './frame/format.js';
-import { sheetFeature } from './entry/sheet.js';
-import { fqFeature } from './entry/fq-sheet.js';
 import { makeLoadDialog } from './entry/load-dialog.js';
-import { referencesFeature } from './indices/references.js';
-import { fitoFeature } from './indices/nygaard-tab.js';
-import { taxOnlineFeature } from './indices/nyonline-card.js';
-import { analysesFeature } from './analyses/feature.js';
-import { famFeature } from './entry/famauto-sheet.js';
-import { fishFeature } from './fish/feature.js';
-import { exportFeature } from './export/feature.js';
-import { bioFeature } from './indices/bio-tab.js';
+import { pageFeatures } from './features.js';
 
 const GROUP = __GROUP__;
-const features = [sheetFeature, fqFeature, analysesFeature];
-if (GROUP.fito === true) features.push(referencesFeature, fitoFeature);
-if (GROUP.taxonline === true) features.push(taxOnlineFeature);
-if (GROUP.biotic === true) features.push(bioFeature);
-if (__FAMDIC__ !== null) features.push(famFeature);
-if (GROUP.ictio === true) features.push(fishFeature);
-features.push(exportFeature);
+const features = pageFeatures(GROUP, { famDic: __FAMDIC__ !== null });
 
 // The translation engine runs first, over the page as the browser parsed it,
 // and then follows every change of the document.
@@ -33,17 +17,18 @@ const T = makeTranslator(lang, dicts[lang]);
 let trTree = () => {};
 let i18nStats = null;
 if (lang !== 'es') ({ trTree, stats: i18nStats } = translateDocument(document, T));
-Object.assign(window, {
-  tr: T.tr, trTree, trCells: T.trCells, AQUOR_MISS: T.miss, AQUOR_I18N_STATS: i18nStats,
-  AQUOR_LOC: LOCALES[lang] || LOCALES.es, AQUOR_DEC: lang === 'en' ? '.' : ',',
-});
 
 const app = createApp(GROUP, features, {
-  fishPage: GROUP.ictio === true, hasFamDic: __FAMDIC__ !== null, lang, tr: T.tr, trCells: T.trCells, trTree,
+  hasFamDic: __FAMDIC__ !== null, lang, tr: T.tr, trCells: T.trCells, trTree,
+  // What the translation found untranslated (a set of texts) and its counts.
+  i18n: { miss: T.miss, stats: i18nStats },
   loadDialog: makeLoadDialog,
   // The job service's script (jobs-main.js, bundled on its own).
   jobs: { script: __JOB_WORKER__ },
 });
-// Reachable from the browser's console (and the end-to-end tests).
+// The one handle the page puts on window, for the browser's console and the
+// end-to-end tests: the features' context (tr, trTree, trCells, locale,
+// state, …), the frame's own handles (tabs, ready, i18n { miss, stats }) and
+// what each feature publishes under its name.
 window.aquor = app;
 app.boot();

@@ -125,7 +125,7 @@ test('in English the captions are translated and the copy uses the decimal point
     assert.equal(await page.textContent('#p-beta h2'), 'Similarity between sites');
     assert.equal((await copyOf(page, 'jac')).split('\n')[1], 'P1\t1.0000\t0.3333\t0.5000');
     assert.equal(await page.textContent('#toastMsg'), 'Jaccard matrix copied');
-    assert.deepEqual(await page.evaluate(() => [...window.AQUOR_MISS].filter((m) => !/^P\d|^Puente$|^Vado$/.test(m))), []);
+    assert.deepEqual(await page.evaluate(() => [...window.aquor.i18n.miss].filter((m) => !/^P\d|^Puente$|^Vado$/.test(m))), []);
   });
 });
 

@@ -48,7 +48,7 @@ test('a biplot with codes left out says so in English and names every site on ho
     assert.deepEqual(named, CODES.slice(0, 6), tip.join(' / '));
     for (const c of missing) assert.ok(named.includes(c), `${c} named on hover`);
     assert.match(tip.at(-1), /^Also here: (P\d · Laguna \d, ){4}P\d · Laguna \d$/);
-    const miss = await page.evaluate(() => [...(window.AQUOR_MISS || [])]);
+    const miss = await page.evaluate(() => [...window.aquor.i18n.miss]);
     assert.deepEqual(miss.filter((m) => /rótulo|cursor/.test(m)), []);
   });
 });

@@ -190,7 +190,7 @@ test('in English: the fish sheet from a CSV and a workbook (2.125 g stays 2.125 
     assert.equal((await dialog(page)).open, false);
     assert.match(await toast(page), /^Traits loaded: 12 values/);
     await waitFor(async () => JSON.stringify(await traitSelects(page)) === JSON.stringify(SELECTS), { what: 'the traits on the tab' });
-    const miss = await page.evaluate(() => [...window.AQUOR_MISS]);
+    const miss = await page.evaluate(() => [...window.aquor.i18n.miss]);
     assert.deepEqual(miss.filter((t) => /individuos|rasgos|pez|Cargar|planilla|encabezado|gramos|Valores|Primera fila/i.test(t)), []);
   });
 });

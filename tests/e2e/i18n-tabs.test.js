@@ -150,12 +150,12 @@ const bookLines = (page) =>
   page.evaluate(async () => {
     const { book } = await window.aquor.export.buildExport();
     const one = (x) =>
-      x && Array.isArray(x.parts) ? x.parts.map(one).join(x.sep) + (x.end || '') : x && typeof x.text === 'string' ? '' : String(window.tr(x));
+      x && Array.isArray(x.parts) ? x.parts.map(one).join(x.sep) + (x.end || '') : x && typeof x.text === 'string' ? '' : String(window.aquor.tr(x));
     const out = [];
     for (const sh of book.sheets) {
-      out.push(String(window.tr(sh.name)));
+      out.push(String(window.aquor.tr(sh.name)));
       for (const row of sh.cells.values()) for (const cell of row.values()) if (cell && typeof cell.v !== 'number' && cell.v != null) out.push(one(cell.v));
-      for (const im of sh.images) if (typeof im.descr === 'string') out.push(String(window.tr(im.descr)));
+      for (const im of sh.images) if (typeof im.descr === 'string') out.push(String(window.aquor.tr(im.descr)));
     }
     return out;
   });
@@ -198,7 +198,7 @@ test('every tab of every workbench, with real tables, in English and Portuguese:
           // Names, or names and codes joined as the tables join them.
           const data = (t) => own.has(t) || t.split(/ · |, /).every((part) => own.has(part) || !/\p{L}/u.test(part));
           const title = await page.title();
-          const miss = (await page.evaluate(() => Array.from(window.AQUOR_MISS))).filter((t) => !data(t) && t !== title);
+          const miss = (await page.evaluate(() => Array.from(window.aquor.i18n.miss))).filter((t) => !data(t) && t !== title);
           if (miss.length) found[`${what}: not in the dictionaries`] = miss;
           if (left.length) found[`${what}: Spanish left in a translated text`] = [...new Set(left)];
           assert.deepEqual(page.errors, [], what);

@@ -275,7 +275,7 @@ async function visitEverything(page, id) {
   await sleep(150);
 }
 
-const readMiss = (page) => page.evaluate(() => Array.from(window.AQUOR_MISS));
+const readMiss = (page) => page.evaluate(() => Array.from(window.aquor.i18n.miss));
 
 // The translated page titles and the link back home.
 const TITLES = {
@@ -494,7 +494,7 @@ test('the page title is translated once and not looked up again in its translati
       for (const id of GROUP_IDS) {
         await withPage(async (page) => {
           await openWorkbench(page, program.base, id);
-          const [title, miss] = await page.evaluate(() => [document.title, Array.from(window.AQUOR_MISS)]);
+          const [title, miss] = await page.evaluate(() => [document.title, Array.from(window.aquor.i18n.miss)]);
           assert.equal(title, TITLES[lang][id], `${id} in ${lang}`);
           assert.deepEqual(miss.filter((t) => t === title), [], `${id} in ${lang}: the translated title was looked up`);
         });

@@ -219,7 +219,7 @@ test('the dialog in English and Portuguese: every text translated, the file\'s n
       assert.deepEqual([d.title, d.button, d.name, d.sheets], [title, button, 'xlsxwriter.xlsx', ['Notas', 'Datos', 'Físico-químicos']], lang);
       assert.equal(await page.textContent('#loadPick'), pick);
       assert.equal(await page.getAttribute('#loadBox', 'placeholder'), example);
-      const miss = await page.evaluate(() => [...window.AQUOR_MISS]);
+      const miss = await page.evaluate(() => [...window.aquor.i18n.miss]);
       const ours = miss.filter((t) => /archivo|Excel|Hoja|tabla|pega|cargues|Cancelar|Cargar|columnas|Taxón S1/i.test(t));
       assert.deepEqual(ours, [], `${lang}: texts without a translation`);
     });

@@ -257,7 +257,7 @@ test('in English the marks, tooltips and the rows that need a group are translat
     assert.equal(clean(await page.textContent('#nyNeed li')),
       'Bacillariophyceae (1): Bacillariophyceae does not decide the group: in older usage it holds all diatoms, in current usage only the raphid pennates · Navicula sp.');
     assert.match(clean(await page.textContent('#nyPartialNote')), /^\*n: partial quotient: n taxa of the site/);
-    const miss = await page.evaluate(() => [...window.AQUOR_MISS]);
+    const miss = await page.evaluate(() => [...window.aquor.i18n.miss]);
     const ours = miss.filter((m) => /cociente|grupo|decide|clase|taxones|Cianobacterias|lee/i.test(m));
     assert.deepEqual(ours, []);
   });

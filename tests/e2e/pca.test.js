@@ -135,7 +135,7 @@ test('in English: the paste message, the matrix, the PCA note and its tables are
     await waitFor(async () => (await page.textContent('#pca-warn')).startsWith('Left out'), { what: 'the note' });
     assert.match(await page.textContent('#pca-warn'), /^Left out: P2; they lack a value in the chosen variables \(for instance, an empty physico-chemical value or one below the detection limit\)/);
     assert.match(await page.textContent('#pcaSub'), /^4 sites · 5 standardised variables · PC 1 and PC 2 explain \d+\.\d % of the variance$/);
-    const misses = await page.evaluate(() => [...window.AQUOR_MISS]);
+    const misses = await page.evaluate(() => [...window.aquor.i18n.miss]);
     const data = new Set([...SITES, 'Puente viejo', 'P3 · Puente viejo', 'Lago X', 'Color', 'Daphnia', 'Bosmina', 'Cyclops', 'Keratella']);
     assert.deepEqual(misses.filter((m) => !data.has(m)), []);
   }, STATE, 'en');

@@ -48,7 +48,7 @@ for (const [key, cases] of groups) {
         await paste(page, cell(0, 0), text);
         const message = await page.textContent('#toastMsg');
         // The message reaches the page in its language, through its translator.
-        const expected = await page.evaluate((m) => window.tr(m), want.error ?? want.message);
+        const expected = await page.evaluate((m) => window.aquor.tr(m), want.error ?? want.message);
         assert.equal(message, expected, what);
         if (lang !== 'es') assert.notEqual(message, want.error ?? want.message, `${what}: translated`);
         if (want.error) {

@@ -18,7 +18,7 @@ import fs from 'node:fs';
 import vm from 'node:vm';
 
 test('derived switches of the five configurations', () => {
-  const d = Object.fromEntries(Object.entries(CONFIGS).map(([id, G]) => [id, derive(G, { fishPage: id === 'peces' })]));
+  const d = Object.fromEntries(Object.entries(CONFIGS).map(([id, G]) => [id, derive(G)]));
   assert.deepEqual(
     Object.fromEntries(Object.entries(d).map(([id, x]) => [id, [x.MULTI, x.NO_CONJ, x.initialView, x.FITO, x.BIOTIC, x.TAXON, x.HAS_FQ, x.ICTIO]])),
     {
@@ -243,13 +243,15 @@ test('number formats in the three languages', () => {
 });
 
 test('the start tab', () => {
-  const macro = ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-bio'];
-  const fito = ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-fito'];
+  // The page's tabs as registered: the fragment is the id after "tab-".
+  const tabs = (ids) => ids.map((id, i) => ({ id, frag: id.slice(4), home: i === 0 }));
+  const macro = tabs(['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-bio']);
+  const fito = tabs(['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-fito']);
   assert.equal(startTab('#beta', 'tab-alfa', macro), 'tab-beta');
   assert.equal(startTab('', 'tab-alfa', macro), 'tab-alfa');
   assert.equal(startTab('#nada', null, macro), 'tab-datos');
   assert.equal(startTab('#bio', null, fito), 'tab-datos', 'a tab the workbench lacks gives the first');
-  assert.equal(startTab('#ibi', null, [...macro.slice(0, 4), 'tab-ind', 'tab-ibi']), 'tab-ibi');
+  assert.equal(startTab('#ibi', null, [...macro.slice(0, 4), ...tabs(['tab-ind', 'tab-ibi']).map((t) => ({ ...t, home: false }))]), 'tab-ibi');
 });
 
 // A clock and timers that move only when told.

@@ -133,7 +133,7 @@ test('every form of import is read, and the folders are all found', () => {
 
   assert.ok(G.length > 20, 'the modules are found');
   assert.ok(G.flatMap((m) => m.imports).filter((i) => i.to).length > 200, 'their imports are found');
-  assert.ok(G.find((m) => m.file === 'main.js').imports.some((i) => i.to === 'export/feature.js'), 'main.js registers the export feature');
+  assert.ok(G.find((m) => m.file === 'features.js').imports.some((i) => i.to === 'export/feature.js'), 'features.js registers the export feature');
   const folders = new Set(G.map((m) => folderOf(m.file)));
   for (const f of [FRAME, ...LAYERS.keys()]) assert.ok(folders.has(f), `the folder ${f} holds modules`);
   for (const f of ['entry', 'analyses', 'indices', 'fish', 'export']) assert.ok(isFeature(f) && folders.has(f), `${f} is a feature folder`);

@@ -242,7 +242,7 @@ test('transposing: sites become taxa and taxa sites, ids kept where codes match'
     species: [{ name: 'P1', family: '', counts: { a: 3, b: 1 } }, { name: 'P2', family: '', counts: { b: 4 } }, { name: 'P3', family: '', counts: {} }],
     unit: 'ind_l', corner: 'Sitio', fq: { values: {} }, formato: 2, example: false,
   };
-  const res = transposeTable(state, { G, D, view: D.initialView, newId: makeIdGen(() => 0) });
+  const res = transposeTable(state, { G, D, view: D.initialView, newId: makeIdGen(() => 0), extraKeys: ['fq'] });
   assert.equal(res.message, 'Tabla transpuesta: 2 taxones y 3 sitios');
   const s = res.state;
   assert.deepEqual(s.sites.map((x) => x.code), ['P1', 'P2', 'P3']);

@@ -20,6 +20,9 @@ function cfg(id, G = CONFIGS[id]) {
   return { G, D, view, attrs: attrsOf(G, D, view) };
 }
 const parse = (id, text, lang = 'es') => parseSimple(text, { ...cfg(id), lang });
+// The state members the features of the workbenches keep beside the table
+// (their registered extraKeys), as the page hands them on.
+const CARRIED = ['fq', 'bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi'];
 
 // Phytoplankton and zooplankton as two subgroups of one workbench: the
 // merging of sites and the removal of columns differ only with two.
@@ -260,7 +263,7 @@ test('replacement: sites reused by code keep their id, record and per-site data'
   };
   const before = structuredClone(state);
   const rec = parse('macro', tsv(['Taxón', 'p1', 'P4', 'P3', 'P1'], ['Baetis sp.', '3', '', '2', '1'], ['Hydra', '', '5', '', '']));
-  const out = applySimple(rec, state, { G, D, view, newId: makeIdGen(() => 0), corner: 'Taxón' });
+  const out = applySimple(rec, state, { G, D, view, newId: makeIdGen(() => 0), corner: 'Taxón', extraKeys: CARRIED });
   assert.deepEqual(out, {
     sites: [
       { id: 'a', code: 'p1', name: 'Puente', estado: 'relevado', altitud: 2300 },
@@ -275,7 +278,7 @@ test('replacement: sites reused by code keep their id, record and per-site data'
     fq: { a: { ph: 7 }, b: { ph: 8 } }, bio: { tabla: 1 },
   });
   assert.deepEqual(state, before, 'the previous state is left as it was');
-  assert.equal(applySimple(rec, state, { G, D, view, newId: makeIdGen(() => 0) }).corner, 'Viejo', 'without a new corner the old stays');
+  assert.equal(applySimple(rec, state, { G, D, view, newId: makeIdGen(() => 0), extraKeys: CARRIED }).corner, 'Viejo', 'without a new corner the old stays');
   assert.equal(pasteMessage(rec, { G, D, view }), 'Tabla pegada: 2 taxones y 4 sitios');
 });
 
@@ -296,7 +299,7 @@ test('replacement: attribute values, pasted or kept from the previous row', () =
     ['', 'HYDRA', '3'],
     ['Dogielinotidae', 'Hyalella', '4'],
   ));
-  const out = applySimple(rec, state, { G, D, view, newId: makeIdGen(() => 0) });
+  const out = applySimple(rec, state, { G, D, view, newId: makeIdGen(() => 0), extraKeys: CARRIED });
   assert.deepEqual(out.species, [
     { name: 'Thraulodes', family: '', counts: { s0100: 1 }, familia: 'Leptophlebiidae' },
     { name: 'baetis sp.', family: '', counts: { s0100: 2 } },
@@ -305,7 +308,7 @@ test('replacement: attribute values, pasted or kept from the previous row', () =
   ]);
   // Orden, Familia: the family is the name, not a family written by the user.
   const asName = parse('macro', tsv(['Orden', 'Familia', 'S1'], ['Ephemeroptera', 'Hydra', '1']));
-  assert.deepEqual(applySimple(asName, state, { G, D, view, newId: makeIdGen(() => 0) }).species,
+  assert.deepEqual(applySimple(asName, state, { G, D, view, newId: makeIdGen(() => 0), extraKeys: CARRIED }).species,
     [{ name: 'Hydra', family: '', counts: { s0100: 1 }, familia: 'Hydridae' }]);
 });
 
@@ -321,7 +324,7 @@ test('replacement in a subgrouped workbench: estados, the last of two same-coded
     unit: 'cel_ml', corner: 'Taxón', fq: { b2: { ph: 7 } }, fito: { escala: 'nygaard' },
   };
   const rec = parse('fitoplancton', tsv(['Taxón', 'B', 'C'], ['microcystis', '4', '1'], ['Navicula', '', '2']));
-  const out = applySimple(rec, state, { G, D, view, newId: makeIdGen(() => 0) });
+  const out = applySimple(rec, state, { G, D, view, newId: makeIdGen(() => 0), extraKeys: CARRIED });
   assert.deepEqual(out, {
     sites: [
       { id: 'b2', code: 'B', name: 'segundo', estados: { fitoplancton: 'relevado' } },
@@ -338,7 +341,7 @@ test('replacement in a subgrouped workbench: estados, the last of two same-coded
 
 test('carried keys: in order, only when not empty-valued', () => {
   const s = { fq: {}, bio: false, ibd: 0, fito: '', tax: null, taxref: [], ref: { r: 1 }, omniFijo: true, ambi: undefined, sites: [], otra: 1 };
-  const kept = keepExtras(s);
+  const kept = keepExtras(s, CARRIED);
   assert.deepEqual(Object.keys(kept), ['fq', 'taxref', 'ref', 'omniFijo']);
   assert.equal(kept.ref, s.ref);
   assert.deepEqual(keepExtras({ b: 2, a: 1, c: 0 }, ['a', 'b', 'c']), { a: 1, b: 2 });
@@ -481,23 +484,23 @@ test('clearing the table in each workbench', () => {
     unit: 'u', corner: 'Taxón', example: false, formato: 2,
     fq: { a: { ph: 7 } }, bio: { t: 1 }, tax: { on: true }, ibd: null, ref: '', otra: 1,
   });
-  const macro = clearTable(filled(), cfg('macro'));
+  const macro = clearTable(filled(), { ...cfg('macro'), extraKeys: CARRIED });
   assert.deepEqual(macro, {
     state: { sites: [], species: [], unit: 'u', example: false, formato: 2, bio: { t: 1 }, tax: { on: true } },
     message: 'Se vació la tabla (las tablas de puntaje siguen cargadas)',
   });
-  const zoo = clearTable(filled(), cfg('zooplancton'));
+  const zoo = clearTable(filled(), { ...cfg('zooplancton'), extraKeys: CARRIED });
   assert.equal(zoo.message, 'Se vació la tabla, con todas sus medidas');
   assert.equal(zoo.state.fq, undefined);
   assert.equal(zoo.state.corner, undefined);
 
   const before = filled();
-  const fito = clearTable(before, cfg('fitoplancton'));
+  const fito = clearTable(before, { ...cfg('fitoplancton'), extraKeys: CARRIED });
   assert.equal(fito.message, 'Se vació la tabla de fitoplancton');
   assert.deepEqual([fito.state.sites, fito.state.species, fito.state.corner, fito.state.fq, fito.state.otra], [[], [], 'Taxón', { a: { ph: 7 } }, 1]);
   assert.equal(before.sites.length, 1, 'the given state is untouched');
 
-  const bentos = clearTable({ ...filled(), species: [] }, cfg('fitobentos'));
+  const bentos = clearTable({ ...filled(), species: [] }, { ...cfg('fitobentos'), extraKeys: CARRIED });
   assert.equal(bentos.message, 'Se vació la tabla de fitobentos');
   assert.deepEqual(bentos.state.sites, []);
 

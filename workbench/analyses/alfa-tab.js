@@ -234,7 +234,7 @@ export function alfaFeature(ctx) {
   return {
     name: 'alfa',
     api: tab,
-    tabs: [{ id: 'tab-alfa', n: 2, render: (panel) => tab.render(panel) }],
+    tabs: [{ id: 'tab-alfa', frag: 'alfa', n: 2, title: 'Diversidad alfa', render: (panel) => tab.render(panel) }],
     sheets: [
       {
         n: 2,

@@ -225,7 +225,7 @@ export function betaFeature(ctx) {
   return {
     name: 'beta',
     api: tab,
-    tabs: [{ id: 'tab-beta', n: 3, render: (panel) => tab.render(panel) }],
+    tabs: [{ id: 'tab-beta', frag: 'beta', n: 3, title: 'Diversidad beta', render: (panel) => tab.render(panel) }],
     sheets: [{ n: 4, build: sheet }],
   };
 }

@@ -341,7 +341,7 @@ export function pcaFeature(ctx) {
   return {
     name: 'pca',
     api: tab,
-    tabs: [{ id: 'tab-pca', n: 4, render: (panel) => tab.render(panel) }],
+    tabs: [{ id: 'tab-pca', frag: 'pca', n: 4, title: 'Correlación y PCA', render: (panel) => tab.render(panel) }],
     boot: [() => tab.restoreChoice()],
     sheets: [{ n: 5, build: (book) => tab.sheet(book) }],
   };

@@ -7,6 +7,7 @@ import * as F from './famauto.js';
 import { FAMDIC } from './famdic-page.js';
 import { attrsOf } from './table.js';
 import { taxQuery, taxStore } from '../taxa/taxon.js';
+import { SLOTS } from '../frame/registry.js';
 
 // How long after the last key in a name cell its row is proposed again.
 export const TYPE_DELAY = 350;
@@ -270,10 +271,6 @@ export function makeFamAuto(app, { dic = FAMDIC, fetch = (...a) => window.fetch(
     beforeDraw() {
       F.famAutoAll(species(), fctx());
     },
-    afterDraw(ctx, panel) {
-      holder = panel.querySelector('#sheetAfter');
-      drawCard();
-    },
     attrLook(ctx, sp, a) {
       return isFamAttr(a) ? famLook(sp, a) : null;
     },
@@ -301,7 +298,12 @@ export function makeFamAuto(app, { dic = FAMDIC, fetch = (...a) => window.fetch(
     nameTyped,
   };
 
-  return { sheet, famBuscarGBIF, famTrasCargar, aceptar, drawCard, running: () => running };
+  // The card's box under the sheet, given at every drawing of the sheet.
+  const drawInto = (box) => {
+    holder = box;
+    drawCard();
+  };
+  return { sheet, famBuscarGBIF, famTrasCargar, aceptar, drawCard, drawInto, running: () => running };
 }
 
 export function famFeature(ctx) {
@@ -311,6 +313,8 @@ export function famFeature(ctx) {
     name: 'famauto',
     api: { famBuscarGBIF: fam.famBuscarGBIF, aceptar: fam.aceptar, running: fam.running },
     sheet: fam.sheet,
+    extraKeys: ['tax', 'taxref'],
+    cards: [{ slot: SLOTS.sheetAfter, render: (holder) => fam.drawInto(holder) }],
     afterTableLoad: () => fam.famTrasCargar(),
   };
 }

@@ -183,6 +183,7 @@ export function fqFeature(ctx) {
   return {
     name: 'fq',
     api: fq,
+    extraKeys: ['fq'],
     boot: [() => convertValues(ctx)],
     cards: vars.length ? [{ slot: SLOTS.alfaAfterTable, render: (holder) => fq.render(holder) }] : [],
     loadTargets: vars.length

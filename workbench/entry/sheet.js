@@ -6,6 +6,7 @@ import * as T from './table.js';
 import * as V from './sheet-view.js';
 import * as N from './sheet-nav.js';
 import { siteVar } from '../frame/sitevars.js';
+import { SLOTS } from '../frame/registry.js';
 import { mainLoadText } from './load.js';
 import { dataSheet } from './book-sheet.js';
 
@@ -235,7 +236,7 @@ export function makeSheet(app) {
     win = wanted(oldWrap, FIRST_ROW_BUFFER, FIRST_COL_BUFFER);
     panel.innerHTML =
       `<div class="card sheet-card">${headHtml()}<div class="table-wrap sheet-wrap">${V.tableHtml(model())}</div>` +
-      `<p class="summary" id="sheetSummary"></p><p class="hint">${esc(HINT)}</p></div><div id="sheetAfter"></div>`;
+      `<p class="summary" id="sheetSummary"></p><p class="hint">${esc(HINT)}</p></div><div class="sheet-after"></div>`;
     const wrap = wrapEl();
     // Setting a scroll position lays the table out at once: only when there
     // is one to keep.
@@ -243,6 +244,8 @@ export function makeSheet(app) {
     // Typing in the cells makes steps of the sheet's own (closeEdit).
     tableEl().setAttribute('data-own-undo', '');
     wire();
+    // The other features' cards under the sheet, drawn with it.
+    app.drawSlot(panel.querySelector('.sheet-after'), SLOTS.sheetAfter, { now: true });
     updateTotals();
     // A row's height and a column's width are measured once, on the first
     // drawing with rows and sites (which lays the table out at once); the
@@ -702,5 +705,17 @@ export function sheetFeature(ctx) {
     button: 'Cargar tabla',
     load: (text) => sheet.loadTable(text),
   };
-  return { name: 'sheet', api: sheet, tabs: [{ id: 'tab-datos', n: 1, render: (host) => sheet.render(ctx, host) }], loadTargets: [main], sheets: [{ n: 1, build: book }] };
+  return {
+    name: 'sheet',
+    api: sheet,
+    tabs: [{ id: 'tab-datos', frag: 'datos', n: 1, title: 'Tabla de datos', home: true, render: (host) => sheet.render(ctx, host) }],
+    // What earlier editions kept beside the table on every workbench,
+    // whichever features the page holds now (the taxon lookups, the score
+    // tables, the reference lists, two members no feature reads any more):
+    // a new table keeps it, as those editions did. Each feature also names
+    // the members it keeps itself.
+    extraKeys: ['bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi'],
+    loadTargets: [main],
+    sheets: [{ n: 1, build: book }],
+  };
 }

@@ -10,7 +10,7 @@
 //          '_' otherwise
 //   newId  a site-id generator, makeIdGen()
 //   lang   the interface language, 'es' | 'en' | 'pt'
-import { EXTRA_KEYS, FORMATO, countOf, isObj } from '../frame/state.js';
+import { FORMATO, countOf, isObj } from '../frame/state.js';
 import { makeViews } from '../frame/views.js';
 import { makeFormat } from '../frame/format.js';
 import { unitPlural } from '../frame/config.js';
@@ -231,10 +231,11 @@ export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
   const headLow = head.map(low);
   const body = lines.slice(h + 1);
 
-  // The name column.
+  // The name column. Where the table has a family column of its own, the
+  // family may stand as the name (Orden, Familia) or come before it.
   let nameCol = 0;
   let famAsName = false;
-  if (D.BIOTIC) {
+  if (attrs.some(isFamilyAttr)) {
     const F = headLow.findIndex((c) => c.startsWith('famil'));
     if (F >= 0) {
       const ranksBefore = headLow.slice(0, F).every((c) => c === '' || RANK.test(c));
@@ -410,7 +411,7 @@ export function gearOf(state, D) {
 // The members of state that survive a new table or a clearing, in the
 // order of extraKeys; false, 0, "", null and absent members are not carried.
 // The sampling gear stays as the measure does.
-export function keepExtras(state, extraKeys = EXTRA_KEYS) {
+export function keepExtras(state, extraKeys = []) {
   const out = {};
   if (typeof state.unidad === 'string') out.unidad = state.unidad;
   for (const k of extraKeys) if (state[k]) out[k] = state[k];
@@ -438,7 +439,7 @@ export function keyedRecord() {
 // Gives { sites, species, unit, example: false, formato: 2, corner, ...carried }.
 // A site whose code is pasted again keeps its record and id (so its
 // physico-chemical values and site field stay), with the pasted text as code.
-export function applySimple(rec, state, { G, D, view, newId, corner, attrs = attrsOf(G, D, view), zeroed = null, extraKeys = EXTRA_KEYS }) {
+export function applySimple(rec, state, { G, D, view, newId, corner, attrs = attrsOf(G, D, view), zeroed = null, extraKeys = [] }) {
   const multi = D.MULTI;
   // Existing sites, copied; in subgrouped configurations none is surveyed
   // for the view until the paste says so.
@@ -555,7 +556,7 @@ export function pasteMessage(rec, { G, D, view, attrs = attrsOf(G, D, view), lan
 // extraKeys }.
 // Gives { state, message } with a new state (the given one untouched), or
 // { message } alone when the sheet is empty.
-export function transposeTable(state, { G, D, view, newId, extraKeys = EXTRA_KEYS }) {
+export function transposeTable(state, { G, D, view, newId, extraKeys = [] }) {
   const sites = sheetSites(state, D, view);
   const rows = sheetRows(state, D, view);
   if (rows.length === 0 && sites.length === 0) return { message: 'La tabla está vacía: no hay nada que transponer' };
@@ -882,7 +883,7 @@ export function unitMessage(label) {
 // The emptied table. Gives { message } alone when there is nothing to
 // clear, else { state, message } with a new state (the given one untouched).
 // opts: { G, D, view, extraKeys }
-export function clearTable(state, { G, D, view, extraKeys = EXTRA_KEYS }) {
+export function clearTable(state, { G, D, view, extraKeys = [] }) {
   if (state.species.length === 0 && state.sites.length === 0) return { message: 'La tabla ya está vacía' };
   if (D.MULTI) {
     const pl = viewPlural(G, D, view);

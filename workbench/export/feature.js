@@ -31,9 +31,10 @@ export function viewerMessage(code) {
 
 // Pictures drawn in the page: each chart drawn off screen in the light
 // theme and framed at once (its size is known while the cells are written),
-// rasterised afterwards.
-const pagePictures = (fonts) => ({
-  prepare: (width, draw, opts) => prepareFigure(withExportHost(width, draw), { ...opts, fonts }),
+// rasterised afterwards, in the page's language and locale.
+const pagePictures = (ctx, fonts) => ({
+  prepare: (width, draw, opts) =>
+    prepareFigure(withExportHost(width, draw), { tr: ctx.tr, trTree: ctx.trTree, locale: ctx.locale, ...opts, fonts }),
 });
 
 // Pictures rasterised at once: reading an image and encoding a PNG run
@@ -85,7 +86,7 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     const m = meta(date);
     const fonts = !pictures && ctx.appInfo ? await exportFonts() : null;
     const book = makeBook({
-      G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, gear: gearOf(ctx), pictures: pictures || pagePictures(fonts),
+      G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, gear: gearOf(ctx), pictures: pictures || pagePictures(ctx, fonts),
     });
     const t0 = performance.now();
     buildSheets(ctx.registry.sheets, book);

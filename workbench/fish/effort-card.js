@@ -29,7 +29,9 @@ export function makeEffortCard(ctx) {
   let cells = { inputs: [], n: [], cpue: [] };
   let shown = [];
 
-  const host = () => document.getElementById('sheetAfter');
+  // The card's box under the sheet (the card slot's), while drawn.
+  let box = null;
+  const host = () => (box && box.isConnected ? box : null);
   const numText = (v, d) => ctx.fmt(v, d);
   const cpueHtml = (v) => (v === null ? '—' : `<b>${esc(numText(v, E.cpueDecimals(v)))}</b>`);
   const nText = (v) => numText(v, E.nDecimals(v));
@@ -219,5 +221,10 @@ export function makeEffortCard(ctx) {
     card.querySelector('#effortClear').addEventListener('click', clear);
   }
 
-  return { draw };
+  // Draws the card into the box the sheet gives it (its card slot).
+  const drawInto = (holder) => {
+    box = holder;
+    draw();
+  };
+  return { draw, drawInto };
 }

@@ -38,12 +38,17 @@ export function fishFeature(ctx) {
     rowAdditions: [(row, site) => ictioAddToRow(row, site, values())],
     idxVars: [() => values().vars],
     totals: [() => card.draw()],
-    cards: [{ slot: SLOTS.alfaAfterTable, render: (holder) => { holder.innerHTML = cpueCardHtml(ctx, values()); } }],
     sheets: [{ n: 6, build: (book) => ictioExportSheets(book, bookInput(ctx, classWidthOf(ctx))) }],
     tabs: [
-      { id: 'tab-ind', n: 5, render: (host) => renderLengthsTab(ctx, host) },
-      { id: 'tab-ibi', n: 6, render: (host) => renderIbiTab(ctx, host) },
+      { id: 'tab-ind', frag: 'ind', n: 5, title: 'Tallas y condición', when: (c) => c.G.ictio === true, render: (host) => renderLengthsTab(ctx, host) },
+      { id: 'tab-ibi', frag: 'ibi', n: 6, title: 'IBI', when: (c) => c.G.ictio === true, render: (host) => renderIbiTab(ctx, host) },
     ],
+    cards: [
+      { slot: SLOTS.alfaAfterTable, render: (holder) => { holder.innerHTML = cpueCardHtml(ctx, values()); } },
+      { slot: SLOTS.sheetAfter, render: (holder) => card.drawInto(holder) },
+    ],
+    // The fish file holds no language.
+    stateLang: false,
     loadTargets: fishLoadTargets(ctx),
     boot: [() => convertMeasures(ctx)],
   };

@@ -179,9 +179,9 @@ export const DEFAULT_ALPHA = ['S', 'N', 'H', 'Simp', 'D', 'Mg', 'Mn', 'J'];
 
 // The switches every feature reads, computed once from a configuration.
 // `hasFamDic` tells whether the page holds the family dictionary.
-export function derive(G, { hasFamDic = false, fishPage = false } = {}) {
+export function derive(G, { hasFamDic = false } = {}) {
   const subs = Array.isArray(G.subgroups) ? G.subgroups : null;
-  const MULTI = !!subs && (fishPage ? subs.length > 1 : subs.length > 1 || (subs.length === 1 && !!G.noConjunto));
+  const MULTI = !!subs && (subs.length > 1 || (subs.length === 1 && !!G.noConjunto));
   const SUBS = MULTI ? subs : [{ id: '_', label: '', pl: G.grupoPl, one: '', attrs: G.attrs || [], indices: [] }];
   const NO_CONJ = MULTI && !!G.noConjunto;
   const FITO = G.fito === true;

@@ -2,7 +2,7 @@
 // language buttons, the ping, and the context through which features reach
 // all of it.
 import { derive, unitOf } from './config.js';
-import { example, convertLegacy, makeIdGen, EXTRA_KEYS, readStoredState, noticeText, loadedStatus, readableState, validState } from './state.js';
+import { example, convertLegacy, makeIdGen, readStoredState, noticeText, loadedStatus, readableState, validState } from './state.js';
 import { makeViews, esc } from './views.js';
 import { makeFormat } from './format.js';
 import { makeSaver, CONFLICT_NOTICE, REVISION_HEADER, SAVE_HELD, fitsSaving, STATE_TOO_BIG } from './save.js';
@@ -14,17 +14,6 @@ import { baseVars } from './sitevars.js';
 import { makeNear } from './near.js';
 import { makeHistory, snapshotStep } from './history.js';
 import { makeJobs } from './jobs.js';
-
-export const TABS = [
-  { id: 'tab-datos', frag: 'datos', n: 1, title: 'Tabla de datos' },
-  { id: 'tab-alfa', frag: 'alfa', n: 2, title: 'Diversidad alfa' },
-  { id: 'tab-beta', frag: 'beta', n: 3, title: 'Diversidad beta' },
-  { id: 'tab-pca', frag: 'pca', n: 4, title: 'Correlación y PCA' },
-  { id: 'tab-bio', frag: 'bio', n: 5, title: 'Índices bióticos', need: 'biotic' },
-  { id: 'tab-fito', frag: 'fito', n: 5, title: 'Cocientes de Nygaard', need: 'fito' },
-  { id: 'tab-ind', frag: 'ind', n: 5, title: 'Tallas y condición', need: 'ictio' },
-  { id: 'tab-ibi', frag: 'ibi', n: 6, title: 'IBI', need: 'ictio' },
-];
 
 const PING_EVERY = 20000;
 // The longest a due save waits for the page to be idle, in ms.
@@ -87,13 +76,48 @@ function keepTextWhole(doc) {
 }
 
 // The tab a page opens on: the one the address names, else the one
-// remembered for this window, else the data tab; one this workbench lacks
-// gives way to the first it has.
+// remembered for this window, else the home tab; one this workbench lacks
+// gives way to the home tab. `available`: the page's tabs { id, frag, home },
+// in order (without a home tab, the first stands for it).
 export function startTab(hash, remembered, available) {
   const frag = String(hash || '').replace(/^#/, '');
-  const named = TABS.find((t) => t.frag === frag);
-  const wanted = named ? named.id : remembered || 'tab-datos';
-  return available.includes(wanted) ? wanted : available[0];
+  const named = available.find((t) => t.frag === frag);
+  const home = (available.find((t) => t.home) || available[0]).id;
+  const wanted = named ? named.id : remembered || home;
+  return available.some((t) => t.id === wanted) ? wanted : home;
+}
+
+// The tabs of a page: those registered that the page wants (`when`), in
+// the order of their numbers. Each needs an id, a fragment, a number and a
+// title, and no two share an id or a fragment.
+export function pageTabs(registered, ctx) {
+  const out = registered.filter((t) => typeof t.when !== 'function' || t.when(ctx) !== false);
+  const seen = new Set();
+  for (const t of out) {
+    for (const k of ['id', 'frag', 'title']) if (typeof t[k] !== 'string' || t[k] === '') throw new Error(`a tab needs its ${k}: ${t.id}`);
+    if (typeof t.n !== 'number') throw new Error(`a tab needs its number: ${t.id}`);
+    for (const key of [t.id, '#' + t.frag]) {
+      if (seen.has(key)) throw new Error('two tabs share ' + key);
+      seen.add(key);
+    }
+  }
+  return out;
+}
+
+// The tab bar's buttons and panels as HTML: a tab without a drawing says
+// that this version has none.
+export function tabsHtml(tabs) {
+  return {
+    buttons: tabs
+      .map((t) => `<button type="button" role="tab" class="tab" id="${esc(t.id)}" aria-controls="p-${esc(t.frag)}" aria-selected="false" tabindex="-1"><span class="n">${esc(t.n)}</span><span class="t">${esc(t.title)}</span></button>`)
+      .join(''),
+    panels: tabs
+      .map((t) => {
+        const body = typeof t.render === 'function' ? '' : `<div class="card"><p class="empty">${esc(NOT_YET)}</p></div>`;
+        return `<section class="panel" id="p-${esc(t.frag)}" role="tabpanel" aria-labelledby="${esc(t.id)}" hidden>${body}</section>`;
+      })
+      .join(''),
+  };
 }
 
 // The tab next to `id` in `available` for an arrow key, wrapping around.
@@ -129,8 +153,9 @@ const setItem = (kind, key, value) => {
 
 // Builds the frame for one group page. `G` is the group's configuration,
 // `features` the registrations of the features this page holds. opts:
-// { fishPage, lang, tr, trCells, trTree } (the translation engine's
-// functions; identity without them), loadDialog (ctx → { open(id) }: the
+// { lang, tr, trCells, trTree, i18n } (the translation engine's functions,
+// identity without them; i18n { miss, stats }, what it found untranslated
+// and its counts, published as app.i18n), loadDialog (ctx → { open(id) }: the
 // load dialog, for ctx.openLoadDialog).
 //
 // Features receive the context (`ctx`, frozen: a feature keeps what it owns
@@ -273,8 +298,8 @@ export function createApp(G, features = [], opts = {}) {
     for (const fn of editClosers) fn(target);
   };
   const redrawShown = () => {
-    drawTab('tab-datos');
-    if (current && current !== 'tab-datos') drawTab(current);
+    redrawHome();
+    if (current && current !== home) drawTab(current);
   };
 
   // A step of the history made of a change and what redraws after it.
@@ -495,11 +520,17 @@ export function createApp(G, features = [], opts = {}) {
     }
   }
 
-  // ---- tabs (filled in below; the context hands them on)
+  // ---- tabs (those the features registered, known once they are; the
+  // context hands them on)
 
-  const available = TABS.filter((t) => !t.need || G[t.need] === true);
+  let available = [];
+  let home = null;
   let current = null;
-  const panelOf = (id) => document.getElementById('p-' + TABS.find((t) => t.id === id).frag);
+  const tabOf = (id) => available.find((t) => t.id === id);
+  const panelOf = (id) => document.getElementById('p-' + tabOf(id).frag);
+  const redrawHome = () => {
+    if (home) drawTab(home);
+  };
 
   // ---- the features' context
 
@@ -513,6 +544,9 @@ export function createApp(G, features = [], opts = {}) {
     // Pure modules run off the page's thread: jobs.run(name, input, { progress, signal }).
     jobs: { run: jobs.run, here: jobs.here, size: jobs.size, workers: jobs.workers },
     fmt: F.fmt, dec: F.dec, decOut: F.decOut, copyNum: F.copyNum,
+    // The locale of the numbers shown (Intl), and the translation engine:
+    // tr(text), trCells(tab-separated text), trTree(element) in place.
+    locale: F.locale,
     tr: opts.tr || ((t) => t), trCells, trTree: opts.trTree || (() => {}),
     get state() { return frame.state; },
     set state(s) {
@@ -526,7 +560,8 @@ export function createApp(G, features = [], opts = {}) {
     // file could not be read.
     storedText: () => storedRaw,
     version: () => version,
-    extraKeys: () => [...EXTRA_KEYS, ...registry.extraKeys],
+    // The state members the features keep beside the table (extraKeys).
+    extraKeys: () => [...new Set(registry.extraKeys)],
     unitOf: unit,
     touch, save: saver.save, flushSave: saver.flushSave,
     toast, toastActions, hideToast, showTip, hideTip, copyText, copyTable, showNotice, keepAside, undoable,
@@ -542,9 +577,9 @@ export function createApp(G, features = [], opts = {}) {
     // features offer.
     siteVars: () => baseVars(unit(), D.SF),
     idxVars,
-    // Draws the cards registered for `slot` into holder, each when it comes
-    // near the window.
-    drawSlot: (holder, slot) => drawSlot(holder, slot),
+    // Draws the cards registered for `slot` into holder, each in a box of
+    // its own when it comes near the window ({ now: true }: at once).
+    drawSlot: (holder, slot, how) => drawSlot(holder, slot, how),
     // Runs draw() when el comes near the window (at once without an observer).
     drawWhenNear: (el, draw) => near.drawWhenNear(el, draw),
     selectTab: (id) => selectTab(id),
@@ -559,6 +594,8 @@ export function createApp(G, features = [], opts = {}) {
   });
   Object.freeze(ctx);
   for (const f of features) registry.register(f, ctx);
+  available = pageTabs(registry.tabs, ctx);
+  home = (available.find((t) => t.home) || available[0] || {}).id ?? null;
 
   // The load dialog, made on its first use by opts.loadDialog(ctx) → { open(id) }.
   let loadDialog = null;
@@ -568,30 +605,24 @@ export function createApp(G, features = [], opts = {}) {
     return loadDialog.open(id);
   }
 
-  function drawSlot(holder, slot) {
+  // Each card of `slot` in a box of its own, drawn when it comes near the
+  // window (or at once, with now).
+  function drawSlot(holder, slot, { now = false } = {}) {
     const cards = registry.cardsFor(slot);
     holder.replaceChildren();
     for (const card of cards) {
       const box = document.createElement('div');
       box.className = 'card-slot';
       holder.appendChild(box);
-      near.drawWhenNear(box, () => card.render(box));
+      if (now) card.render(box);
+      else near.drawWhenNear(box, () => card.render(box));
     }
   }
 
-  const renderers = new Map();
-  for (const t of registry.tabs) renderers.set(t.id, t);
-
   function buildTabs() {
-    $('#tabs').innerHTML = available
-      .map((t) => `<button type="button" role="tab" class="tab" id="${t.id}" aria-controls="p-${t.frag}" aria-selected="false" tabindex="-1"><span class="n">${t.n}</span><span class="t">${esc(t.title)}</span></button>`)
-      .join('');
-    $('#panels').innerHTML = available
-      .map((t) => {
-        const body = renderers.has(t.id) ? '' : `<div class="card"><p class="empty">${esc(NOT_YET)}</p></div>`;
-        return `<section class="panel" id="p-${t.frag}" role="tabpanel" aria-labelledby="${t.id}" hidden>${body}</section>`;
-      })
-      .join('');
+    const html = tabsHtml(available);
+    $('#tabs').innerHTML = html.buttons;
+    $('#panels').innerHTML = html.panels;
     const ids = available.map((t) => t.id);
     for (const t of available) {
       const btn = document.getElementById(t.id);
@@ -607,8 +638,8 @@ export function createApp(G, features = [], opts = {}) {
   }
 
   function drawTab(id) {
-    const r = renderers.get(id);
-    if (r && r.render) r.render(panelOf(id));
+    const t = tabOf(id);
+    if (t && typeof t.render === 'function') t.render(panelOf(id));
   }
   function selectTab(id) {
     if (!available.some((t) => t.id === id)) id = available[0].id;
@@ -621,7 +652,7 @@ export function createApp(G, features = [], opts = {}) {
       document.getElementById('p-' + t.frag).hidden = !on;
     }
     hideTip();
-    if (id !== 'tab-datos') drawTab(id);
+    if (id !== home) drawTab(id);
     setItem('session', G.key + '-tab', id);
   }
 
@@ -634,7 +665,7 @@ export function createApp(G, features = [], opts = {}) {
       const w = window.innerWidth;
       if (Math.abs(w - lastWidth) < 8) return;
       lastWidth = w;
-      if (current && current !== 'tab-datos') drawTab(current);
+      if (current && current !== home) drawTab(current);
       for (const fn of registry.resize) fn(ctx);
     }, 150);
   };
@@ -642,13 +673,15 @@ export function createApp(G, features = [], opts = {}) {
   // ---- language buttons
 
   function setupLang() {
+    // Whether the language chosen goes into the data too (stateLang).
+    const inData = !registry.stateLang.includes(false);
     document.querySelectorAll('#langs [data-lang]').forEach((b) => {
       const code = b.dataset.lang;
       b.setAttribute('aria-pressed', code === lang ? 'true' : 'false');
       b.addEventListener('click', async () => {
         if (code === lang) return;
         setItem('local', 'aquor-lang', code);
-        if (!opts.fishPage) {
+        if (inData) {
           frame.state.lang = code;
           saver.markPending();
         }
@@ -663,7 +696,7 @@ export function createApp(G, features = [], opts = {}) {
             // the reload follows whatever was stored
           }
         }
-        if (!opts.fishPage) await saver.flushSave(false);
+        if (inData) await saver.flushSave(false);
         window.location.reload();
       });
     });
@@ -772,8 +805,8 @@ export function createApp(G, features = [], opts = {}) {
 
     $('#meta').textContent = '';
     buildTabs();
-    drawTab('tab-datos');
-    selectTab(startTab(location.hash, getItem('session', G.key + '-tab'), available.map((t) => t.id)));
+    redrawHome();
+    selectTab(startTab(location.hash, getItem('session', G.key + '-tab'), available));
     lastWidth = window.innerWidth;
     window.addEventListener('resize', onResize);
     window.addEventListener('pagehide', () => saver.flushSave(true));
@@ -853,10 +886,7 @@ export function createApp(G, features = [], opts = {}) {
       $('#keptApply').onclick = () => {
         undoable('Se aplicaron los cambios guardados en este navegador', () => {
           frame.state = kept.state;
-        }, () => {
-          drawTab('tab-datos');
-          if (current && current !== 'tab-datos') drawTab(current);
-        });
+        }, redrawShown);
         done();
       };
       $('#keptDrop').onclick = done;
@@ -877,6 +907,6 @@ export function createApp(G, features = [], opts = {}) {
   // What the page publishes (window.aquor): the context, the frame's own
   // handles, and what each feature publishes under its name.
   const app = Object.create(ctx);
-  Object.assign(app, registry.apis, { boot, tabs: available, ready: false, readyAt: null });
+  Object.assign(app, registry.apis, { boot, tabs: available, i18n: opts.i18n || { miss: new Set(), stats: null }, ready: false, readyAt: null });
   return app;
 }

@@ -1,21 +1,34 @@
 // Where features plug into the frame. A feature is registered once, as an
 // object of extension points or as a function that receives the features'
-// context (see context.js) and gives that object; the frame calls what was
-// registered in order, never naming the feature.
+// context (createApp in page.js builds it) and gives that object; the frame
+// calls what was registered in order, never naming the feature. A feature
+// that the page's configuration does not want gives an empty object.
 
 // The card slots the tabs offer.
 export const SLOTS = {
   alfaAfterTable: 'alfa:after-table', // the alpha tab, between its table and its charts
+  sheetAfter: 'sheet:after',           // the data tab, under the sheet (drawn with it, at once)
 };
 
 export const POINTS = {
-  tabs: 'tabs',                // { id, n, render(panel) }: the tab's drawing
+  tabs: 'tabs',                // { id, frag, n, title, render(panel), home?, when? }: one tab
+                               //   id     the button's id ('tab-alfa'); its panel is p-<frag>
+                               //   frag   the address fragment that opens it (#alfa)
+                               //   n      the number shown before the title; the bar's order
+                               //   title  the button's words
+                               //   render draws the tab into its panel (without it the panel
+                               //          says that this version has no content for it)
+                               //   home   the page's own tab: drawn at start-up and after every
+                               //          undo, shown or not, and the one a page opens on when
+                               //          nothing else is named (else the first tab)
+                               //   when   ctx → false leaves the tab out of this page
   rowAdditions: 'rowAdditions', // (row, site, ctx, vec) → void: adds the feature's per-site values
   idxVars: 'idxVars',          // per-site index variables { k, label, sym, d } (or ctx → list)
                                //   offered to correlation, PCA and the workbook
   envVars: 'envVars',          // per-site environmental variables { k, label, sym, d } (or ctx → list),
                                //   correlated with the community and offered to the PCA
-  extraKeys: 'extraKeys',      // state members that survive a new table
+  extraKeys: 'extraKeys',      // names of the state members the feature keeps there, which survive
+                               //   a new table, a transposition and a clearing (in this order)
   loadTargets: 'loadTargets',  // the load dialog's targets (ctx.openLoadDialog(id) opens it for one):
                                //   { id, title, text, button, sheetHint?, load(text, { fileName }) }
                                //   id        'main', 'fq', 'ref:bmwp', …: what openLoadDialog names
@@ -30,7 +43,8 @@ export const POINTS = {
                                //             pasted); applies it (with undo) and gives nothing,
                                //             or gives a message for the dialog's error line and
                                //             changes nothing (the dialog stays open)
-  sheets: 'sheets',            // workbook sheets
+  sheets: 'sheets',            // workbook sheets: { n, build(book) → a sheet, a list of them, or
+                               //   nothing }, written in the order of n (export/book.js buildSheets)
   totals: 'totals',            // run after the table's totals are refreshed
   resize: 'resize',            // run after a width change
   boot: 'boot',                // run at start-up, after the state is loaded, before the first drawing
@@ -38,6 +52,9 @@ export const POINTS = {
                                //   attrPasted, attrLeft, nameTyped(ctx, row, nameInput) } (each optional)
   afterTableLoad: 'afterTableLoad', // run after a whole table was pasted or loaded
   cards: 'cards',              // { slot, render(holder) }: a card that a tab draws in its slot
+                               //   (SLOTS); holder is the card's own box, new at each drawing
+  stateLang: 'stateLang',      // false: the language chosen is not written into the data
+                               //   (a workbench whose file holds none)
 };
 
 export function makeRegistry() {

@@ -4,9 +4,6 @@
 
 export const FORMATO = 2;
 
-// Feature records that survive a new table (features may add to this list).
-export const EXTRA_KEYS = ['fq', 'bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi'];
-
 export const ESTADOS = [
   ['relevado', 'Relevado'],
   ['no_relevado', 'No relevado'],

@@ -427,7 +427,8 @@ export function bioFeature(ctx) {
   return {
     name: 'bio',
     api: tab,
-    tabs: [{ id: 'tab-bio', n: 5, render: (panel) => tab.render(panel) }],
+    extraKeys: ['bio'],
+    tabs: [{ id: 'tab-bio', frag: 'bio', n: 5, title: 'Índices bióticos', when: (c) => c.G.biotic === true, render: (panel) => tab.render(panel) }],
     rowAdditions: [(row, site) => bioAddToRow(row, site, { prep: prepared(), cellVal: ctx.views.cellVal })],
     idxVars: BIO_VARS,
     loadTargets: IDS.map((id) => tab.target(id)),

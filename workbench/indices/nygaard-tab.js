@@ -128,7 +128,8 @@ export function fitoFeature(ctx) {
   return {
     name: 'fito',
     api: tab,
-    tabs: [{ id: 'tab-fito', n: 5, render: (panel) => tab.render(panel) }],
+    extraKeys: ['fito'],
+    tabs: [{ id: 'tab-fito', frag: 'fito', n: 5, title: 'Cocientes de Nygaard', when: (c) => c.G.fito === true, render: (panel) => tab.render(panel) }],
     rowAdditions: (row, site, _ctx, vec) => tab.addToRow(row, site, vec),
     idxVars: FITO_VARS,
     sheets: [{ n: 6, build: (book) => (ctx.G.fito === true ? nygaardSheet(book, nyBookInput(ctx)) : null) }],

@@ -4,6 +4,7 @@
 // is empty, and the run after a table was pasted or loaded.
 import { taxQuery, taxEntry, GBIF_BASE } from '../taxa/taxon.js';
 import * as O from './nyonline.js';
+import { SLOTS } from '../frame/registry.js';
 
 const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 // Wait after a paste or a load before the run starts.
@@ -75,14 +76,12 @@ export function makeTaxOnline(ctx, { fetch = (...a) => window.fetch(...a) } = {}
     );
   }
 
-  // Draws the card into the holder below the sheet (at every drawing of the
+  // Draws the card into its box below the sheet (at every drawing of the
   // sheet), or again where it stands.
-  function renderTaxCard(panel) {
-    if (panel) {
+  function renderTaxCard(after) {
+    if (after) {
       card = null;
       if (!active()) return;
-      const after = panel.querySelector('#sheetAfter');
-      if (!after) return;
       card = document.createElement('div');
       card.className = 'tax-holder';
       after.appendChild(card);
@@ -164,7 +163,8 @@ export function taxOnlineFeature(ctx) {
   return {
     name: 'taxonline',
     api: t,
-    sheet: { afterDraw: (app, panel) => t.renderTaxCard(panel) },
+    extraKeys: ['tax', 'taxref'],
+    cards: [{ slot: SLOTS.sheetAfter, render: (holder) => t.renderTaxCard(holder) }],
     afterTableLoad: () => t.taxTrasCargar(),
   };
 }

@@ -72,5 +72,5 @@ export async function refGuardar(app, kind, value) {
 // The registration: the references are read at start-up and kept here.
 export function referencesFeature(ctx) {
   const refs = { ibd: null, dic: null };
-  return { name: 'refs', api: refs, boot: [() => refCargarTodo(ctx, refs)] };
+  return { name: 'refs', api: refs, extraKeys: ['ibd', 'ref'], boot: [() => refCargarTodo(ctx, refs)] };
 }

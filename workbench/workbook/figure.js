@@ -178,15 +178,15 @@ function toPng(canvas) {
 // A chart SVG element (from withExportHost, or one in the document) framed
 // with its title and notes, as SVG text, without drawing it yet:
 // { svg, w, h } with w × h the frame's size in CSS pixels. opts: title,
-// subtitle, ramp (colour stops), note; tr and trTree (the translation; the
-// page's by default), locale (of the ramp's numbers), fontCss (the font
+// subtitle, ramp (colour stops), note; tr and trTree (the translation, from
+// the page's context; none by default), locale (of the ramp's numbers,
+// the context's), fontCss (the font
 // faces to embed, as CSS text) or fonts (the faces of exportFonts, of which
 // the picture embeds those its text uses).
 export function prepareFigure(svg, opts = {}) {
-  const win = globalThis;
-  const tr = opts.tr || (typeof win.tr === 'function' ? win.tr : (s) => s);
-  const trTree = opts.trTree || (typeof win.trTree === 'function' ? win.trTree : () => {});
-  const locale = opts.locale || win.AQUOR_LOC || 'es-AR';
+  const tr = opts.tr || ((s) => s);
+  const trTree = opts.trTree || (() => {});
+  const locale = opts.locale || 'es-AR';
 
   const chart = svg.hasAttribute(FLAT) ? svg.cloneNode(true) : svg.isConnected ? flatten(svg) : svg.cloneNode(true);
   for (const el of chart.querySelectorAll(DROP)) el.remove();
