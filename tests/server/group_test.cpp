@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "testutil.h"
 
@@ -117,11 +118,15 @@ TEST(GroupData, UnreadableFileIsAnErrorInWordsNotNoData) {
     const char* what;
     std::function<void()> make;
     const char* reason;
-  } cases[] = {
-      {"a folder in its place", [&] { fs::create_directories(file); }, ": es una carpeta"},
-      {"a link that leads to itself", [&] { fs::create_symlink(file, file); },
-       ": es un enlace que no lleva a ningún archivo"},
   };
+  std::vector<Case> cases = {
+      {"a folder in its place", [&] { fs::create_directories(file); }, ": es una carpeta"},
+  };
+#ifndef _WIN32
+  // Windows lets only administrators make links (and Wine makes none).
+  cases.push_back({"a link that leads to itself", [&] { fs::create_symlink(file, file); },
+                   ": es un enlace que no lleva a ningún archivo"});
+#endif
   for (const auto& c : cases) {
     fs::remove_all(file);
     c.make();
