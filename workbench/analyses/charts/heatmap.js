@@ -347,7 +347,7 @@ const PAINT = {
 
 // Value texts smaller than this many pixels of the picture are left out:
 // at that size a value is a speck, not a number.
-export const VALUE_MIN_PX = 3;
+export const VALUE_MIN_PX = 4;
 
 // The text of a similarity with two decimals: fmt's own for the hundredths
 // 0.00 … 1.00 (texts), worked once; fmt itself only for values outside 0..1
