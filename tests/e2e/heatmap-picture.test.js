@@ -126,3 +126,42 @@ test('the painted heat map: the SVG picture\'s size, and every cell in its ramp 
     }
   });
 });
+
+test('a map of 360 sites, drawn at under a third of its size: every sampled cell in its ramp colour', async () => {
+  await withWorkbench({ id: 'zooplancton', state: STATE }, async (page) => {
+    await addExportHook(page);
+    const n = 360;
+    const values = [0, 0.1, 0.25, 0.5, 0.75, 1, null];
+    // A value per cell from its row and column, the diagonal aside.
+    const at = (i, j) => values[(i * 5 + j * 3) % values.length];
+    const got = await page.evaluate(async ({ count, list }) => {
+      const T = window.__exportTest;
+      const sites = Array.from({ length: count }, (_, i) => ({ code: `S${i + 1}` }));
+      const matrix = Array.from({ length: count }, (_r, i) =>
+        Array.from({ length: count }, (_c, j) => (i === j ? 1 : list[(i * 5 + j * 3) % list.length])));
+      const fmt = (v, d) => v.toFixed(d).replace('.', ',');
+      const W = 50 + 50 * count + 4;
+      const drawing = T.heatmapDrawing({ W, sites, M: matrix, key: 'bc', fmt });
+      const fig = await T.rasterise(T.prepareFigure(T.withExportHost(W, () => drawing), { title: 'Bray-Curtis', subtitle: 'abundancia', ramp: T.RAMPS.bc, tr: (s) => s }));
+      return { w: fig.w, h: fig.h, png: Array.from(fig.png), lw: drawing.data.lw, cell: drawing.data.cell, top: drawing.data.top };
+    }, { count: n, list: values });
+    const png = Uint8Array.from(got.png);
+    const { w: pw, h: ph } = pngPixel(png, 0, 0);
+    const sx = pw / got.w;
+    const sy = ph / got.h;
+    assert.ok(sx < 1 / 3 && sy < 1 / 3, `drawn at ${sx.toFixed(3)} × ${sy.toFixed(3)}`);
+    // Rows sampled from top to bottom, so that each decoding reads a little further.
+    const cells = [];
+    for (let i = 0; i < n; i += 23) for (let j = 0; j < n; j += 17) cells.push([i, j]);
+    for (let k = 0; k < n; k += 41) cells.push([k, k]);
+    cells.sort((a, b) => a[0] - b[0]);
+    for (const [i, j] of cells) {
+      const v = i === j ? null : at(i, j);
+      const want = v === null ? NEUTRAL : COLOURS.bc[v];
+      const x = Math.floor(sx * (22 + got.lw + j * got.cell + got.cell / 2));
+      const y = Math.floor(sy * (62 + got.top + i * got.cell + got.cell / 2));
+      const p = pngPixel(png, x, y).rgba.slice(0, 3);
+      assert.ok(close(p, want, 1), `(${i}, ${j}) = ${v}: ${p}, the ramp's colour ${want}`);
+    }
+  });
+});

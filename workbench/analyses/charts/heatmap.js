@@ -405,6 +405,58 @@ export function heatmapDrawing({ W, sites, M, key, fmt }) {
   };
 }
 
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+const NEUTRAL_WORD = (0xff000000 | (0xe5 << 16) | (0xee << 8) | 0xea) >>> 0;
+
+// The squares of a map drawn small (corners and outlines under a pixel of
+// the picture) written straight into the picture's pixels: each square the
+// block of whole pixels its edges round to, its first line of pixels filled
+// and copied down the band of its row. False when the context cannot be
+// painted so (a turned transform, no pixel access, a big-endian machine).
+function paintPixels(ctx, d, colourOf, inks) {
+  const { n, lw, cell, top, M } = d;
+  if (!LITTLE_ENDIAN || typeof ctx.getTransform !== 'function' || typeof ctx.getImageData !== 'function') return false;
+  const m = ctx.getTransform();
+  if (m.b !== 0 || m.c !== 0 || !(m.a > 0) || !(m.d > 0)) return false;
+  const W = ctx.canvas.width;
+  const H = ctx.canvas.height;
+  const X0 = Math.max(0, Math.floor(m.a * lw + m.e));
+  const Y0 = Math.max(0, Math.floor(m.d * top + m.f));
+  const X1 = Math.min(W, Math.ceil(m.a * (lw + n * cell) + m.e));
+  const Y1 = Math.min(H, Math.ceil(m.d * (top + n * cell) + m.f));
+  if (X1 <= X0 || Y1 <= Y0) return true;
+  const side = cell - 2;
+  const span = (scale, shift, from, to, at) => {
+    const a = Math.min(to, Math.max(from, Math.round(scale * at + shift)));
+    const b = Math.min(to, Math.max(a + 1, Math.round(scale * (at + side) + shift)));
+    return [a, b];
+  };
+  const cols = Array.from({ length: n }, (_, j) => span(m.a, m.e, X0, X1, lw + j * cell + 1));
+  const w = X1 - X0;
+  const img = ctx.getImageData(X0, Y0, w, Y1 - Y0);
+  const pix = new Uint32Array(img.data.buffer, img.data.byteOffset, img.data.length >> 2);
+  for (let i = 0; i < n; i++) {
+    const [ya, yb] = span(m.d, m.f, Y0, Y1, top + i * cell + 1);
+    if (ya >= yb) continue;
+    const first = (ya - Y0) * w;
+    const row = M[i];
+    for (let j = 0; j < n; j++) {
+      const v = row[j];
+      let word = NEUTRAL_WORD;
+      if (i !== j && typeof v === 'number' && Number.isFinite(v)) {
+        const c = colourOf(v);
+        word = c.word;
+        inks[i * n + j] = c.ink;
+      }
+      const [xa, xb] = cols[j];
+      if (xa < xb) pix.fill(word, first + xa - X0, first + xb - X0);
+    }
+    for (let y = ya + 1; y < yb; y++) pix.copyWithin((y - Y0) * w, first, first + w);
+  }
+  ctx.putImageData(img, X0, Y0);
+  return true;
+}
+
 // Paints a drawing's data (from heatmapDrawing) with its top left corner at
 // the context's origin, in the drawing's pixels (the context's transform
 // carries the picture's scale, given as `scale`).
@@ -441,7 +493,7 @@ export function paintHeatmap(ctx, d, { scale = 1 } = {}) {
     const rgb = scaleColor(v, key);
     const k = (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
     let h = hex.get(k);
-    if (!h) hex.set(k, (h = { fill: hexText(rgb), ink: inkOver(rgb) }));
+    if (!h) hex.set(k, (h = { fill: hexText(rgb), ink: inkOver(rgb), word: (0xff000000 | (rgb[2] << 16) | (rgb[1] << 8) | rgb[0]) >>> 0 }));
     return h;
   };
   ctx.strokeStyle = PAINT.outline;
@@ -451,21 +503,24 @@ export function paintHeatmap(ctx, d, { scale = 1 } = {}) {
     if (f !== fill) ctx.fillStyle = fill = f;
   };
   const inks = new Array(n * n);
-  for (let i = 0; i < n; i++) {
-    const y = top + i * cell + 1;
-    const row = M[i];
-    for (let j = 0; j < n; j++) {
-      const x = lw + j * cell + 1;
-      const v = row[j];
-      if (i === j || typeof v !== 'number' || !Number.isFinite(v)) {
-        setFill(PAINT.neutral);
-        square(x, y, false);
-        continue;
+  const byPixels = !round && paintPixels(ctx, d, colourOf, inks);
+  if (!byPixels) {
+    for (let i = 0; i < n; i++) {
+      const y = top + i * cell + 1;
+      const row = M[i];
+      for (let j = 0; j < n; j++) {
+        const x = lw + j * cell + 1;
+        const v = row[j];
+        if (i === j || typeof v !== 'number' || !Number.isFinite(v)) {
+          setFill(PAINT.neutral);
+          square(x, y, false);
+          continue;
+        }
+        const c = colourOf(v);
+        setFill(c.fill);
+        square(x, y, v < 0.12);
+        inks[i * n + j] = c.ink;
       }
-      const c = colourOf(v);
-      setFill(c.fill);
-      square(x, y, v < 0.12);
-      inks[i * n + j] = c.ink;
     }
   }
 
