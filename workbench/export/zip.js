@@ -1,20 +1,45 @@
 // A plain ZIP archive: UTF-8 names, CRC-32, raw DEFLATE where it saves
 // space, no data descriptors, no ZIP64, no comment.
 
-const TABLE = (() => {
-  const t = new Uint32Array(256);
+// The CRC tables for eight bytes at a time: T[k][b] is the CRC of byte b
+// followed by k zero bytes.
+const TABLES = (() => {
+  const t = new Uint32Array(8 * 256);
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
     t[n] = c >>> 0;
   }
+  for (let k = 1; k < 8; k++) {
+    for (let n = 0; n < 256; n++) {
+      const c = t[(k - 1) * 256 + n];
+      t[k * 256 + n] = (t[c & 0xff] ^ (c >>> 8)) >>> 0;
+    }
+  }
   return t;
 })();
 
-// CRC-32 carried on over more bytes: start with 0, feed each chunk.
+// CRC-32 carried on over more bytes: start with 0, feed each chunk. Eight
+// bytes a step (the same remainder as a byte at a time, in an eighth of the
+// steps).
 export function crc32(bytes, crc = 0) {
+  const T = TABLES;
   let c = (crc ^ 0xffffffff) >>> 0;
-  for (let i = 0; i < bytes.length; i++) c = TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  let i = 0;
+  const n = bytes.length;
+  for (; i + 8 <= n; i += 8) {
+    const a = (c ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24))) >>> 0;
+    c =
+      T[1792 + (a & 0xff)] ^
+      T[1536 + ((a >>> 8) & 0xff)] ^
+      T[1280 + ((a >>> 16) & 0xff)] ^
+      T[1024 + (a >>> 24)] ^
+      T[768 + bytes[i + 4]] ^
+      T[512 + bytes[i + 5]] ^
+      T[256 + bytes[i + 6]] ^
+      T[bytes[i + 7]];
+  }
+  for (; i < n; i++) c = T[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
 }
 
