@@ -108,3 +108,25 @@ test('a 300 × 300 sheet of numbers and shared, repeated texts reads back cell b
     }
   })();
 });
+
+test('the cells as a reader sees them: records by row and column, the last write kept, a view that cannot be written', () => {
+  const sh = new XSheet('s');
+  const r1 = raw('P-1');
+  sh.set(4, 9, 'nueve').set(4, 2, 2.5, 3).set(4, 5, NaN).set(1, 0, null, 7).set(4, 2, 'dos', 1);
+  sh.fx(4, 0, '=SUM(A1:A2)', 12, 4).set(1, 3, r1).set(4, 7, undefined, 9).set(1, 1, '', 2);
+  const want = [
+    [4, [[0, { f: 'SUM(A1:A2)', v: 12, s: 4 }], [2, { v: 'dos', s: 1 }], [5, { v: NaN, s: 0 }], [9, { v: 'nueve', s: 0 }]]],
+    [1, [[0, { v: null, s: 7 }], [1, { v: '', s: 2 }], [3, { v: r1, s: 0 }]]],
+  ];
+  const view = sh.cells;
+  assert.deepEqual([...view].map(([r, m]) => [r, [...m]]), want);
+  for (const [r, cells] of want) for (const [c, rec] of cells) assert.deepEqual(sh.cell(r, c), rec, `(${r}, ${c})`);
+  assert.equal(sh.cell(4, 7), undefined, 'an undefined value writes nothing');
+  assert.equal(sh.cell(3, 0), undefined);
+  assert.equal(sh.size, 7);
+  assert.throws(() => view.get(4).set(1, { v: 1, s: 0 }), /written with set/);
+  assert.throws(() => view.delete(4), /written with set/);
+  // A later write is in the next view.
+  sh.set(4, 1, 1);
+  assert.deepEqual([...sh.cells.get(4).keys()], [0, 1, 2, 5, 9]);
+});

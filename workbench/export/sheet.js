@@ -115,6 +115,26 @@ export class RowCells {
   }
 }
 
+// A map that refuses changes once filled: the sheet's cells as a reader
+// sees them, which writing into would not change the sheet.
+class ReadOnlyMap extends Map {
+  #sealed = false;
+  seal() {
+    this.#sealed = true;
+    return this;
+  }
+  set(k, v) {
+    if (this.#sealed) throw new Error('sheet cells are written with set, raw or fx');
+    return super.set(k, v);
+  }
+  delete() {
+    throw new Error('sheet cells are written with set, raw or fx');
+  }
+  clear() {
+    throw new Error('sheet cells are written with set, raw or fx');
+  }
+}
+
 export class XSheet {
   #rows = new Map(); // row → RowCells
   #view = null;
@@ -145,18 +165,19 @@ export class XSheet {
     return n;
   }
 
-  // The cells as a map row → (column → { v, s } or { f, v, s }), in the
-  // order they were first written; made when asked for (a reader's view:
-  // the writer reads the rows themselves).
+  // The cells as a map row → (column → { v, s } or { f, v, s }), rows in
+  // the order they were first written, columns in ascending order; made
+  // when asked for, and read only (a reader's view: the writer reads the
+  // rows themselves).
   get cells() {
     if (this.#view) return this.#view;
-    const out = new Map();
+    const out = new ReadOnlyMap();
     for (const [r, row] of this.#rows) {
-      const m = new Map();
+      const m = new ReadOnlyMap();
       for (let k = 0; k < row.n; k++) m.set(row.col[k], row.record(k));
-      out.set(r, m);
+      out.set(r, m.seal());
     }
-    return (this.#view = out);
+    return (this.#view = out.seal());
   }
 
   // A value cell: a number, a text (translated when written) or a raw text.
