@@ -3,7 +3,8 @@
 // texts (a small pool repeated all over, translated or raw, and texts of
 // their own), some rows written from right to left, some cells written
 // twice. The worksheet runs over many of the writer's chunks, and the same
-// text is written both translated and raw.
+// text is written both translated and raw. Then the cells as a reader sees
+// them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
