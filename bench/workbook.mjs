@@ -8,7 +8,7 @@ import os from 'node:os';
 import { XSheet } from '../workbench/workbook/sheet.js';
 import { XStyles } from '../workbench/workbook/styles.js';
 import { workbookBlob } from '../workbench/workbook/workbook.js';
-import { worksheetPieces } from '../workbench/workbook/parts.js';
+import { worksheetChunks } from '../workbench/workbook/parts.js';
 
 const runs = Number(process.argv[2] || 5);
 const rows = Number(process.argv[3] || 2000);
@@ -23,7 +23,7 @@ for (let r = 0; r < rows; r++) {
 }
 
 let xmlBytes = 0;
-for (const p of worksheetPieces(sh, { selected: true, tr: (x) => x })) xmlBytes += Buffer.byteLength(p);
+for (const p of worksheetChunks(sh, { selected: true, tr: (x) => x })) xmlBytes += p.length;
 
 console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(2)}; node ${process.version}`);
 // Wall time, and the processor time of this process over all its threads

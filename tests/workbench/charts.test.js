@@ -218,6 +218,71 @@ test('placeLabels: line obstacles cost what they cross; with drop, a label with 
   }
 });
 
+// The placement rule as a pass over every box placed before: each spot's
+// cost the sum of its overlaps with all the points, rectangles and labels
+// so far, in that order, plus the crossed lines and the box's edge.
+function placeByEveryBox(points, box, obstacles, { drop = false } = {}) {
+  const ov = (a, b) => Math.max(0, Math.min(a.x1, b.x1) - Math.max(a.x0, b.x0)) * Math.max(0, Math.min(a.y1, b.y1) - Math.max(a.y0, b.y0));
+  const seg = (s, b) => {
+    const dx = s.x2 - s.x1;
+    const dy = s.y2 - s.y1;
+    let t0 = 0;
+    let t1 = 1;
+    for (const [p, q] of [[-dx, s.x1 - b.x0], [dx, b.x1 - s.x1], [-dy, s.y1 - b.y0], [dy, b.y1 - s.y1]]) {
+      if (p === 0) {
+        if (q < 0) return 0;
+      } else if (p < 0) t0 = Math.max(t0, q / p);
+      else t1 = Math.min(t1, q / p);
+    }
+    return t1 > t0 ? (t1 - t0) * Math.hypot(dx, dy) : 0;
+  };
+  const spots = [[8, -7, 'start'], [8, 13, 'start'], [-8, -7, 'end'], [-8, 13, 'end'], [0, -12, 'middle'], [0, 21, 'middle']];
+  const placed = [
+    ...points.map((p) => ({ x0: p.x - 6, y0: p.y - 6, x1: p.x + 6, y1: p.y + 6 })),
+    ...obstacles.filter((o) => !('x2' in o)).map((r) => ({ x0: r.x, y0: r.y, x1: r.x + r.w, y1: r.y + r.h })),
+  ];
+  return points.map((p) => {
+    const w = 6.7 * [...p.text].length + 2;
+    let best = null;
+    for (const [dx, dy, anchor] of spots) {
+      const x = p.x + dx;
+      const y = p.y + dy;
+      const x0 = anchor === 'start' ? x : anchor === 'end' ? x - w : x - w / 2;
+      const b = { x0, y0: y - 9, x1: x0 + w, y1: y + 2 };
+      let cost = 0;
+      for (const r of placed) cost += ov(b, r);
+      for (const o of obstacles) if ('x2' in o) cost += 2 * seg(o, b);
+      if (b.x0 < box.x || b.y0 < box.y || b.x1 > box.x + box.w || b.y1 > box.y + box.h) cost += 10000;
+      if (!best || cost < best.cost - 1e-9) best = { x, y, anchor, box: b, cost };
+      if (cost === 0) break;
+    }
+    if (drop && best.cost > 0) return null;
+    placed.push(best.box);
+    return { x: best.x, y: best.y, anchor: best.anchor, box: best.box };
+  });
+}
+
+test('placeLabels: crowded plots of up to 900 points placed as a pass over every box places them', () => {
+  let seed = 5;
+  const rnd = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const box = { x: 40, y: 20, w: 700, h: 500 };
+  for (const [n, spread, drop] of [[30, 1, false], [300, 1, true], [300, 0.2, false], [900, 1, false], [900, 0.4, true]]) {
+    // Points bunched in part of the plot (spread), some on the same spot,
+    // some outside the box; a legend rectangle, a huge one and two arrows.
+    const points = Array.from({ length: n }, (_, i) => ({ x: 20 + rnd() * 760 * spread, y: 10 + rnd() * 520 * spread, text: `P${i + 1}${'x'.repeat(i % 5)}` }));
+    points.forEach((p, i) => { if (i % 17 === 0 && i) Object.assign(p, { x: points[i - 1].x, y: points[i - 1].y }); });
+    const obstacles = [
+      { x: 600, y: 30, w: 120, h: 60 },
+      { x: -1e6, y: 300, w: 3e6, h: 4 },
+      { x1: 390, y1: 270, x2: 700, y2: 60 },
+      { x1: 390, y1: 270, x2: 100, y2: 500 },
+    ];
+    const got = placeLabels(points, box, obstacles, { drop });
+    const want = placeByEveryBox(points, box, obstacles, { drop });
+    assert.deepEqual(got, want, `${n} points, spread ${spread}, drop ${drop}`);
+  }
+});
+
 // ---- text widths
 
 test('text widths: codes in the mono face at 0.6 em, cut to a width with an ellipsis', () => {

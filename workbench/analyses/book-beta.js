@@ -4,7 +4,7 @@
 import { FIRST, PLAIN_W, argb } from '../workbook/book.js';
 import { siteLabel } from '../frame/text.js';
 import { INDICES, simMatrices, upgma } from './beta.js';
-import { RAMPS, scaleColor, lum, heatLayout, heatmapSvg } from '../charts/heatmap.js';
+import { RAMPS, scaleColor, lum, heatLayout, heatmapDrawing } from '../charts/heatmap.js';
 import { dendrogramSvg } from '../charts/dendrogram.js';
 
 const INK = 'FF18200F';
@@ -37,9 +37,18 @@ export function betaSheet(book, { sites, vectors, fmt }) {
     return sh;
   }
   const M = simMatrices(vectors);
+  // A cell's format depends on its value only through the nearest 0.05:
+  // 21 steps per ramp, each worked once.
+  const looks = new Map();
   const cellStyle = (v, key, diag) => {
-    const look = simLook(v, key);
-    return st.xf({ num: '0.00', align: 'center', font: { sz: 10, b: diag, color: look.ink }, fill: look.fill });
+    const k = `${key}${diag ? 'd' : ''}${Math.round(v * 20)}`;
+    let s = looks.get(k);
+    if (s === undefined) {
+      const look = simLook(v, key);
+      s = st.xf({ num: '0.00', align: 'center', font: { sz: 10, b: diag, color: look.ink }, fill: look.fill });
+      looks.set(k, s);
+    }
+    return s;
   };
   const labelW = heatLayout(sites).labelW;
   let r = FIRST;
@@ -53,10 +62,12 @@ export function betaSheet(book, { sites, vectors, fmt }) {
     r++;
     sites.forEach((s, i) => {
       sh.raw(r, 0, siteLabel(s), S.colB);
-      m[i].forEach((v, j) => {
+      const row = m[i];
+      for (let j = 0; j < row.length; j++) {
+        const v = row[j];
         if (typeof v === 'number' && Number.isFinite(v)) sh.set(r, 1 + j, v, cellStyle(v, x.key, i === j));
         else sh.set(r, 1 + j, '', S.na);
-      });
+      }
       r++;
     });
     const coph = r;
@@ -64,7 +75,7 @@ export function betaSheet(book, { sites, vectors, fmt }) {
     sh.set(coph, 2, tree.r === null ? '' : tree.r, S.d3B);
 
     const heatW = Math.max(460, labelW + 50 * n + 4);
-    const heat = book.chart(heatW, () => heatmapSvg({ W: heatW, sites, M: m, key: x.key, name: x.name, fmt }), {
+    const heat = book.chart(heatW, () => heatmapDrawing({ W: heatW, sites, M: m, key: x.key, fmt }), {
       title: x.name, subtitle: x.sub, ramp: RAMPS[x.key],
     });
     const heatRows = book.img(sh, top, n + 2, heat, `Mapa de calor de ${x.name}`);

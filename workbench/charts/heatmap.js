@@ -329,3 +329,220 @@ export function heatmap(host, sites, M, key, name, app, width = host.clientWidth
   }
   return res;
 }
+
+// ---- the map as a picture, painted cell by cell
+
+// The looks of the map's parts in the light export theme, as the style
+// sheet gives them to the drawing above: labels in the mono face, ink 2;
+// diagonal and undefined squares in surface 2; the diagonal's dash muted;
+// the outline of the palest cells the strong line.
+const PAINT = {
+  mono: '"IBM Plex Mono", ui-monospace, "DejaVu Sans Mono", Consolas, monospace',
+  ui: '"Public Sans", system-ui, -apple-system, "Segoe UI", sans-serif',
+  label: '#465040',
+  neutral: '#eaeee5',
+  dash: '#768070',
+  outline: '#c3cab9',
+};
+
+// Value texts smaller than this many pixels of the picture are left out:
+// at that size a value is a speck, not a number.
+export const VALUE_MIN_PX = 4;
+
+// The text of a similarity with two decimals: fmt's own for the hundredths
+// 0.00 … 1.00 (texts), worked once; fmt itself only for values outside 0..1
+// and those within a hair of a half hundredth, where the shortcut's rounding
+// and fmt's could part.
+function valueTexts(fmt) {
+  const texts = Array.from({ length: 101 }, (_, k) => fmt(k / 100, 2));
+  return (v) => {
+    const h = v * 100;
+    const k = Math.round(h);
+    if (k < 0 || k > 100 || Math.abs(Math.abs(h - k) - 0.5) < 1e-6) return fmt(v, 2);
+    return texts[k];
+  };
+}
+
+// The map of heatmapSvg as a drawing to paint, for a picture whose cost is
+// its pixels rather than an element per cell: { width, height, paint, data }
+// with data plain (numbers, texts, the matrix) and paint(ctx, data, { scale })
+// a function of a 2-D canvas context alone (a page's canvas or one off the
+// page). The same layout, colours and texts as heatmapSvg's drawing.
+export function heatmapDrawing({ W, sites, M, key, fmt }) {
+  const n = sites.length;
+  const lay = heatLayout(sites);
+  const lw = lay.labelW;
+  const cell = heatCell(W, lay, n);
+  const maxCh = Math.floor((lw - 8) / 6.6);
+  const cols = [];
+  const rows = [];
+  sites.forEach((s, j) => {
+    cols.push(lay.numbered ? String(j + 1) : cell < 44 ? codeTail(s.code) : String(s.code ?? ''));
+    rows.push(cut(lay.numbered ? `${j + 1} ${s.code ?? ''}` : String(s.code ?? ''), maxCh));
+  });
+  // The value texts, in a row-major list (null on the diagonal and where
+  // the value is undefined).
+  const valueText = valueTexts(fmt);
+  const values = new Array(n * n).fill(null);
+  for (let i = 0; i < n; i++) {
+    for (let j = 0; j < n; j++) {
+      const v = M[i][j];
+      if (i !== j && typeof v === 'number' && Number.isFinite(v)) values[i * n + j] = valueText(v);
+    }
+  }
+  return {
+    width: lw + n * cell + 2,
+    height: TOP + n * cell + 2,
+    paint: paintHeatmap,
+    data: { n, lw, cell, top: TOP, size: valueSize(cell), key, M, cols, rows, values },
+    // The faces it draws with, as canvas font texts with their characters
+    // (to be loaded before painting).
+    fonts: [
+      { font: `11px ${PAINT.mono}`, text: cols.join('') + rows.join('') },
+      { font: `11px ${PAINT.ui}`, text: '—' },
+      { font: `${valueSize(cell)}px ${PAINT.ui}`, text: '0123456789,.' },
+    ],
+  };
+}
+
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+const NEUTRAL_WORD = (0xff000000 | (0xe5 << 16) | (0xee << 8) | 0xea) >>> 0;
+
+// The squares of a map drawn small (corners and outlines under a pixel of
+// the picture) written straight into the picture's pixels: each square the
+// block of whole pixels its edges round to, its first line of pixels filled
+// and copied down the band of its row. False when the context cannot be
+// painted so (a turned transform, no pixel access, a big-endian machine).
+function paintPixels(ctx, d, colourOf, inks) {
+  const { n, lw, cell, top, M } = d;
+  if (!LITTLE_ENDIAN || typeof ctx.getTransform !== 'function' || typeof ctx.getImageData !== 'function') return false;
+  const m = ctx.getTransform();
+  if (m.b !== 0 || m.c !== 0 || !(m.a > 0) || !(m.d > 0)) return false;
+  const W = ctx.canvas.width;
+  const H = ctx.canvas.height;
+  const X0 = Math.max(0, Math.floor(m.a * lw + m.e));
+  const Y0 = Math.max(0, Math.floor(m.d * top + m.f));
+  const X1 = Math.min(W, Math.ceil(m.a * (lw + n * cell) + m.e));
+  const Y1 = Math.min(H, Math.ceil(m.d * (top + n * cell) + m.f));
+  if (X1 <= X0 || Y1 <= Y0) return true;
+  const side = cell - 2;
+  const span = (scale, shift, from, to, at) => {
+    const a = Math.min(to, Math.max(from, Math.round(scale * at + shift)));
+    const b = Math.min(to, Math.max(a + 1, Math.round(scale * (at + side) + shift)));
+    return [a, b];
+  };
+  const cols = Array.from({ length: n }, (_, j) => span(m.a, m.e, X0, X1, lw + j * cell + 1));
+  const w = X1 - X0;
+  const img = ctx.getImageData(X0, Y0, w, Y1 - Y0);
+  const pix = new Uint32Array(img.data.buffer, img.data.byteOffset, img.data.length >> 2);
+  for (let i = 0; i < n; i++) {
+    const [ya, yb] = span(m.d, m.f, Y0, Y1, top + i * cell + 1);
+    if (ya >= yb) continue;
+    const first = (ya - Y0) * w;
+    const row = M[i];
+    for (let j = 0; j < n; j++) {
+      const v = row[j];
+      let word = NEUTRAL_WORD;
+      if (i !== j && typeof v === 'number' && Number.isFinite(v)) {
+        const c = colourOf(v);
+        word = c.word;
+        inks[i * n + j] = c.ink;
+      }
+      const [xa, xb] = cols[j];
+      if (xa < xb) pix.fill(word, first + xa - X0, first + xb - X0);
+    }
+    for (let y = ya + 1; y < yb; y++) pix.copyWithin((y - Y0) * w, first, first + w);
+  }
+  ctx.putImageData(img, X0, Y0);
+  return true;
+}
+
+// Paints a drawing's data (from heatmapDrawing) with its top left corner at
+// the context's origin, in the drawing's pixels (the context's transform
+// carries the picture's scale, given as `scale`).
+export function paintHeatmap(ctx, d, { scale = 1 } = {}) {
+  const { n, lw, cell, top, size, key, M, cols, rows, values } = d;
+  const side = cell - 2;
+  const dy = side / 2 + size * 0.35;
+  // Rounded corners where they span a pixel of the picture; plain squares
+  // where they would not show.
+  const round = 3 * scale >= 1 && typeof ctx.roundRect === 'function';
+  const square = (x, y, outline) => {
+    if (round) {
+      ctx.beginPath();
+      ctx.roundRect(x, y, side, side, 3);
+      ctx.fill();
+      if (outline) ctx.stroke();
+    } else {
+      ctx.fillRect(x, y, side, side);
+      if (outline) ctx.strokeRect(x, y, side, side);
+    }
+  };
+  ctx.save();
+  ctx.textBaseline = 'alphabetic';
+  ctx.font = `11px ${PAINT.mono}`;
+  ctx.fillStyle = PAINT.label;
+  ctx.textAlign = 'center';
+  for (let j = 0; j < n; j++) ctx.fillText(cols[j], lw + j * cell + cell / 2, top - 7);
+  ctx.textAlign = 'right';
+  for (let j = 0; j < n; j++) ctx.fillText(rows[j], lw - 6, top + j * cell + cell / 2 + 4);
+
+  // The squares, one colour text per distinct colour.
+  const hex = new Map();
+  const colourOf = (v) => {
+    const rgb = scaleColor(v, key);
+    const k = (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+    let h = hex.get(k);
+    if (!h) hex.set(k, (h = { fill: hexText(rgb), ink: inkOver(rgb), word: (0xff000000 | (rgb[2] << 16) | (rgb[1] << 8) | rgb[0]) >>> 0 }));
+    return h;
+  };
+  ctx.strokeStyle = PAINT.outline;
+  ctx.lineWidth = 1;
+  let fill = '';
+  const setFill = (f) => {
+    if (f !== fill) ctx.fillStyle = fill = f;
+  };
+  const inks = new Array(n * n);
+  const byPixels = !round && paintPixels(ctx, d, colourOf, inks);
+  if (!byPixels) {
+    for (let i = 0; i < n; i++) {
+      const y = top + i * cell + 1;
+      const row = M[i];
+      for (let j = 0; j < n; j++) {
+        const x = lw + j * cell + 1;
+        const v = row[j];
+        if (i === j || typeof v !== 'number' || !Number.isFinite(v)) {
+          setFill(PAINT.neutral);
+          square(x, y, false);
+          continue;
+        }
+        const c = colourOf(v);
+        setFill(c.fill);
+        square(x, y, v < 0.12);
+        inks[i * n + j] = c.ink;
+      }
+    }
+  }
+
+  // The texts: the diagonal's dashes, then the values, unless too small to read.
+  ctx.textAlign = 'center';
+  if (11 * scale >= VALUE_MIN_PX) {
+    ctx.font = `11px ${PAINT.ui}`;
+    setFill(PAINT.dash);
+    for (let i = 0; i < n; i++) ctx.fillText('—', lw + i * cell + 1 + side / 2, top + i * cell + 1 + dy);
+  }
+  if (size * scale >= VALUE_MIN_PX) {
+    ctx.font = `${size}px ${PAINT.ui}`;
+    for (let i = 0; i < n; i++) {
+      const y = top + i * cell + 1 + dy;
+      for (let j = 0; j < n; j++) {
+        const t = values[i * n + j];
+        if (t === null) continue;
+        setFill(inks[i * n + j]);
+        ctx.fillText(t, lw + j * cell + 1 + side / 2, y);
+      }
+    }
+  }
+  ctx.restore();
+}
+

@@ -43,6 +43,81 @@ export function clippedLength(s, b) {
   return t1 > t0 ? (t1 - t0) * Math.hypot(dx, dy) : 0;
 }
 
+// The boxes placed so far, found by a grid of square buckets: a new label's
+// spot is weighed against the boxes near it only, not against every label
+// placed (which made a plot of n sites cost n²). cost(b) sums the overlaps in
+// the order the boxes were added, as a pass over all of them does (the boxes
+// left out overlap by exactly 0), so the placement is the same to the bit.
+// A box over very many buckets, or not finite, is weighed every time.
+const BUCKET = 48;
+const MANY = 1024;
+
+class BoxGrid {
+  constructor() {
+    this.boxes = [];
+    this.cells = new Map();
+    this.always = [];
+    this.seen = [];
+    this.stamp = 0;
+  }
+
+  #span(b) {
+    const gx0 = Math.floor(b.x0 / BUCKET);
+    const gx1 = Math.floor(b.x1 / BUCKET);
+    const gy0 = Math.floor(b.y0 / BUCKET);
+    const gy1 = Math.floor(b.y1 / BUCKET);
+    const ok = [gx0, gx1, gy0, gy1].every(Number.isFinite) && (gx1 - gx0 + 1) * (gy1 - gy0 + 1) <= MANY;
+    return ok ? [gx0, gx1, gy0, gy1] : null;
+  }
+
+  add(b) {
+    const id = this.boxes.length;
+    this.boxes.push(b);
+    this.seen.push(0);
+    const sp = this.#span(b);
+    if (!sp) {
+      this.always.push(id);
+      return;
+    }
+    for (let gx = sp[0]; gx <= sp[1]; gx++) {
+      for (let gy = sp[2]; gy <= sp[3]; gy++) {
+        const k = `${gx},${gy}`;
+        const list = this.cells.get(k);
+        if (list) list.push(id);
+        else this.cells.set(k, [id]);
+      }
+    }
+  }
+
+  cost(b) {
+    const sp = this.#span(b);
+    if (!sp) {
+      let all = 0;
+      for (const r of this.boxes) all += overlap(b, r);
+      return all;
+    }
+    const stamp = ++this.stamp;
+    const ids = [];
+    const take = (id) => {
+      if (this.seen[id] !== stamp) {
+        this.seen[id] = stamp;
+        ids.push(id);
+      }
+    };
+    for (const id of this.always) take(id);
+    for (let gx = sp[0]; gx <= sp[1]; gx++) {
+      for (let gy = sp[2]; gy <= sp[3]; gy++) {
+        const list = this.cells.get(`${gx},${gy}`);
+        if (list) for (const id of list) take(id);
+      }
+    }
+    ids.sort((x, y) => x - y);
+    let c = 0;
+    for (const id of ids) c += overlap(b, this.boxes[id]);
+    return c;
+  }
+}
+
 // points: [{ x, y, text }]; box: the area labels should stay in; obstacles:
 // further rectangles and line segments to keep clear of; opts.drop: leave
 // out the labels that find no spot free of everything inside the box
@@ -51,10 +126,9 @@ export function clippedLength(s, b) {
 // and the label's box, or null for a label left out.
 export function placeLabels(points, box, obstacles = [], { drop = false } = {}) {
   const area = rect(box);
-  const placed = [
-    ...points.map((p) => ({ x0: p.x - 6, y0: p.y - 6, x1: p.x + 6, y1: p.y + 6 })),
-    ...obstacles.filter((o) => !isSegment(o)).map(rect),
-  ];
+  const placed = new BoxGrid();
+  for (const p of points) placed.add({ x0: p.x - 6, y0: p.y - 6, x1: p.x + 6, y1: p.y + 6 });
+  for (const o of obstacles) if (!isSegment(o)) placed.add(rect(o));
   const segments = obstacles.filter(isSegment);
   return points.map((p) => {
     const w = CHAR_W * [...String(p.text ?? p.label ?? '')].length + 2;
@@ -64,15 +138,14 @@ export function placeLabels(points, box, obstacles = [], { drop = false } = {}) 
       const y = p.y + dy;
       const x0 = anchor === 'start' ? x : anchor === 'end' ? x - w : x - w / 2;
       const b = { x0, y0: y - 9, x1: x0 + w, y1: y + 2 };
-      let cost = 0;
-      for (const r of placed) cost += overlap(b, r);
+      let cost = placed.cost(b);
       for (const sg of segments) cost += SEG_W * clippedLength(sg, b);
       if (b.x0 < area.x0 || b.y0 < area.y0 || b.x1 > area.x1 || b.y1 > area.y1) cost += OUTSIDE;
       if (!best || cost < best.cost - 1e-9) best = { x, y, anchor, box: b, cost };
       if (cost === 0) break;
     }
     if (drop && best.cost > 0) return null;
-    placed.push(best.box);
+    placed.add(best.box);
     return { x: best.x, y: best.y, anchor: best.anchor, box: best.box };
   });
 }

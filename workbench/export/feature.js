@@ -81,8 +81,10 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
 
   // Every cell and every chart's SVG in one pass over the state, with no
   // wait in between, so that an edit made meanwhile cannot split the sheets;
-  // then the pictures are drawn and the package is written.
-  async function buildExport({ pictures = null, date = now() } = {}) {
+  // then the pictures are drawn and the package is written. With bytes
+  // false the workbook is given as its Blob alone (not held a second time
+  // as an array).
+  async function buildExport({ pictures = null, date = now(), bytes = true } = {}) {
     const m = meta(date);
     const fonts = !pictures && ctx.appInfo ? await exportFonts() : null;
     const book = makeBook({
@@ -103,7 +105,7 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     // How long each step took, in ms: the sheets with the charts' SVG, the
     // pictures, the package.
     const timing = { sheets: t1 - t0, pictures: t2 - t1, package: performance.now() - t2 };
-    return { blob, bytes: new Uint8Array(await blob.arrayBuffer()), name: m.name, book, timing };
+    return { blob, bytes: bytes ? new Uint8Array(await blob.arrayBuffer()) : null, name: m.name, book, timing };
   }
 
   async function upload(blob, name) {
@@ -156,7 +158,7 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     }
     ctx.hideTip();
     try {
-      const out = await buildExport();
+      const out = await buildExport({ bytes: false });
       if (ctx.appInfo) {
         const stored = await upload(out.blob, out.name);
         ctx.toastActions(

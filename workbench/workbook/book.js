@@ -38,6 +38,11 @@ export const PLAIN_W = 9.140625;
 export const plainPictures = {
   prepare(width, draw, opts) {
     const out = draw();
+    // A drawing to paint carries its size.
+    if (out && typeof out.paint === 'function') {
+      const L = frameLayout(out.width, out.height, opts);
+      return { w: L.w, h: L.h, opts, painted: out };
+    }
     const text = typeof out === 'string' ? out : out.svg;
     const m = /<svg\b[^>]*>/.exec(text);
     const attr = (name) => {

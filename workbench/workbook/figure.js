@@ -2,7 +2,9 @@
 // light export theme, made independent of the style sheet, framed with its
 // title and notes, and rasterised to a PNG at twice its size.
 /* global __EXPORT_FONTS__ */
-import { frameSvg, frameLayout, fontFaceCss, facesFor, rasterSize, sheetSvg, RAMP_WORD, FRAME_FONT } from './frame.js';
+import {
+  frameSvg, frameLayout, fontFaceCss, facesFor, rasterSize, sheetSvg, paintFrame, frameFonts, RAMP_WORD, FRAME_FONT,
+} from './frame.js';
 
 // The font faces the page build ships for the pictures:
 // [{ family, weight, style, unicodeRange, file }].
@@ -83,9 +85,14 @@ export function flatten(svg) {
   return copy;
 }
 
+// A drawing to paint rather than SVG: { width, height, paint(ctx, data,
+// { scale }), data, fonts }.
+export const isPainted = (d) => !!d && typeof d === 'object' && typeof d.paint === 'function';
+
 // Draws a chart into an off-screen box `width` pixels wide that carries the
 // export theme and gives the chart's SVG, already flattened. draw(box) may
-// write into the box itself or return the SVG text (or a drawing { svg }).
+// write into the box itself or return the SVG text (or a drawing { svg });
+// a drawing to paint (isPainted) is given back as it is.
 export function withExportHost(width, draw) {
   const doc = document;
   const wrap = doc.createElement('div');
@@ -108,6 +115,7 @@ export function withExportHost(width, draw) {
   doc.body.appendChild(wrap);
   try {
     const out = draw(box);
+    if (isPainted(out)) return out;
     const text = typeof out === 'string' ? out : out && typeof out.svg === 'string' ? out.svg : null;
     if (text !== null) box.innerHTML = text;
     const svg = box.querySelector('svg');
@@ -184,6 +192,7 @@ function toPng(canvas) {
 // faces to embed, as CSS text) or fonts (the faces of exportFonts, of which
 // the picture embeds those its text uses).
 export function prepareFigure(svg, opts = {}) {
+  if (isPainted(svg)) return preparePainted(svg, opts);
   const tr = opts.tr || ((s) => s);
   const trTree = opts.trTree || (() => {});
   const locale = opts.locale || 'es-AR';
@@ -220,6 +229,84 @@ export function prepareFigure(svg, opts = {}) {
   return { svg: frame.svg, w: frame.w, h: frame.h };
 }
 
+// The ramp word's width as a canvas measures it, with a little to spare;
+// undefined without a canvas.
+function rampWordW(word) {
+  const c = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(1, 1) : globalThis.document?.createElement('canvas');
+  const m = c && c.getContext('2d');
+  if (!m) return undefined;
+  m.font = `11.5px ${FRAME_FONT}`;
+  return Math.ceil(m.measureText(word).width * 1.1) + 2;
+}
+
+// A drawing to paint framed with its title and notes, without painting it
+// yet: { paint, data, fonts, frame, w, h } with w × h the frame's size and
+// frame the frame's texts, translated, with its layout: all plain but for
+// paint, so that the picture can be painted anywhere a 2-D canvas exists.
+export function preparePainted(drawing, opts = {}) {
+  const tr = opts.tr || ((s) => s);
+  const locale = opts.locale || 'es-AR';
+  const cw = drawing.width;
+  const ch = drawing.height;
+  if (!(cw > 0 && ch > 0)) throw new Error('El gráfico no se pudo dibujar');
+  const t = (s) => (s === undefined || s === null || s === '' ? s : String(tr(s) ?? ''));
+  const texts = { title: t(opts.title), subtitle: t(opts.subtitle), note: t(opts.note), ramp: opts.ramp, locale, word: String(tr(RAMP_WORD)) };
+  const wordW = opts.ramp ? rampWordW(texts.word) : undefined;
+  const L = frameLayout(cw, ch, { ...texts, wordW, tr });
+  return {
+    paint: drawing.paint,
+    data: drawing.data,
+    fonts: [...(drawing.fonts || []), ...frameFonts({ ...texts, tr: (s) => (s === RAMP_WORD ? texts.word : s) })],
+    frame: { ...texts, L },
+    w: L.w,
+    h: L.h,
+  };
+}
+
+// Makes sure the faces a painted picture uses are loaded (the page's own
+// faces, or a worker's); a face that cannot be loaded leaves the fallback.
+async function loadFonts(fonts) {
+  const set = globalThis.document?.fonts ?? globalThis.fonts;
+  if (!set || typeof set.load !== 'function') return;
+  await Promise.all(fonts.map((f) => set.load(f.font, f.text || ' ').catch(() => null)));
+}
+
+// A canvas in memory of the size, off the page where the platform has one.
+function paintCanvas(width, height) {
+  if (typeof OffscreenCanvas === 'function') {
+    const canvas = new OffscreenCanvas(width, height);
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    if (ctx) return { canvas, ctx };
+  }
+  return memoryCanvas(width, height);
+}
+
+// A prepared painted figure as PNG bytes at twice its size, or as many
+// pixels as the budget allows: the frame painted, then the chart at its
+// place, at the picture's scale.
+export async function paintPicture(prep) {
+  await loadFonts(prep.fonts);
+  const size = rasterSize(prep.w, prep.h);
+  const { canvas, ctx } = paintCanvas(size.width, size.height);
+  const sx = size.width / prep.w;
+  const sy = size.height / prep.h;
+  ctx.setTransform(sx, 0, 0, sy, 0, 0);
+  const f = prep.frame;
+  paintFrame(ctx, f.L, { title: f.title, subtitle: f.subtitle, ramp: f.ramp, note: f.note, locale: f.locale, tr: (s) => (s === RAMP_WORD ? f.word : s) });
+  ctx.translate(f.L.chartX, f.L.chartY);
+  prep.paint(ctx, prep.data, { scale: Math.min(sx, sy) });
+  let png;
+  if (typeof canvas.convertToBlob === 'function') {
+    const blob = await canvas.convertToBlob({ type: 'image/png' });
+    png = new Uint8Array(await blob.arrayBuffer());
+    canvas.width = 0;
+    canvas.height = 0;
+  } else {
+    png = await pngOf(canvas);
+  }
+  return { png, w: prep.w, h: prep.h };
+}
+
 // An SVG text as an image, read from a Blob address.
 async function svgImage(text) {
   const url = URL.createObjectURL(new Blob([text], { type: 'image/svg+xml' }));
@@ -253,6 +340,7 @@ async function pngOf(canvas) {
 // A framed figure (from prepareFigure) drawn into a PNG at twice its size,
 // or as many pixels as the canvas budget allows: { png (bytes), w, h }.
 export async function rasterise(prep) {
+  if (typeof prep.paint === 'function') return paintPicture(prep);
   const img = await svgImage(prep.svg);
   const size = rasterSize(prep.w, prep.h);
   const { canvas, ctx } = memoryCanvas(size.width, size.height);

@@ -179,7 +179,7 @@ export function pictureGroups(figs, max = SHEET_MAX) {
   const groups = [];
   const open = new Map();
   figs.forEach((f, i) => {
-    const shareable = !/\sid=/.test(f.svg) && rasterSize(f.w, f.h).scale === 2;
+    const shareable = typeof f.svg === 'string' && !/\sid=/.test(f.svg) && rasterSize(f.w, f.h).scale === 2;
     if (!shareable) {
       groups.push([i]);
       return;
@@ -228,3 +228,56 @@ export function sheetSvg(svgs, w, h) {
   };
 }
 
+
+// ---- the frame painted on a canvas
+
+// The frame of frameSvg painted on a 2-D canvas context (in the frame's
+// pixels; the context's transform carries the picture's scale), for a
+// chart painted rather than drawn as SVG: the white ground, the title and
+// subtitle, the ramp legend and the note, at the places and in the looks
+// of frameSvg. L: frameLayout's sizes; opts as frameSvg's. The chart is
+// painted by the caller at (L.chartX, L.chartY).
+export function paintFrame(ctx, L, { title, subtitle, ramp, note, tr = (s) => s, locale } = {}) {
+  ctx.save();
+  ctx.fillStyle = '#ffffff';
+  ctx.fillRect(0, 0, L.w, L.h);
+  ctx.textBaseline = 'alphabetic';
+  ctx.textAlign = 'left';
+  const text = (s, x, y, font, colour) => {
+    ctx.font = `${font} ${FRAME_FONT}`;
+    ctx.fillStyle = colour;
+    ctx.fillText(String(tr(s) ?? ''), x, y);
+  };
+  if (title) text(title, MARGIN, 32, '600 17px', '#18200f');
+  if (title && subtitle) text(subtitle, MARGIN, 51, '12.5px', '#465040');
+  if (ramp) {
+    const y = L.legendY;
+    const grad = ctx.createLinearGradient(RAMP_X, 0, RAMP_X + RAMP_W, 0);
+    for (const [p, c] of ramp) grad.addColorStop(Number(p), css(c));
+    ctx.beginPath();
+    if (typeof ctx.roundRect === 'function') ctx.roundRect(RAMP_X, y, RAMP_W, 10, 2);
+    else ctx.rect(RAMP_X, y, RAMP_W, 10);
+    ctx.fillStyle = grad;
+    ctx.fill();
+    ctx.strokeStyle = '#c3cab9';
+    ctx.lineWidth = 1;
+    ctx.stroke();
+    ctx.font = `11px ${FRAME_FONT}`;
+    ctx.fillStyle = '#768070';
+    ctx.textAlign = 'center';
+    for (const t of rampTicks(locale)) ctx.fillText(t.text, RAMP_X + RAMP_W * t.v, y + 24);
+    ctx.textAlign = 'left';
+    text(RAMP_WORD, RAMP_X + RAMP_W + 12, y + 9, `${RAMP_WORD_PX}px`, '#465040');
+  }
+  if (note) text(note, MARGIN, L.h - 18, '11.5px', '#768070');
+  ctx.restore();
+}
+
+// The canvas fonts the painted frame uses, with the characters it draws.
+export function frameFonts({ title, subtitle, ramp, note, tr = (s) => s, locale } = {}) {
+  const t = (s) => String(tr(s ?? '') ?? '');
+  return [
+    { font: `600 17px ${FRAME_FONT}`, text: t(title) },
+    { font: `12.5px ${FRAME_FONT}`, text: t(subtitle) + t(note) + (ramp ? t(RAMP_WORD) + rampTicks(locale).map((x) => x.text).join('') : '') },
+  ];
+}

@@ -1,7 +1,7 @@
 // The XML parts of a workbook package, each as text after the XML
 // declaration (the worksheets as pieces of text with it).
 import { XML_DECL, XE, xmlClean, colName, cref, cutText, numText, CELL_MAX } from './xml.js';
-import { RawText, Joined } from './sheet.js';
+import { RawText, Joined, NUM, FX } from './sheet.js';
 
 const NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
 const NS_R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
@@ -111,36 +111,97 @@ export function cellText(v, tr) {
 
 const esc = (s) => s.replace(/[&<>"]/g, (c) => (c === '&' ? '&amp;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : '&quot;'));
 
-// One cell's XML ('' when nothing is written).
-export function cellXml(ref, cell, tr) {
-  const s = cell.s ? ` s="${cell.s}"` : '';
-  const v = cell.v;
-  if (cell.f !== undefined) {
-    const cached = typeof v === 'number' && Number.isFinite(v) ? `<v>${numText(v)}</v>` : '';
-    return `<c r="${ref}"${s}><f>${XE(cell.f)}</f>${cached}</c>`;
+const byNumber = (a, b) => a - b;
+
+// UTF-8 written into chunks of a fixed size, each handed on whole when full:
+// the sheet's text never exists as one string nor as one array.
+export const CHUNK = 1 << 18;
+const enc = new TextEncoder();
+
+class ChunkWriter {
+  constructor() {
+    this.buf = new Uint8Array(CHUNK);
+    this.at = 0;
+    this.full = [];
   }
-  if (typeof v === 'number') {
-    if (Number.isFinite(v)) return `<c r="${ref}"${s}><v>${numText(v)}</v></c>`;
-    return s ? `<c r="${ref}"${s}/>` : '';
+
+  #next() {
+    this.full.push(this.at === this.buf.length ? this.buf : this.buf.subarray(0, this.at));
+    this.buf = new Uint8Array(CHUNK);
+    this.at = 0;
   }
-  if (v === null || v === undefined || v === '' || (v instanceof RawText && v.text === '')) {
-    return s ? `<c r="${ref}"${s}/>` : '';
+
+  // ASCII text (every character below 128).
+  ascii(s) {
+    const n = s.length;
+    if (this.at + n > this.buf.length) {
+      if (n > CHUNK) return this.bytes(enc.encode(s));
+      this.#next();
+    }
+    const b = this.buf;
+    let at = this.at;
+    for (let i = 0; i < n; i++) b[at++] = s.charCodeAt(i);
+    this.at = at;
   }
-  const text = cellText(v, tr);
-  if (text === '') return s ? `<c r="${ref}"${s}/>` : '';
-  return `<c r="${ref}"${s} t="inlineStr"><is><t xml:space="preserve">${esc(text)}</t></is></c>`;
+
+  bytes(u) {
+    let from = 0;
+    while (from < u.length) {
+      if (this.at === this.buf.length) this.#next();
+      const n = Math.min(u.length - from, this.buf.length - this.at);
+      this.buf.set(u.subarray(from, from + n), this.at);
+      this.at += n;
+      from += n;
+    }
+  }
+
+  // Any text.
+  text(s) {
+    this.bytes(enc.encode(s));
+  }
+
+  // The chunks filled so far, taken.
+  take() {
+    const out = this.full;
+    this.full = [];
+    return out;
+  }
+
+  end() {
+    if (this.at > 0) this.full.push(this.buf.subarray(0, this.at));
+    this.buf = new Uint8Array(0);
+    this.at = 0;
+    return this.take();
+  }
 }
 
-const byNumber = (a, b) => a - b;
-const sortedKeys = (map) => {
-  const keys = [...map.keys()];
-  for (let i = 1; i < keys.length; i++) if (keys[i] < keys[i - 1]) return keys.sort(byNumber);
-  return keys;
-};
+// The bytes of an inline-string cell's content for each distinct text, made
+// once per workbook: names and codes repeat from sheet to sheet.
+export class TextCache {
+  constructor(tr = (s) => s) {
+    this.tr = tr;
+    this.plain = new Map(); // translated texts
+    this.raw = new Map(); // raw texts
+  }
 
-// The worksheet part, declaration included, as pieces of text (about a row
-// each), so that a large sheet never lives as one long string.
-export function* worksheetPieces(sheet, { selected, tr }) {
+  // The bytes of `<is><t …>…</t></is>` of a value, or null when it writes no text.
+  of(v) {
+    const map = typeof v === 'string' ? this.plain : v instanceof RawText ? this.raw : null;
+    const key = map === this.raw ? v.text : v;
+    if (map) {
+      const got = map.get(key);
+      if (got !== undefined) return got;
+    }
+    const text = cellText(v, this.tr);
+    const out = text === '' ? null : enc.encode(`<is><t xml:space="preserve">${esc(text)}</t></is>`);
+    if (map) map.set(key, out);
+    return out;
+  }
+}
+
+const EMPTY_TEXT = (v) => v === null || v === undefined || v === '' || (v instanceof RawText && v.text === '');
+
+function worksheetHead(sheet, selected) {
   let head = XML_DECL + `<worksheet xmlns="${NS_MAIN}" xmlns:r="${NS_R}">`;
   head += '<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>';
   let view = `<sheetView workbookViewId="0" showGridLines="0"${selected ? ' tabSelected="1"' : ''}`;
@@ -168,36 +229,71 @@ export function* worksheetPieces(sheet, { selected, tr }) {
       widthCols.map((c) => `<col min="${c + 1}" max="${c + 1}" width="${numText(Number(sheet.widths[c]))}" customWidth="1"/>`).join('') +
       '</cols>';
   }
-  yield head + '<sheetData>';
+  return head + '<sheetData>';
+}
+
+const worksheetTail = (sheet) =>
+  '</sheetData>' +
+  '<pageMargins left="0.5" right="0.5" top="0.6" bottom="0.6" header="0.3" footer="0.3"/>' +
+  '<pageSetup paperSize="9" orientation="landscape" fitToWidth="1" fitToHeight="0"/>' +
+  (sheet.images.length ? '<drawing r:id="rId1"/>' : '') +
+  '</worksheet>';
+
+// The worksheet part, declaration included, as UTF-8 chunks of CHUNK bytes
+// (the last one shorter), written straight from the sheet's typed rows: a
+// number cell is written as ASCII into the chunk, a text cell as its bytes
+// made once per distinct text (texts: a TextCache shared by the workbook's
+// sheets).
+export function* worksheetChunks(sheet, { selected, tr = (s) => s, texts = new TextCache(tr) }) {
+  const w = new ChunkWriter();
+  w.text(worksheetHead(sheet, selected));
   const letters = [];
-  for (const r of sortedKeys(sheet.cells)) {
-    const row = sheet.cells.get(r);
-    const rn = r + 1;
-    let x = `<row r="${rn}">`;
-    for (const c of sortedKeys(row)) {
-      const cell = row.get(c);
+  const styleAttr = [];
+  for (const [r, row] of sheet.rowsInOrder()) {
+    const rn = String(r + 1);
+    w.ascii(`<row r="${rn}">`);
+    const { n, col, kind, sty, num, val } = row;
+    for (let k = 0; k < n; k++) {
+      const c = col[k];
+      const st = sty[k];
       const ref = (letters[c] ?? (letters[c] = colName(c))) + rn;
-      const v = cell.v;
-      // Plain numbers, by far the most common cells, take the short way.
-      if (cell.f === undefined && typeof v === 'number' && Number.isFinite(v)) {
-        x += cell.s ? `<c r="${ref}" s="${cell.s}"><v>${numText(v)}</v></c>` : `<c r="${ref}"><v>${numText(v)}</v></c>`;
+      const s = st ? (styleAttr[st] ?? (styleAttr[st] = ` s="${st}"`)) : '';
+      const kd = kind[k];
+      if (kd === NUM) {
+        // Plain numbers, by far the most common cells, take the short way.
+        const v = num[k];
+        if (Number.isFinite(v)) w.ascii(`<c r="${ref}"${s}><v>${numText(v)}</v></c>`);
+        else if (s) w.ascii(`<c r="${ref}"${s}/>`);
+      } else if (kd === FX) {
+        const [f, v] = val[k];
+        const cached = typeof v === 'number' && Number.isFinite(v) ? `<v>${numText(v)}</v>` : '';
+        w.text(`<c r="${ref}"${s}><f>${XE(f)}</f>${cached}</c>`);
       } else {
-        x += cellXml(ref, cell, tr);
+        const v = val[k];
+        const bytes = EMPTY_TEXT(v) ? null : texts.of(v);
+        if (bytes === null) {
+          if (s) w.ascii(`<c r="${ref}"${s}/>`);
+        } else {
+          w.ascii(`<c r="${ref}"${s} t="inlineStr">`);
+          w.bytes(bytes);
+          w.ascii('</c>');
+        }
       }
+      if (w.full.length) yield* w.take();
     }
-    yield x + '</row>';
+    w.ascii('</row>');
   }
-  yield (
-    '</sheetData>' +
-    '<pageMargins left="0.5" right="0.5" top="0.6" bottom="0.6" header="0.3" footer="0.3"/>' +
-    '<pageSetup paperSize="9" orientation="landscape" fitToWidth="1" fitToHeight="0"/>' +
-    (sheet.images.length ? '<drawing r:id="rId1"/>' : '') +
-    '</worksheet>'
-  );
+  w.text(worksheetTail(sheet));
+  yield* w.end();
 }
 
 // The worksheet part as one text.
-export const worksheetXml = (sheet, opts) => [...worksheetPieces(sheet, opts)].join('');
+export const worksheetXml = (sheet, opts) => {
+  const dec = new TextDecoder();
+  let out = '';
+  for (const b of worksheetChunks(sheet, opts)) out += dec.decode(b, { stream: true });
+  return out + dec.decode();
+};
 
 // The drawing part of a sheet's pictures.
 export function drawingXml(images, tr) {

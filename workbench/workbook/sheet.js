@@ -32,26 +32,163 @@ export const joined = (parts, sep, end) => new Joined(parts, sep, end);
 
 const ROW_PX = 20;
 
+// What a stored cell is: a number (in the row's number column), another
+// value (a text, a raw or joined text, null, ''), or a formula with its
+// cached value.
+export const NUM = 1;
+export const VAL = 2;
+export const FX = 3;
+
+// The cells of one row as columns of typed arrays, ordered by column: no
+// object per cell, numbers unboxed. val holds what is not a number (a
+// value, or a formula's [formula, cached value]).
+export class RowCells {
+  constructor() {
+    this.n = 0;
+    this.col = new Int32Array(8);
+    this.kind = new Uint8Array(8);
+    this.sty = new Int32Array(8);
+    this.num = new Float64Array(8);
+    this.val = [];
+  }
+
+  #grow() {
+    const cap = this.col.length * 2;
+    const more = (A) => {
+      const b = new A.constructor(cap);
+      b.set(A);
+      return b;
+    };
+    this.col = more(this.col);
+    this.kind = more(this.kind);
+    this.sty = more(this.sty);
+    this.num = more(this.num);
+  }
+
+  // The slot of a column: its index when stored, else -(insertion point) - 1.
+  find(c) {
+    const n = this.n;
+    if (n === 0 || this.col[n - 1] < c) return -n - 1;
+    let lo = 0;
+    let hi = n - 1;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      const x = this.col[mid];
+      if (x < c) lo = mid + 1;
+      else if (x > c) hi = mid - 1;
+      else return mid;
+    }
+    return -lo - 1;
+  }
+
+  put(c, kind, num, val, sty) {
+    let k = this.find(c);
+    if (k < 0) {
+      k = -k - 1;
+      if (this.n === this.col.length) this.#grow();
+      if (k < this.n) {
+        // Written out of column order: the later cells move up one.
+        this.col.copyWithin(k + 1, k, this.n);
+        this.kind.copyWithin(k + 1, k, this.n);
+        this.sty.copyWithin(k + 1, k, this.n);
+        this.num.copyWithin(k + 1, k, this.n);
+        this.val.splice(k, 0, undefined);
+      }
+      this.n++;
+    }
+    this.col[k] = c;
+    this.kind[k] = kind;
+    this.sty[k] = sty;
+    this.num[k] = num;
+    if (kind === NUM) {
+      if (this.val.length > k) this.val[k] = undefined;
+    } else {
+      while (this.val.length < k) this.val.push(undefined);
+      this.val[k] = val;
+    }
+  }
+
+  // The cell at slot k as the record the sheet gives: { v, s } or { f, v, s }.
+  record(k) {
+    const s = this.sty[k];
+    if (this.kind[k] === NUM) return { v: this.num[k], s };
+    if (this.kind[k] === FX) return { f: this.val[k][0], v: this.val[k][1], s };
+    return { v: this.val[k], s };
+  }
+}
+
+// A map that refuses changes once filled: the sheet's cells as a reader
+// sees them, which writing into would not change the sheet.
+class ReadOnlyMap extends Map {
+  #sealed = false;
+  seal() {
+    this.#sealed = true;
+    return this;
+  }
+  set(k, v) {
+    if (this.#sealed) throw new Error('sheet cells are written with set, raw or fx');
+    return super.set(k, v);
+  }
+  delete() {
+    throw new Error('sheet cells are written with set, raw or fx');
+  }
+  clear() {
+    throw new Error('sheet cells are written with set, raw or fx');
+  }
+}
+
 export class XSheet {
+  #rows = new Map(); // row → RowCells
+  #view = null;
+
   constructor(name) {
     this.name = name;
-    this.cells = new Map(); // row → Map(column → cell)
     this.widths = {}; // column → width in character units
     this.images = []; // { row, col, png, w, h, descr }
     this.freeze = null; // [row, column] of the first scrolling cell
   }
 
-  #put(row, col, cell) {
-    let r = this.cells.get(row);
-    if (!r) this.cells.set(row, (r = new Map()));
-    r.set(col, cell);
+  #row(row) {
+    let r = this.#rows.get(row);
+    if (!r) this.#rows.set(row, (r = new RowCells()));
+    this.#view = null;
+    return r;
+  }
+
+  // The stored rows: [row, RowCells] in ascending row order.
+  rowsInOrder() {
+    return [...this.#rows.keys()].sort((a, b) => a - b).map((r) => [r, this.#rows.get(r)]);
+  }
+
+  // How many cells are stored.
+  get size() {
+    let n = 0;
+    for (const r of this.#rows.values()) n += r.n;
+    return n;
+  }
+
+  // The cells as a map row → (column → { v, s } or { f, v, s }), rows in
+  // the order they were first written, columns in ascending order; made
+  // when asked for, and read only (a reader's view: the writer reads the
+  // rows themselves).
+  get cells() {
+    if (this.#view) return this.#view;
+    const out = new ReadOnlyMap();
+    for (const [r, row] of this.#rows) {
+      const m = new ReadOnlyMap();
+      for (let k = 0; k < row.n; k++) m.set(row.col[k], row.record(k));
+      out.set(r, m.seal());
+    }
+    return (this.#view = out.seal());
   }
 
   // A value cell: a number, a text (translated when written) or a raw text.
   // An undefined value leaves the cell as it was.
   set(row, col, value, style = 0) {
     if (value === undefined) return this;
-    this.#put(row, col, { v: value, s: style });
+    const r = this.#row(row);
+    if (typeof value === 'number') r.put(col, NUM, value, undefined, style);
+    else r.put(col, VAL, 0, value, style);
     return this;
   }
 
@@ -63,7 +200,7 @@ export class XSheet {
 
   // A formula (without the leading "=") with its cached value.
   fx(row, col, formula, cached, style = 0) {
-    this.#put(row, col, { f: String(formula).replace(/^=/, ''), v: cached, s: style });
+    this.#row(row).put(col, FX, 0, [String(formula).replace(/^=/, ''), cached], style);
     return this;
   }
 
@@ -108,6 +245,9 @@ export class XSheet {
   }
 
   cell(row, col) {
-    return this.cells.get(row)?.get(col);
+    const r = this.#rows.get(row);
+    if (!r) return undefined;
+    const k = r.find(col);
+    return k < 0 ? undefined : r.record(k);
   }
 }

@@ -2,9 +2,9 @@
 import { XML_DECL, xmlClean } from './xml.js';
 import { RawText } from './sheet.js';
 import {
-  contentTypesXml, rootRelsXml, coreXml, appXml, workbookXml, workbookRelsXml, worksheetPieces, drawingXml, relsXml, REL,
+  contentTypesXml, rootRelsXml, coreXml, appXml, workbookXml, workbookRelsXml, worksheetChunks, TextCache, drawingXml, relsXml, REL,
 } from './parts.js';
-import { zipFiles } from './zip.js';
+import { zipChunks } from './zip.js';
 
 export const XLSX_MIME = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
@@ -40,11 +40,15 @@ export function sheetNames(sheets, tr = (s) => s) {
 const part = (body) => XML_DECL + body;
 
 // Every file of the package in archive order: [{ name, data, stored }];
-// a worksheet's data is an iterator over pieces of its text.
+// a worksheet's data is an iterable over chunks of its UTF-8 bytes, written
+// afresh each time it is iterated (so that the archive need never hold a
+// sheet's whole text), the bytes of each distinct text made once for the
+// workbook.
 // options: tr (the interface translation), creator, date.
 export function workbookFiles(sheets, styles, title, { tr = (s) => s, creator = '', date = new Date() } = {}) {
   if (!sheets.length) throw new Error('El libro no tiene hojas');
   const names = sheetNames(sheets, tr);
+  const texts = new TextCache(tr);
   let picture = 0;
   let drawing = 0;
   const perSheet = sheets.map((sh, i) => {
@@ -68,7 +72,8 @@ export function workbookFiles(sheets, styles, title, { tr = (s) => s, creator = 
       });
     }
     // Written piece by piece when the archive is made.
-    files.push({ name: `xl/worksheets/sheet${n}.xml`, data: worksheetPieces(sh, { selected: i === 0, tr }) });
+    const opts = { selected: i === 0, tr, texts };
+    files.push({ name: `xl/worksheets/sheet${n}.xml`, data: { [Symbol.iterator]: () => worksheetChunks(sh, opts) } });
     return { n, drawing: d, files };
   });
   return [
@@ -83,9 +88,10 @@ export function workbookFiles(sheets, styles, title, { tr = (s) => s, creator = 
   ];
 }
 
-// The workbook as a Blob of the .xlsx type.
+// The workbook as a Blob of the .xlsx type, made from the archive's pieces
+// (never first joined into one array).
 export async function workbookBlob(sheets, styles, title, options = {}) {
   const files = workbookFiles(sheets, styles, title, options);
-  const bytes = await zipFiles(files, { date: options.date, deflate: options.deflate });
-  return new Blob([bytes], { type: XLSX_MIME });
+  const chunks = await zipChunks(files, { date: options.date, deflate: options.deflate });
+  return new Blob(chunks, { type: XLSX_MIME });
 }

@@ -1,20 +1,45 @@
 // A plain ZIP archive: UTF-8 names, CRC-32, raw DEFLATE where it saves
 // space, no data descriptors, no ZIP64, no comment.
 
-const TABLE = (() => {
-  const t = new Uint32Array(256);
+// The CRC tables for eight bytes at a time: T[k][b] is the CRC of byte b
+// followed by k zero bytes.
+const TABLES = (() => {
+  const t = new Uint32Array(8 * 256);
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
     t[n] = c >>> 0;
   }
+  for (let k = 1; k < 8; k++) {
+    for (let n = 0; n < 256; n++) {
+      const c = t[(k - 1) * 256 + n];
+      t[k * 256 + n] = (t[c & 0xff] ^ (c >>> 8)) >>> 0;
+    }
+  }
   return t;
 })();
 
-// CRC-32 carried on over more bytes: start with 0, feed each chunk.
+// CRC-32 carried on over more bytes: start with 0, feed each chunk. Eight
+// bytes a step (the same remainder as a byte at a time, in an eighth of the
+// steps).
 export function crc32(bytes, crc = 0) {
+  const T = TABLES;
   let c = (crc ^ 0xffffffff) >>> 0;
-  for (let i = 0; i < bytes.length; i++) c = TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  let i = 0;
+  const n = bytes.length;
+  for (; i + 8 <= n; i += 8) {
+    const a = (c ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24))) >>> 0;
+    c =
+      T[1792 + (a & 0xff)] ^
+      T[1536 + ((a >>> 8) & 0xff)] ^
+      T[1280 + ((a >>> 16) & 0xff)] ^
+      T[1024 + (a >>> 24)] ^
+      T[768 + bytes[i + 4]] ^
+      T[512 + bytes[i + 5]] ^
+      T[256 + bytes[i + 6]] ^
+      T[bytes[i + 7]];
+  }
+  for (; i < n; i++) c = T[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
 }
 
@@ -53,6 +78,7 @@ const yieldToLoop = () =>
 
 function concat(chunks, size) {
   if (chunks.length === 1) return chunks[0];
+  if (chunks.length === 0) return new Uint8Array(0);
   const out = new Uint8Array(size);
   let at = 0;
   for (const c of chunks) {
@@ -62,14 +88,41 @@ function concat(chunks, size) {
   return out;
 }
 
-// Text given in pieces, turned into UTF-8 a quarter megabyte at a time,
-// with its CRC-32 and, when `stream` is set and the platform has stream
-// compression, its raw DEFLATE made while the text is still being written.
-// Gives { data, crc, z } (z null without compression).
+// Pieces of text or of UTF-8 bytes as byte chunks: bytes as they come, text
+// gathered and encoded a quarter megabyte at a time.
+function* asChunks(pieces) {
+  let pending = '';
+  for (const p of pieces) {
+    if (typeof p === 'string') {
+      pending += p;
+      if (pending.length > 1 << 18) {
+        yield enc.encode(pending);
+        pending = '';
+      }
+    } else {
+      if (pending) {
+        yield enc.encode(pending);
+        pending = '';
+      }
+      if (p.length) yield p;
+    }
+  }
+  if (pending) yield enc.encode(pending);
+}
+
+// Whether an iterable gives its pieces afresh each time it is iterated (a
+// generator object gives itself, once).
+const iteratesAgain = (data) => typeof data[Symbol.iterator] === 'function' && data[Symbol.iterator]() !== data;
+
+// Data given in pieces (texts or UTF-8 byte chunks), with its CRC-32 and
+// size and, when `stream` is set and the platform has stream compression,
+// its raw DEFLATE made while the pieces are still being written. The
+// uncompressed bytes are kept only where they may be needed: when nothing
+// compresses them, or when the pieces cannot be had a second time (then,
+// should the compressed form fail or not be shorter, they are written
+// again). Gives { data (the bytes, or null when not kept), size, crc, z
+// (null without compression) }.
 export async function packText(pieces, { stream = true } = {}) {
-  const chunks = [];
-  let size = 0;
-  let crc = 0;
   let writer = null;
   let zipped = null;
   let failed = false;
@@ -82,23 +135,25 @@ export async function packText(pieces, { stream = true } = {}) {
       writer = null;
     }
   }
-  const push = (text) => {
-    const b = enc.encode(text);
-    chunks.push(b);
+  const keep = !writer || !iteratesAgain(pieces);
+  const chunks = [];
+  let size = 0;
+  let crc = 0;
+  let since = 0;
+  for (const b of asChunks(pieces)) {
     size += b.length;
     crc = crc32(b, crc);
-    if (writer && !failed) writer.write(b).catch(() => { failed = true; });
-  };
-  let pending = '';
-  for (const p of pieces) {
-    pending += p;
-    if (pending.length > 1 << 18) {
-      push(pending);
-      pending = '';
-      if (writer) await yieldToLoop();
+    if (keep) chunks.push(b);
+    if (writer && !failed) {
+      writer.write(b).catch(() => { failed = true; });
+      // The compressor works on what it was handed while the loop is let run.
+      since += b.length;
+      if (since >= 1 << 18) {
+        since = 0;
+        await yieldToLoop();
+      }
     }
   }
-  if (pending || !chunks.length) push(pending);
   let z = null;
   if (writer) {
     try {
@@ -109,11 +164,18 @@ export async function packText(pieces, { stream = true } = {}) {
     }
     if (failed) z = null;
   }
-  return { data: concat(chunks, size), crc, z };
+  let data = keep ? concat(chunks, size) : null;
+  if (!data && !(z && z.length < size)) {
+    // Stored after all: the pieces written once more.
+    const again = [...asChunks(pieces)];
+    data = concat(again, size);
+  }
+  return { data, size, crc, z };
 }
 
-// files: [{ name, data (text, bytes, or an iterable of pieces of text),
-// stored }]; options:
+// files: [{ name, data (text, bytes, or an iterable of pieces of text or
+// of UTF-8 bytes: one that iterates afresh each time is never held whole
+// when compressed), stored }]; options:
 // date (the modification time, local), deflate (the compressor, async,
 // bytes → bytes or null). Gives the archive as a list of byte arrays.
 export async function zipChunks(files, { date = new Date(), deflate = deflateRaw } = {}) {
@@ -135,8 +197,10 @@ export async function zipChunks(files, { date = new Date(), deflate = deflateRaw
       // Pieces of text: compressed as they are encoded when the platform's
       // compressor is the one in use.
       const own = deflate === deflateRaw;
-      ({ data, crc, z } = await packText(f.data, { stream: own && !f.stored }));
-      if (!own && !f.stored && data.length > 0) z = await deflate(data);
+      let size;
+      ({ data, size, crc, z } = await packText(f.data, { stream: own && !f.stored }));
+      if (!own && !f.stored && size > 0) z = await deflate(data);
+      if (!data) data = { length: size };
     }
     let method = 0;
     let body = data;
