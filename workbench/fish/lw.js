@@ -3,7 +3,8 @@
 // Kn per site, the length classes and their panels, anomalies per site and
 // sexes per species. Everything works on interpreted rows (ind.js).
 import { tPValue, tCrit } from '../stats/stats.js';
-import { isShown, copyNum } from './common.js';
+import { copyNum } from '../frame/format.js';
+import { isShown } from './common.js';
 import { belowMaturity } from './ind.js';
 
 export const MIN_FIT = 5;
@@ -345,7 +346,8 @@ export function panelCaption(p, fmt) {
 
 // ---- copied tables (Spanish; the page translates them cell by cell)
 
-const num = copyNum;
+// Copied numbers drop their trailing zeros.
+const num = (v, d, dec) => copyNum(v, d, { dec, trim: true });
 
 // The fit table. list: the species list; fits: Map key → fit.
 export function fitCopy(list, fits, dec = ',') {
