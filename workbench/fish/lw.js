@@ -2,7 +2,7 @@
 // page: the fit of log10 W on log10 L per species, Fulton's K and Le Cren's
 // Kn per site, the length classes and their panels, anomalies per site and
 // sexes per species. Everything works on interpreted rows (ind.js).
-import { tPValue, tCrit } from '../stats/stats.js';
+import { tPValue, tCrit, pairSums } from '../stats/stats.js';
 import { copyNum } from '../frame/format.js';
 import { isShown } from './common.js';
 import { belowMaturity } from './ind.js';
@@ -52,26 +52,8 @@ export function lwFit(rows) {
     if (r.Lcm < lmin) lmin = r.Lcm;
     if (r.Lcm > lmax) lmax = r.Lcm;
   }
-  const n = xs.length;
-  if (n < MIN_FIT) return { n, reason: whyFew(n) };
-  let mx = 0;
-  let my = 0;
-  for (let i = 0; i < n; i++) {
-    mx += xs[i];
-    my += ys[i];
-  }
-  mx /= n;
-  my /= n;
-  let sxx = 0;
-  let syy = 0;
-  let sxy = 0;
-  for (let i = 0; i < n; i++) {
-    const dx = xs[i] - mx;
-    const dy = ys[i] - my;
-    sxx += dx * dx;
-    syy += dy * dy;
-    sxy += dx * dy;
-  }
+  if (xs.length < MIN_FIT) return { n: xs.length, reason: whyFew(xs.length) };
+  const { n, mx, my, sxx, syy, sxy } = pairSums(xs, ys);
   if (sxx < 1e-12) return { n, reason: WHY_SAME_LENGTH };
   const b = sxy / sxx;
   const loga = my - b * mx;
