@@ -331,9 +331,29 @@ export function panelCaption(p, fmt) {
 // Copied numbers drop their trailing zeros.
 const num = (v, d, dec) => copyNum(v, d, { dec, trim: true });
 
+// The columns of the fit table after the species, in the order of the
+// copy: the fit's member, its header, and the decimals of the copy (d) and
+// of the workbook (bookD; b is in bold there). The workbook writes the
+// limits' headers with a full stop ("IC95 inf.", bookHead) and the reading,
+// the one text, last.
+export const FIT_COLUMNS = [
+  { key: 'n', head: 'n', d: 0, bookD: 0 },
+  { key: 'a', head: 'a', d: 6, bookD: 6 },
+  { key: 'b', head: 'b', d: 4, bookD: 3, bold: true },
+  { key: 'lo', head: 'IC95 inf', bookHead: 'IC95 inf.', d: 4, bookD: 3 },
+  { key: 'hi', head: 'IC95 sup', bookHead: 'IC95 sup.', d: 4, bookD: 3 },
+  { key: 'se', head: 'EE de b', d: 4, bookD: 4 },
+  { key: 'r2', head: 'r²', d: 4, bookD: 3 },
+  { key: 't', head: 't (b = 3)', d: 3, bookD: 3 },
+  { key: 'p', head: 'p', d: 4, bookD: 4 },
+  { key: 'reading', head: 'Lectura' },
+  { key: 'lmin', head: 'L mín (cm)', d: 1, bookD: 1 },
+  { key: 'lmax', head: 'L máx (cm)', d: 1, bookD: 1 },
+];
+
 // The fit table. list: the species list; fits: Map key → fit.
 export function fitCopy(list, fits, dec = ',') {
-  const lines = [['Especie', 'n', 'a', 'b', 'IC95 inf', 'IC95 sup', 'EE de b', 'r²', 't (b = 3)', 'p', 'Lectura', 'L mín (cm)', 'L máx (cm)']];
+  const lines = [['Especie', ...FIT_COLUMNS.map((c) => c.head)]];
   for (const s of list) {
     const f = fits.get(s.key);
     if (!f) continue;
@@ -341,10 +361,7 @@ export function fitCopy(list, fits, dec = ',') {
       lines.push([s.name, String(f.n), 'no se ajusta: ' + f.reason]);
       continue;
     }
-    lines.push([
-      s.name, String(f.n), num(f.a, 6, dec), num(f.b, 4, dec), num(f.lo, 4, dec), num(f.hi, 4, dec), num(f.se, 4, dec),
-      num(f.r2, 4, dec), num(f.t, 3, dec), num(f.p, 4, dec), f.reading, num(f.lmin, 1, dec), num(f.lmax, 1, dec),
-    ]);
+    lines.push([s.name, ...FIT_COLUMNS.map((c) => (c.key === 'reading' ? f.reading : num(f[c.key], c.d, dec)))]);
   }
   return lines.map((l) => l.join('\t')).join('\n');
 }
