@@ -5,7 +5,7 @@ import { fitText } from './measure.js';
 
 // What a chart draws: a finite number. Text, null and NaN are missing values,
 // as they are for the statistics drawn beside the charts.
-export const finite = (v) => typeof v === 'number' && Number.isFinite(v);
+export { isNum as finite } from '../frame/numeric.js';
 
 // The linear map of domain [d0, d1] onto range [r0, r1] (either may run
 // downwards, as a y axis does). A domain of no width maps everything to r0.

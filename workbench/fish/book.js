@@ -9,6 +9,7 @@
 import { PLAIN_W } from '../workbook/book.js';
 import { joined } from '../workbook/sheet.js';
 import { siteLabel } from '../frame/text.js';
+import { isNum as num } from '../frame/numeric.js';
 import { bioBarsSvg } from '../charts/bars.js';
 import { ictioStore } from './store.js';
 import { fishTbl, nShortOf } from './tbl.js';
@@ -37,7 +38,6 @@ const HIST_W = 300;
 const HIST_PER_ROW = 3;
 const IBI_BARS_W = 640;
 
-const num = (v) => typeof v === 'number' && Number.isFinite(v);
 const blank = (v) => (num(v) ? v : '');
 // The fit table's number columns in the workbook's order (the reading after them).
 const FIT_NUMS = FIT_COLUMNS.filter((c) => c.key !== 'reading');

@@ -8,6 +8,7 @@
 import { ictioStore, DEFAULT_CORTES } from './store.js';
 import { isShown, speciesKey, cleanText, ownGet, ownSet, ownDelete, fishNum, firstOf, pastedLines } from './common.js';
 import { copyNum } from '../frame/format.js';
+import { isNum as finite } from '../frame/numeric.js';
 import { effortOf, anyEffort } from './effort.js';
 import { classChipColours } from '../charts/bars.js';
 
@@ -228,8 +229,6 @@ export function ibiMetricValue(m, site, rasgos) {
 }
 
 // ---- scoring
-
-const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 
 // A metric enters when it is marked and both limits are numbers.
 export const isActive = (setting) => isRec(setting) && setting.on === true && finite(setting.t5) && finite(setting.t3);

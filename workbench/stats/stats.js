@@ -3,11 +3,10 @@
 // of p, the eigen decomposition of a symmetric matrix and the principal
 // component analysis on standardised variables. Everything here is pure: the
 // page passes in the values and the number formatter it uses.
-import { mean } from '../frame/numeric.js';
-
-// A value takes part only when it is a finite number; null, undefined, NaN,
-// ±Infinity and anything that is not a number count as missing.
-const present = (v) => typeof v === 'number' && Number.isFinite(v);
+// A value takes part only when it is a finite number (present); null,
+// undefined, NaN, ±Infinity and anything that is not a number count as
+// missing.
+import { mean, isNum as present } from '../frame/numeric.js';
 
 // ---------------------------------------------------------------------------
 // Student's t
