@@ -500,6 +500,17 @@ test('numbers copied for a spreadsheet: plain digits, the language’s decimal m
     // Rounded as the same number is shown.
     if (want[0] !== '') assert.equal(F.es.copyNum(v, d), F.es.fmt(v, d).replace(/\./g, ''), `${v} as shown`);
   }
+  // Ties as typed ("{whole}.{d digits}5", both signs) round alike on the
+  // screen and in the copy: the screen's rounding is the locale formatter's
+  // own, and it must keep agreeing with roundText.
+  for (let d = 0; d <= 3; d++) {
+    for (let m = 0; m < 300; m++) {
+      const text = `${m % 120}.${String((m * 7919) % 10 ** d).padStart(d, '0').slice(0, d)}5`;
+      for (const v of [Number(text), -Number(text)]) {
+        assert.equal(F.es.copyNum(v, d), F.es.fmt(v, d).replace(/\./g, ''), `${v} to ${d}`);
+      }
+    }
+  }
 });
 
 test('numbers copied without trailing zeros: the same rounding, the zeros and a bare decimal mark dropped', () => {

@@ -54,16 +54,18 @@ export function makeFormat(lang) {
     }
     return f;
   };
+  const noMinusZero = (out) => (out === '-0' || /^-0[.,]0*$/.test(out) ? out.slice(1) : out);
   return {
     lang,
     locale,
     decimal: lang === 'en' ? '.' : ',',
-    // A number for people: exactly d decimals in the language's locale
-    // (rounded as roundText rounds, so that it reads as its copy), "—" when
-    // there is no number.
+    // A number for people: exactly d decimals in the language's locale, "—"
+    // when there is no number. The locale's formatter rounds the number's
+    // shortest decimal text half away from zero, as roundText does, so a
+    // number reads as its copy (the tests hold the two together).
     fmt(v, d = 0) {
       if (isMissing(v)) return '—';
-      return formatter(d).format(Number(roundText(v, d)));
+      return noMinusZero(formatter(d).format(Number(v)));
     },
     // A number for a spreadsheet with the language's decimal mark: see copyNum.
     copyNum(v, d = 0, { trim = false } = {}) {
