@@ -19,7 +19,8 @@ import {
   bioticRows, bioAddToRow, BIO_VARS, bioClasses, abiAltWarn, parseRefTable, readScore, loadRefTable, removeRefTable,
   setComplement, complementOn, NO_ROWS_MSG,
 } from '../../workbench/indices/bio.js';
-import { bioCopyText, copyNum, bioNoteParts, tableLine, refLoadTarget } from '../../workbench/indices/bio-text.js';
+import { bioCopyText, bioNoteParts, tableLine, refLoadTarget } from '../../workbench/indices/bio-text.js';
+import { copyNum } from '../../workbench/frame/format.js';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
 const fx = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'bio-20.json'), 'utf8'));
@@ -448,7 +449,7 @@ test('the copy for a spreadsheet, the notes and the tables card', () => {
   const en = bioCopyText({ sites: sites.slice(0, 1), rows: rows.slice(0, 1), alt: [3000], R: 96, dec: '.' }).split('\n')[1].split('\t');
   assert.equal(en[7], '6.5');
   for (const [v, d, want] of [[5.395, 2, '5,4'], [7, 2, '7'], [4.7407, 2, '4,74'], [1234.5, 0, '1235'], [null, 0, ''], [-0.001, 2, '0']]) {
-    assert.equal(copyNum(v, d), want, String(v));
+    assert.equal(copyNum(v, d, { trim: true }), want, String(v));
   }
 
   const fmt = (v, d) => v.toFixed(d).replace('.', ',');

@@ -246,6 +246,10 @@ test('the copied fit and condition tables', () => {
   const fits = new Map([['a', fit], ['b', LW.lwFit(fish.slice(0, 4))]]);
   const lines = LW.fitCopy(list, fits, '.').split('\n').map((l) => l.split('\t'));
   assert.equal(lines[0].length, 13);
+  // The copy's header and order, which differ from the workbook's: no full
+  // stops after the limits, the reading before the lengths.
+  assert.deepEqual(lines[0], ['Especie', 'n', 'a', 'b', 'IC95 inf', 'IC95 sup', 'EE de b', 'r²', 't (b = 3)', 'p', 'Lectura', 'L mín (cm)', 'L máx (cm)']);
+  assert.equal(lines[1][10], fit.reading);
   assert.equal(lines[1][0], 'Astyanax');
   assert.equal(lines[1][1], '5');
   assert.equal(Number(lines[1][3]), Number(fit.b.toFixed(4)));

@@ -8,7 +8,7 @@ import {
   validState, example, convertLegacy, makeIdGen, readableState, countOf, readStoredState, noticeText, loadedStatus,
 } from '../../workbench/frame/state.js';
 import { makeViews, normalizeEstados, siteLabel, esc } from '../../workbench/frame/views.js';
-import { chooseLang, makeFormat } from '../../workbench/frame/format.js';
+import { chooseLang, makeFormat, copyNum } from '../../workbench/frame/format.js';
 import { makeSaver, SAVE_FAILED } from '../../workbench/frame/save.js';
 import { startTab, nextTab } from '../../workbench/frame/page.js';
 import { makeRegistry, combine, SLOTS } from '../../workbench/frame/registry.js';
@@ -479,6 +479,20 @@ test('numbers copied for a spreadsheet: plain digits, the language’s decimal m
     [null, 2, '', '', ''],
     [NaN, 2, '', '', ''],
     ['', 2, '', '', ''],
+    // Rounded as written, half away from zero: 2.675 and 1.005 are stored a
+    // hair below themselves, and are still rounded up.
+    [2.675, 2, '2,68', '2.68', '2,68'],
+    [1.005, 2, '1,01', '1.01', '1,01'],
+    [-2.675, 2, '-2,68', '-2.68', '-2,68'],
+    // Never an exponent, however small or large.
+    [1.2e-7, 8, '0,00000012', '0.00000012', '0,00000012'],
+    [1e21, 0, '1' + '0'.repeat(21), '1' + '0'.repeat(21), '1' + '0'.repeat(21)],
+    // No "-0", whatever the decimals.
+    [-0.0004, 3, '0,000', '0.000', '0,000'],
+    [-1.5e-7, 6, '0,000000', '0.000000', '0,000000'],
+    // Carrying across the decimal mark and into a new digit.
+    [9.995, 2, '10,00', '10.00', '10,00'],
+    [-99.5, 0, '-100', '-100', '-100'],
   ];
   const F = { es: makeFormat('es'), en: makeFormat('en'), pt: makeFormat('pt') };
   for (const [v, d, ...want] of cases) {
@@ -486,4 +500,41 @@ test('numbers copied for a spreadsheet: plain digits, the language’s decimal m
     // Rounded as the same number is shown.
     if (want[0] !== '') assert.equal(F.es.copyNum(v, d), F.es.fmt(v, d).replace(/\./g, ''), `${v} as shown`);
   }
+  // Ties as typed ("{whole}.{d digits}5", both signs) round alike on the
+  // screen and in the copy: the screen's rounding is the locale formatter's
+  // own, and it must keep agreeing with roundText.
+  for (let d = 0; d <= 3; d++) {
+    for (let m = 0; m < 300; m++) {
+      const text = `${m % 120}.${String((m * 7919) % 10 ** d).padStart(d, '0').slice(0, d)}5`;
+      for (const v of [Number(text), -Number(text)]) {
+        assert.equal(F.es.copyNum(v, d), F.es.fmt(v, d).replace(/\./g, ''), `${v} to ${d}`);
+      }
+    }
+  }
+});
+
+test('numbers copied without trailing zeros: the same rounding, the zeros and a bare decimal mark dropped', () => {
+  // [value, decimals, trimmed with a comma]
+  const cases = [
+    [5.395, 2, '5,4'],
+    [2.675, 2, '2,68'],
+    [120, 4, '120'],
+    [9.995, 2, '10'],
+    [-0.0004, 3, '0'],
+    [-0.001, 2, '0'],
+    [1.2e-7, 8, '0,00000012'],
+    [0.000015, 5, '0,00002'],
+    [1234.5, 0, '1235'],
+    [3050, 0, '3050'],
+    [0.5, 1, '0,5'],
+    [null, 2, ''],
+    [Infinity, 2, ''],
+  ];
+  for (const [v, d, want] of cases) {
+    assert.equal(copyNum(v, d, { trim: true }), want, `${v} ${d}`);
+    assert.equal(copyNum(v, d, { dec: '.', trim: true }), want.replace(',', '.'), `${v} ${d} with a point`);
+  }
+  // The page's copy in its language is the same function.
+  assert.equal(makeFormat('en').copyNum(9.995, 2, { trim: true }), '10');
+  assert.equal(makeFormat('pt').copyNum(0.5, 3), '0,500');
 });

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import {
-  taxParts, taxKey, taxQuery, taxCached, taxStore, taxEntry, osaDistance, nearest, FALLBACK_KINGDOMS,
+  taxParts, taxKey, taxQuery, taxCached, taxStore, taxEntry, osaDistance, nearest, spellLimit, FALLBACK_KINGDOMS,
 } from '../../workbench/taxa/taxon.js';
 import * as common from '../../workbench/indices/common.js';
 import * as oldNearest from '../../workbench/indices/nearest.js';
@@ -230,4 +230,22 @@ test('nearest: length and first/second letter filter, the limit, ties', () => {
     ['baetis', [], 2, null],
   ];
   for (const [w, cands, lim, want] of cases) assert.equal(nearest(w, cands, lim), want, `${w} in ${cands}`);
+});
+
+test('the spelling tolerance: one edit, two from nine letters (from eight for a genus)', () => {
+  // [word, the length from which two edits pass (default: a family), edits]
+  const cases = [
+    ['baetidae', undefined, 1],
+    ['corixidae', undefined, 2],
+    ['leptophlebiidae', undefined, 2],
+    ['baetodes', 8, 2],
+    ['baetis', 8, 1],
+  ];
+  for (const [w, long, want] of cases) assert.equal(spellLimit(w, long), want, w);
+  // As the family and the score-table matches use it: a nine-letter family
+  // two edits away is found, an eight-letter one is not.
+  // Two edits each: a changed letter and a swap, or two swaps.
+  assert.equal(nearest('korixidea', ['corixidae'], spellLimit('korixidea')), 'corixidae');
+  assert.equal(nearest('bateidea', ['baetidae'], spellLimit('bateidea')), null);
+  assert.equal(nearest('baetidea', ['baetidae'], spellLimit('baetidea')), 'baetidae');
 });

@@ -4,12 +4,11 @@
 import { FIRST, PLAIN_W } from '../workbook/book.js';
 import { meanC } from '../frame/rows.js';
 import { baseVars } from '../frame/sitevars.js';
-import { pearson } from '../frame/numeric.js';
+import { pearson, isNum as num } from '../frame/numeric.js';
 import { ALPHA_CODES, alphaCharts } from './alpha.js';
 import { lineChartSvg } from '../charts/line.js';
 
 const WHOLE = new Set(['S', 'N', 'C']);
-const num = (v) => typeof v === 'number' && Number.isFinite(v);
 const blank = (t) => t === undefined || t === null || String(t).trim() === '';
 
 const FORMULAS = [

@@ -5,6 +5,7 @@
 import { FIRST, PLAIN_W } from '../workbook/book.js';
 import { joined, raw } from '../workbook/sheet.js';
 import { siteLabel } from '../frame/text.js';
+import { isNum as num } from '../frame/numeric.js';
 import { baseVars } from '../frame/sitevars.js';
 import { regression, pcaCompute } from '../stats/stats.js';
 import { DIVS, bareLabel } from './pca.js';
@@ -15,7 +16,6 @@ const PIC_COL = 10;
 const PLOT_W = 640;
 const SCATTER_SUB = 'Sitios de monitoreo · recta de mínimos cuadrados con intervalo de confianza del 95 %';
 
-const num = (v) => typeof v === 'number' && Number.isFinite(v);
 const col = (rows, k) => rows.map((r) => (num(r[k]) ? r[k] : null));
 const hasBoth = (X, Y) => X.some((x, i) => num(x) && num(Y[i]));
 

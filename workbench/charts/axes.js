@@ -1,11 +1,11 @@
 // Axes shared by the charts: the linear scale, the nice value axis with its
 // ticks and grid, and the site (category) axis.
-import { text, line } from './svg.js';
+import { px, text, line } from './svg.js';
 import { fitText } from './measure.js';
 
 // What a chart draws: a finite number. Text, null and NaN are missing values,
 // as they are for the statistics drawn beside the charts.
-export const finite = (v) => typeof v === 'number' && Number.isFinite(v);
+export { isNum as finite } from '../frame/numeric.js';
 
 // The linear map of domain [d0, d1] onto range [r0, r1] (either may run
 // downwards, as a y axis does). A domain of no width maps everything to r0.
@@ -149,4 +149,33 @@ export function siteAxis(W, sites, { left, right, bottom, kind = 'line' }) {
     bottom: Math.max(bottom, look.rotBottom(shown)),
     below: look.below,
   };
+}
+
+// The plot box of a drawing W wide and H high with the margins
+// { left, right, top, bottom }: its edges (base is the bottom edge, where
+// the bars stand) and its width pw and height ph.
+export function plotBox(W, H, { left, right, top, bottom }) {
+  const r = W - right;
+  const base = H - bottom;
+  return { left, right: r, top, base, pw: r - left, ph: base - top };
+}
+
+// The plot box of a chart with one band per site under it (see siteAxis):
+// the box, its bottom margin grown for turned labels, and the axis as sx.
+export function sitePlotBox(W, H, sites, margins, kind) {
+  const sx = siteAxis(W, sites, { left: margins.left, right: margins.right, bottom: margins.bottom, kind });
+  return { ...plotBox(W, H, { ...margins, bottom: sx.bottom }), sx };
+}
+
+// The left and bottom edges of an x–y plot box, as base lines.
+export const boxEdges = (b) => line('g-base', b.left, b.top, b.left, b.base) + line('g-base', b.left, b.base, b.right, b.base);
+
+// The axis titles of an x–y plot box: the x title centred under the tick
+// labels, the y title turned and centred beside them.
+export function axisTitles(b, xTitle, yTitle) {
+  const cy = b.top + b.ph / 2;
+  return (
+    text({ class: 't-ax', x: b.left + b.pw / 2, y: b.base + 38, 'text-anchor': 'middle' }, xTitle) +
+    text({ class: 't-ax', x: 15, y: cy, 'text-anchor': 'middle', transform: `rotate(-90 15 ${px(cy)})` }, yTitle)
+  );
 }

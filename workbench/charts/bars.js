@@ -1,6 +1,6 @@
 // Bar chart of one index per site, each bar in the colour of its class,
 // with dashed limit lines between classes.
-import { niceAxisFit, stepDec, siteAxis, linear, axisTicks, axisSvg, finite } from './axes.js';
+import { niceAxisFit, stepDec, sitePlotBox, linear, axisTicks, axisSvg, finite } from './axes.js';
 import { el, text, line, svgRoot, roundedBar, siteCodes } from './svg.js';
 
 // Colour names of the class scales.
@@ -44,11 +44,7 @@ const H = 250;
 export function bioBarsSvg(W, sites, values, classes, label, lines, d, fixedMax, fmt, marks = null) {
   const limits = (lines || []).filter((l) => finite(l.value));
   const M = { left: 44, right: limits.length ? 34 : 12, top: 16, bottom: 34 };
-  const sx = siteAxis(W, sites, { left: M.left, right: M.right, bottom: M.bottom, kind: 'bars' });
-  const left = M.left;
-  const right = W - M.right;
-  const top = M.top;
-  const base = H - sx.bottom;
+  const { sx, left, right, top, base } = sitePlotBox(W, H, sites, M, 'bars');
 
   const vals = values.map((v) => (finite(v) ? v : null));
   const max = Math.max(1, ...vals.filter((v) => v !== null), ...limits.map((l) => l.value));

@@ -2,7 +2,7 @@
 // (sites as points, variables as arrows) and the bars of the variance each
 // component explains.
 import { siteLabel } from '../frame/text.js';
-import { niceAxis, stepDec, linear, axisSvg, finite } from './axes.js';
+import { niceAxis, stepDec, plotBox, boxEdges, axisTitles, linear, axisSvg, finite } from './axes.js';
 import { placeLabels, leftOut, leftOutNote, NOTE_H, samePlace, samePlaceLine } from './labels.js';
 import { fitText } from './measure.js';
 import { px, el, text, line, svgRoot, roundedBar, esc } from './svg.js';
@@ -49,12 +49,8 @@ function varBox(x, y, w, anchor) {
 // the site codes left out, which a note under the plot tells.
 export function biplotSvg(W, res, fmt, { hover = false } = {}) {
   const H = Math.round(Math.max(340, Math.min(540, 0.8 * W)));
-  const left = BM.left;
-  const right = W - BM.right;
-  const top = BM.top;
-  const base = H - BM.bottom;
-  const pw = right - left;
-  const ph = base - top;
+  const plot = plotBox(W, H, BM);
+  const { left, right, top, base, pw, ph } = plot;
   const { c1, c2, scores, loadings } = firstTwo(res);
 
   // Arrows reach 90 % of the farthest site.
@@ -88,17 +84,13 @@ export function biplotSvg(W, res, fmt, { hover = false } = {}) {
   const xAxis = axisSvg({ side: 'bottom', scale: xOf, ticks: multiples(xOf.domain), label: tickText, at: base + 17, across: [top, base] });
   const yAxis = axisSvg({ side: 'left', scale: yOf, ticks: multiples(yOf.domain), label: tickText, at: left - 8, across: [left, right] });
   out.push(el('g', { class: 'g-grid' }, xAxis.grid + yAxis.grid));
-  out.push(line('g-base', left, top, left, base), line('g-base', left, base, right, base));
+  out.push(boxEdges(plot));
   const ox = xOf(0);
   const oy = yOf(0);
   out.push(line('zero', ox, top, ox, base), line('zero', left, oy, right, oy));
   out.push(xAxis.ticks + yAxis.ticks);
-  const cy = top + ph / 2;
   const title = (j, pct) => `CP ${j} · ${fmt(pct, 1)} % de la varianza`;
-  out.push(
-    text({ class: 't-ax', x: left + pw / 2, y: base + 38, 'text-anchor': 'middle' }, title(1, c1.pct)),
-    text({ class: 't-ax', x: 15, y: cy, 'text-anchor': 'middle', transform: `rotate(-90 15 ${px(cy)})` }, title(2, c2 ? c2.pct : 0)),
-  );
+  out.push(axisTitles(plot, title(1, c1.pct), title(2, c2 ? c2.pct : 0)));
 
   // Sites.
   const pts = scores.map(([a, b], r) => ({ r, x: xOf(a), y: yOf(b) }));
@@ -206,12 +198,7 @@ const VH = 200;
 // (W, res, fmt) → { svg, hits, width, height }: one bar per component, its
 // percentage of the variance on a 0–100 % axis.
 export function varianceSvg(W, res, fmt) {
-  const left = VM.left;
-  const right = W - VM.right;
-  const top = VM.top;
-  const base = VH - VM.bottom;
-  const pw = right - left;
-  const ph = base - top;
+  const { left, right, top, base, pw, ph } = plotBox(W, VH, VM);
   const yOf = (v) => base - (v / 100) * ph;
   const m = res.comps.length;
   const band = m > 0 ? pw / m : pw;

@@ -5,6 +5,7 @@ import { siteLabel } from '../frame/text.js';
 import { px, el, text, line, svgRoot, esc } from './svg.js';
 import { textWidth, fitText } from './measure.js';
 import { drawInto } from './hover.js';
+import { plotBox } from './axes.js';
 
 const ROW = 30;
 const M = { right: 24, top: 10, bottom: 44 };
@@ -79,15 +80,14 @@ export function dendrogramSvg({ W, sites, root, name, fmt }) {
   const n = leaves.length;
   const lab = leafLabels(W, leaves.map((i) => sites[i] || {}));
   const lc = lab.lc;
-  const pw = W - lc - M.right;
   const height = M.top + ROW * n + M.bottom;
-  const base = M.top + ROW * n;
+  const { right, top, base, pw } = plotBox(W, height, { ...M, left: lc });
   const xOf = (s) => lc + (1 - s) * pw;
   const out = [];
 
   // Grid, base line, ticks and axis title.
-  out.push(el('g', { class: 'g-grid' }, TICKS.map((s) => line(null, xOf(s), M.top, xOf(s), base)).join('')));
-  out.push(line('g-base', lc, base, lc + pw, base));
+  out.push(el('g', { class: 'g-grid' }, TICKS.map((s) => line(null, xOf(s), top, xOf(s), base)).join('')));
+  out.push(line('g-base', lc, base, right, base));
   out.push(
     TICKS.map((s) =>
       text({ class: 't-tick', x: xOf(s), y: base + 16, 'text-anchor': 'middle' }, fmt(s, s === 1 || s === 0 ? 0 : 1)),
@@ -99,7 +99,7 @@ export function dendrogramSvg({ W, sites, root, name, fmt }) {
   const slot = new Map();
   const cutLeaves = [];
   leaves.forEach((i, k) => {
-    const y = M.top + ROW * k + ROW / 2;
+    const y = top + ROW * k + ROW / 2;
     slot.set(i, y);
     const code = lab.codes[k];
     const nm = lab.names[k];

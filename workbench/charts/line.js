@@ -2,7 +2,7 @@
 // axis, series B against the right one (optionally inverted), one band per
 // site with a hover area.
 import { siteLabel } from '../frame/text.js';
-import { niceAxis, stepDec, siteAxis, linear, axisTicks, axisSvg, finite } from './axes.js';
+import { niceAxis, stepDec, sitePlotBox, linear, axisTicks, axisSvg, finite } from './axes.js';
 import { px, el, text, line, svgRoot, siteCodes, codeTurn, esc } from './svg.js';
 import { textWidth } from './measure.js';
 import { drawInto } from './hover.js';
@@ -22,12 +22,7 @@ const axisOf = (vals) => {
 // number is missing);
 // A, B: { key, label, d }; fmt(v, d): the number formatter.
 export function lineChartSvg({ W, sites, A, B, a, b, invertB = false, fmt }) {
-  const sx = siteAxis(W, sites, { left: M.left, right: M.right, bottom: M.bottom, kind: 'line' });
-  const left = M.left;
-  const right = W - M.right;
-  const top = M.top;
-  const base = H - sx.bottom;
-  const ph = base - top;
+  const { sx, left, right, top, base, ph } = sitePlotBox(W, H, sites, M, 'line');
   const axA = axisOf(a);
   const axB = axisOf(b);
   const yA = linear([axA.lo, axA.hi], [base, top]);

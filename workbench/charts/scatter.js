@@ -2,7 +2,7 @@
 // confidence band and Pearson's r: one point per site that has both values.
 import { siteLabel } from '../frame/text.js';
 import { regression, equation, fmtP } from '../stats/stats.js';
-import { niceAxisFit, stepDec, linear, axisTicks, axisSvg, finite } from './axes.js';
+import { niceAxisFit, stepDec, plotBox, boxEdges, axisTitles, linear, axisTicks, axisSvg, finite } from './axes.js';
 import { placeLabels, leftOut, leftOutNote, NOTE_H, samePlace, samePlaceLine } from './labels.js';
 import { fitText } from './measure.js';
 import { px, el, text, line, svgRoot, esc } from './svg.js';
@@ -53,12 +53,8 @@ export function scatterSvg(W, sites, X, Y, xa, ya, reg, fmt, { hover = false } =
   const foot = footTexts(reg, xa, ya, fmt);
   const stacked = FOOT_CHAR_W * (chars(foot.eq) + chars(foot.rText)) + 90 > W;
   const H = Math.round(Math.max(300, Math.min(390, 0.64 * W))) + (stacked ? 18 : 0);
-  const left = M.left;
-  const right = W - M.right;
-  const top = M.top;
-  const base = H - (stacked ? 104 : 86);
-  const pw = right - left;
-  const ph = base - top;
+  const box = plotBox(W, H, { ...M, bottom: stacked ? 104 : 86 });
+  const { left, right, top, base } = box;
 
   const pts = [];
   sites.forEach((s, i) => {
@@ -95,13 +91,9 @@ export function scatterSvg(W, sites, X, Y, xa, ya, reg, fmt, { hover = false } =
   const xAxis = axisSvg({ side: 'bottom', scale: xOf, ticks: axisTicks(ax), label: (v) => fmt(v, dx), at: base + 17, across: [top, base], skip: 1 });
   const yAxis = axisSvg({ side: 'left', scale: yOf, ticks: axisTicks(ay), label: (v) => fmt(v, dy), at: left - 8, across: [left, right], skip: 1 });
   out.push(el('g', { class: 'g-grid' }, xAxis.grid + yAxis.grid));
-  out.push(line('g-base', left, top, left, base), line('g-base', left, base, right, base));
+  out.push(boxEdges(box));
   out.push(yAxis.ticks + xAxis.ticks);
-  const cy = top + ph / 2;
-  out.push(
-    text({ class: 't-ax', x: left + pw / 2, y: base + 38, 'text-anchor': 'middle' }, xa.label),
-    text({ class: 't-ax', x: 15, y: cy, 'text-anchor': 'middle', transform: `rotate(-90 15 ${px(cy)})` }, ya.label),
-  );
+  out.push(axisTitles(box, xa.label, ya.label));
 
   const fitLine = [];
   // The band as one closed shape (upper edge out, lower edge back), then the line.

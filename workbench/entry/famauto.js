@@ -10,10 +10,10 @@
 //   famAuto: { via, de, nota?, orden?, opciones?, pendiente? }
 // `dic` is the genus list: { fuente, fams: [[family, order, class]…],
 // gen: { genus: index | [index…] } }.
-import { normTax, capWord, taxParts, taxKey, taxEntry, taxClassText, nearest } from '../taxa/taxon.js';
+import { normTax, capWord, taxParts, taxKey, taxEntry, taxClassText, nearest, spellLimit } from '../taxa/taxon.js';
 import { FAMS, FAMILY_GROUP, KNOWN_EXTRA, familyGroupMap } from '../taxa/families.js';
+import { isObj } from '../frame/state.js';
 
-const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
 const keysOf = (spec) => Object.fromEntries(Object.entries(spec).flatMap(([to, keys]) => keys.split(' ').map((k) => [k, to])));
 
@@ -136,7 +136,6 @@ function genusFamily(t, g) {
   return { fam: f[0], orden: f[1] || '' };
 }
 
-const spellLimit = (w, long) => (w.length >= long ? 2 : 1);
 const MANGLED_END = /(?:i?d[a-z]{0,3}|ida[a-z]?|ae)$/;
 
 const result = (fam, via, nota, extra) => {
@@ -179,7 +178,7 @@ function resolve(name, ctx, deps) {
   if (w.endsWith('idae')) {
     if (t.famSet.has(w)) return result(t.famSet.get(w), 'nombre', 'el nombre ya es una familia');
     if (own(FAM_VARIANTES, w)) return result(FAM_VARIANTES[w], 'corregido', `escrito «${W}»; la grafía aceptada es ${FAM_VARIANTES[w]}`);
-    const near = nearest(w, t.famKeys, spellLimit(w, 9));
+    const near = nearest(w, t.famKeys, spellLimit(w));
     if (near) return result(t.famSet.get(near), 'corregido', `escrito «${W}»: ¿${t.famSet.get(near)}?`);
     deps.tables = true;
     const tab = tableFams(ctx.tableNames || EMPTY_NAMES);
@@ -195,7 +194,7 @@ function resolve(name, ctx, deps) {
 
   // 6: a family name with a mangled ending.
   if (words.length === 1 && !inList && w.length >= 6 && MANGLED_END.test(w)) {
-    const near = nearest(w, t.famKeys, spellLimit(w, 9));
+    const near = nearest(w, t.famKeys, spellLimit(w));
     if (near) return result(t.famSet.get(near), 'corregido', `escrito «${W}»: ¿${t.famSet.get(near)}?`);
   }
 

@@ -9,13 +9,14 @@
 import { PLAIN_W } from '../workbook/book.js';
 import { joined } from '../workbook/sheet.js';
 import { siteLabel } from '../frame/text.js';
+import { isNum as num } from '../frame/numeric.js';
 import { bioBarsSvg } from '../charts/bars.js';
 import { ictioStore } from './store.js';
 import { fishTbl, nShortOf } from './tbl.js';
 import { fishRows } from './page-data.js';
 import { effortApplies, anyEffort, effortRows, effortUnit, speciesCpue } from './effort.js';
 import { speciesList, rowsBySpecies, maturityOf } from './ind.js';
-import { lwFits, fitted, condTable, lengthPanels, anomalyTable, classLabel, LW_CITES } from './lw.js';
+import { lwFits, fitted, condTable, lengthPanels, anomalyTable, classLabel, LW_CITES, FIT_COLUMNS } from './lw.js';
 import { lwScatterSvg, kBarsSvg, histSvg, lwEquation } from './charts.js';
 import {
   ibiCompute, siteGaps, IBI_METRICS, RASGOS, RASGO_BY, traitOf, SCORE_COL, chipInk, cutText, PROPOSAL_NOTE, CITES, isActive,
@@ -37,8 +38,9 @@ const HIST_W = 300;
 const HIST_PER_ROW = 3;
 const IBI_BARS_W = 640;
 
-const num = (v) => typeof v === 'number' && Number.isFinite(v);
 const blank = (v) => (num(v) ? v : '');
+// The fit table's number columns in the workbook's order (the reading after them).
+const FIT_NUMS = FIT_COLUMNS.filter((c) => c.key !== 'reading');
 // "#2e964a" as an ARGB text.
 const argbOf = (hex) => 'FF' + hex.replace('#', '').toUpperCase();
 
@@ -117,24 +119,20 @@ export function fishSheet(book, { tbl, irows, nShort = 'Abundancia', fmt, width 
     S.note);
   if (list.length === 0) sh.set(r++, 0, 'Sin individuos cargados.', S.note);
   else {
+    const fitStyle = { 0: S.int, 1: S.p1, 3: S.d3, 4: S.d4, 6: a6 };
     sh.set(r, 0, 'Especie', S.head);
-    sh.row(r, 1, ['n', 'a', 'b', 'IC95 inf.', 'IC95 sup.', 'EE de b', 'r²', 't (b = 3)', 'p', 'L mín (cm)', 'L máx (cm)'], S.headR);
-    sh.set(r++, 12, 'Lectura', S.head);
+    sh.row(r, 1, FIT_NUMS.map((c) => c.bookHead || c.head), S.headR);
+    sh.set(r++, 1 + FIT_NUMS.length, 'Lectura', S.head);
     for (const s of list) {
       const f = fits.get(s.key);
       sh.raw(r, 0, s.name, S.sp);
       sh.set(r, 1, f.n, S.int);
       if (!fitted(f)) sh.set(r, 2, `No se ajusta: ${f.reason}`, S.note);
       else {
-        sh.set(r, 2, f.a, a6);
-        sh.set(r, 3, f.b, S.d3B);
-        sh.row(r, 4, [f.lo, f.hi], S.d3);
-        sh.set(r, 6, f.se, S.d4);
-        sh.set(r, 7, blank(f.r2), S.d3);
-        sh.set(r, 8, blank(f.t), S.d3);
-        sh.set(r, 9, blank(f.p), S.d4);
-        sh.row(r, 10, [f.lmin, f.lmax], S.p1);
-        sh.set(r, 12, f.reading, S.txt);
+        FIT_NUMS.forEach((c, j) => {
+          if (c.key !== 'n') sh.set(r, 1 + j, blank(f[c.key]), c.bold ? S.d3B : fitStyle[c.bookD]);
+        });
+        sh.set(r, 1 + FIT_NUMS.length, f.reading, S.txt);
       }
       r++;
     }

@@ -2,7 +2,7 @@
 // species on logarithmic axes, the bars of Fulton's K per site, and the
 // length histogram of one panel. Pure: they take numbers and a number
 // formatter and give the drawing.
-import { niceAxisFit, stepDec, siteAxis, linear, axisTicks, axisSvg } from '../charts/axes.js';
+import { niceAxisFit, stepDec, plotBox, sitePlotBox, boxEdges, axisTitles, linear, axisTicks, axisSvg } from '../charts/axes.js';
 import { px, el, text, line, svgRoot, roundedBar, siteCodes } from '../charts/svg.js';
 import { logTicks, tickDecimals, aDecimals, classEdges } from './lw.js';
 
@@ -54,10 +54,8 @@ function logAxis(side, lo, hi, scale, fmt, at, across) {
 // relation of lwFit; fmt(v, d): the number formatter.
 export function lwScatterSvg(W, fish, fit, fmt) {
   const H = SCATTER_H;
-  const left = SM.left;
-  const right = W - SM.right;
-  const top = SM.top;
-  const base = H - SM.bottom;
+  const box = plotBox(W, H, SM);
+  const { left, right, top, base } = box;
   const [x0, x1] = logRange(fish.map((f) => f.Lcm));
   const [y0, y1] = logRange(fish.map((f) => f.W));
   const xOf = linear([x0, x1], [left, right]);
@@ -66,13 +64,9 @@ export function lwScatterSvg(W, fish, fit, fmt) {
   const xa = logAxis('bottom', x0, x1, xOf, fmt, base + 17, [top, base]);
   const ya = logAxis('left', y0, y1, yOf, fmt, left - 8, [left, right]);
   out.push(el('g', { class: 'g-grid' }, xa.grid + ya.grid));
-  out.push(line('g-base', left, top, left, base), line('g-base', left, base, right, base));
+  out.push(boxEdges(box));
   out.push(xa.labels + ya.labels);
-  const cy = top + (base - top) / 2;
-  out.push(
-    text({ class: 't-ax', x: left + (right - left) / 2, y: base + 38, 'text-anchor': 'middle' }, 'Longitud (cm, escala log)'),
-    text({ class: 't-ax', x: 15, y: cy, 'text-anchor': 'middle', transform: `rotate(-90 15 ${px(cy)})` }, 'Peso (g, escala log)'),
-  );
+  out.push(axisTitles(box, 'Longitud (cm, escala log)', 'Peso (g, escala log)'));
   // The fish, translucent, then the curve over them.
   let dots = '';
   for (const f of fish) dots += `<circle cx="${px(xOf(Math.log10(f.Lcm)))}" cy="${px(yOf(Math.log10(f.W)))}" r="3.5"/>`;
@@ -95,11 +89,7 @@ export function kBarsSvg(W, cond, fmt) {
   if (bars.length === 0) return null;
   const sites = bars.map((b) => b.site);
   const M = { left: 44, right: 12, top: 22, bottom: 34 };
-  const sx = siteAxis(W, sites, { left: M.left, right: M.right, bottom: M.bottom, kind: 'bars' });
-  const left = M.left;
-  const right = W - M.right;
-  const top = M.top;
-  const base = KBARS_H - sx.bottom;
+  const { sx, left, right, top, base } = sitePlotBox(W, KBARS_H, sites, M, 'bars');
   let max = 0;
   for (const b of bars) max = Math.max(max, b.K.mean + (b.K.sd || 0));
   const ax = niceAxisFit(0, 1.1 * max || 1);
@@ -147,20 +137,18 @@ export function edgeStep(k, pxPerClass) {
 // unit; maturity: the size at first maturity or null.
 export function histSvg(W, bins, counts, top, lu, maturity, fmt) {
   const M = { left: 34, right: 12, top: 12, bottom: 34 };
-  const left = M.left;
-  const right = W - M.right;
-  const base = HIST_H - M.bottom;
+  const { left, right, top: plotTop, base, pw } = plotBox(W, HIST_H, M);
   const x0 = bins.start;
   const x1 = bins.start + bins.k * bins.w;
   const xOf = linear([x0, x1], [left, right]);
   const ax = niceAxisFit(0, Math.max(1, top));
-  const yOf = linear([ax.lo, ax.hi], [base, M.top]);
+  const yOf = linear([ax.lo, ax.hi], [base, plotTop]);
   const out = [];
   // Counts are whole: only whole ticks are written.
   const ticks = axisTicks(ax).filter((v) => Math.abs(v - Math.round(v)) < 1e-9);
   const yAxis = axisSvg({ side: 'left', scale: yOf, ticks, label: (v) => fmt(v, 0), at: left - 6, across: [left, right], skip: 1 });
   out.push(el('g', { class: 'g-grid' }, yAxis.grid), line('g-base', left, base, right, base), yAxis.ticks);
-  const cw = (right - left) / bins.k;
+  const cw = pw / bins.k;
   const gap = Math.min(1.5, cw / 6);
   counts.forEach((c, i) => {
     if (c === 0) return;
@@ -176,7 +164,7 @@ export function histSvg(W, bins, counts, top, lu, maturity, fmt) {
   out.push(text({ class: 't-tick', x: right, y: HIST_H - 4, 'text-anchor': 'end', 'data-notr': '' }, lu));
   if (maturity !== null && maturity >= x0 && maturity <= x1) {
     const mx = xOf(maturity);
-    out.push(line('zero', mx, M.top, mx, base), text({ class: 't-tick', x: mx + 3, y: M.top + 9 }, 'madurez'));
+    out.push(line('zero', mx, plotTop, mx, base), text({ class: 't-tick', x: mx + 3, y: plotTop + 9 }, 'madurez'));
   }
   return svgRoot(W, HIST_H, 'Histograma de tallas', out.join(''));
 }

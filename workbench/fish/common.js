@@ -111,15 +111,6 @@ export function numText(n) {
   return /^-?\d{1,3}\.\d{3}$/.test(s) ? s + '0' : s;
 }
 
-// A number for copied text: at most d decimals, trailing zeros dropped, the
-// language's decimal mark; '' for no number.
-export function copyNum(v, d, dec = ',') {
-  if (typeof v !== 'number' || !Number.isFinite(v)) return '';
-  let s = v.toFixed(d);
-  if (s.includes('.')) s = s.replace(/0+$/, '').replace(/\.$/, '');
-  if (/^-0$/.test(s)) s = '0';
-  return dec === '.' ? s : s.replace('.', dec);
-}
 
 // ---- maps keyed by pasted or typed text
 

@@ -6,7 +6,9 @@
 // Traits are keyed by the species key and read and written through own
 // members only, so a pasted "__proto__" is a name like any other.
 import { ictioStore, DEFAULT_CORTES } from './store.js';
-import { isShown, speciesKey, cleanText, ownGet, ownSet, ownDelete, fishNum, copyNum, firstOf, pastedLines } from './common.js';
+import { isShown, speciesKey, cleanText, ownGet, ownSet, ownDelete, fishNum, firstOf, pastedLines } from './common.js';
+import { copyNum } from '../frame/format.js';
+import { isNum as finite } from '../frame/numeric.js';
 import { effortOf, anyEffort } from './effort.js';
 import { classChipColours } from '../charts/bars.js';
 
@@ -227,8 +229,6 @@ export function ibiMetricValue(m, site, rasgos) {
 }
 
 // ---- scoring
-
-const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 
 // A metric enters when it is marked and both limits are numbers.
 export const isActive = (setting) => isRec(setting) && setting.on === true && finite(setting.t5) && finite(setting.t3);
@@ -518,9 +518,9 @@ export function ibiCopy(comp, dec = ',') {
     const cells = [r.site.code ?? '', r.site.name ?? ''];
     for (const m of IBI_METRICS) {
       const res = r.results[m.id];
-      cells.push(copyNum(res.value, m.pct ? 1 : 3, dec), res.score === null ? '' : String(res.score));
+      cells.push(copyNum(res.value, m.pct ? 1 : 3, { dec, trim: true }), res.score === null ? '' : String(res.score));
     }
-    cells.push(r.sum === null ? '' : String(r.sum), r.max > 0 ? String(r.max) : '', String(r.k), copyNum(r.pct, 1, dec), r.cls ? r.cls.name : '');
+    cells.push(r.sum === null ? '' : String(r.sum), r.max > 0 ? String(r.max) : '', String(r.k), copyNum(r.pct, 1, { dec, trim: true }), r.cls ? r.cls.name : '');
     lines.push(cells);
   }
   return lines.map((l) => l.join('\t')).join('\n');

@@ -2,8 +2,9 @@
 // page: the fit of log10 W on log10 L per species, Fulton's K and Le Cren's
 // Kn per site, the length classes and their panels, anomalies per site and
 // sexes per species. Everything works on interpreted rows (ind.js).
-import { tPValue, tCrit } from '../stats/stats.js';
-import { isShown, copyNum } from './common.js';
+import { tPValue, tCrit, pairSums } from '../stats/stats.js';
+import { copyNum } from '../frame/format.js';
+import { isShown } from './common.js';
 import { belowMaturity } from './ind.js';
 
 export const MIN_FIT = 5;
@@ -51,26 +52,8 @@ export function lwFit(rows) {
     if (r.Lcm < lmin) lmin = r.Lcm;
     if (r.Lcm > lmax) lmax = r.Lcm;
   }
-  const n = xs.length;
-  if (n < MIN_FIT) return { n, reason: whyFew(n) };
-  let mx = 0;
-  let my = 0;
-  for (let i = 0; i < n; i++) {
-    mx += xs[i];
-    my += ys[i];
-  }
-  mx /= n;
-  my /= n;
-  let sxx = 0;
-  let syy = 0;
-  let sxy = 0;
-  for (let i = 0; i < n; i++) {
-    const dx = xs[i] - mx;
-    const dy = ys[i] - my;
-    sxx += dx * dx;
-    syy += dy * dy;
-    sxy += dx * dy;
-  }
+  if (xs.length < MIN_FIT) return { n: xs.length, reason: whyFew(xs.length) };
+  const { n, mx, my, sxx, syy, sxy } = pairSums(xs, ys);
   if (sxx < 1e-12) return { n, reason: WHY_SAME_LENGTH };
   const b = sxy / sxx;
   const loga = my - b * mx;
@@ -345,11 +328,32 @@ export function panelCaption(p, fmt) {
 
 // ---- copied tables (Spanish; the page translates them cell by cell)
 
-const num = copyNum;
+// Copied numbers drop their trailing zeros.
+const num = (v, d, dec) => copyNum(v, d, { dec, trim: true });
+
+// The columns of the fit table after the species, in the order of the
+// copy: the fit's member, its header, and the decimals of the copy (d) and
+// of the workbook (bookD; b is in bold there). The workbook writes the
+// limits' headers with a full stop ("IC95 inf.", bookHead) and the reading,
+// the one text, last.
+export const FIT_COLUMNS = [
+  { key: 'n', head: 'n', d: 0, bookD: 0 },
+  { key: 'a', head: 'a', d: 6, bookD: 6 },
+  { key: 'b', head: 'b', d: 4, bookD: 3, bold: true },
+  { key: 'lo', head: 'IC95 inf', bookHead: 'IC95 inf.', d: 4, bookD: 3 },
+  { key: 'hi', head: 'IC95 sup', bookHead: 'IC95 sup.', d: 4, bookD: 3 },
+  { key: 'se', head: 'EE de b', d: 4, bookD: 4 },
+  { key: 'r2', head: 'r²', d: 4, bookD: 3 },
+  { key: 't', head: 't (b = 3)', d: 3, bookD: 3 },
+  { key: 'p', head: 'p', d: 4, bookD: 4 },
+  { key: 'reading', head: 'Lectura' },
+  { key: 'lmin', head: 'L mín (cm)', d: 1, bookD: 1 },
+  { key: 'lmax', head: 'L máx (cm)', d: 1, bookD: 1 },
+];
 
 // The fit table. list: the species list; fits: Map key → fit.
 export function fitCopy(list, fits, dec = ',') {
-  const lines = [['Especie', 'n', 'a', 'b', 'IC95 inf', 'IC95 sup', 'EE de b', 'r²', 't (b = 3)', 'p', 'Lectura', 'L mín (cm)', 'L máx (cm)']];
+  const lines = [['Especie', ...FIT_COLUMNS.map((c) => c.head)]];
   for (const s of list) {
     const f = fits.get(s.key);
     if (!f) continue;
@@ -357,10 +361,7 @@ export function fitCopy(list, fits, dec = ',') {
       lines.push([s.name, String(f.n), 'no se ajusta: ' + f.reason]);
       continue;
     }
-    lines.push([
-      s.name, String(f.n), num(f.a, 6, dec), num(f.b, 4, dec), num(f.lo, 4, dec), num(f.hi, 4, dec), num(f.se, 4, dec),
-      num(f.r2, 4, dec), num(f.t, 3, dec), num(f.p, 4, dec), f.reading, num(f.lmin, 1, dec), num(f.lmax, 1, dec),
-    ]);
+    lines.push([s.name, ...FIT_COLUMNS.map((c) => (c.key === 'reading' ? f.reading : num(f[c.key], c.d, dec)))]);
   }
   return lines.map((l) => l.join('\t')).join('\n');
 }

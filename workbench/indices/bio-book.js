@@ -8,6 +8,7 @@
 // the page (bioBookInput) or from a test.
 import { PLAIN_W } from '../workbook/book.js';
 import { raw, joined } from '../workbook/sheet.js';
+import { isNum as num } from '../frame/numeric.js';
 import { bioBarsSvg, CLASS_COL } from '../charts/bars.js';
 import {
   BIO_IDX, BMWP_CLASSES, ASPT_CLASSES, abiClasses, BMWP_LINES, ASPT_LINES, abiLines, ASPT_CITA, ASPT_LIST, ASPT_ROUND, ABI_NOTE,
@@ -30,7 +31,6 @@ const CHART_W = 640;
 const TABLE_COLS = [1, 5, 9];
 const ALT_LABEL = 'Altitud (m s.n.m.)';
 
-const num = (v) => typeof v === 'number' && Number.isFinite(v);
 // Class colours on which white text would not read.
 const DARK_INK = new Set(['amarillo', 'celeste']);
 

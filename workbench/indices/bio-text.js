@@ -1,6 +1,7 @@
 // Texts the macroinvertebrate tab builds from its results, without the
 // page: the copy for a spreadsheet, the notes per site, the tables card's
 // lines and the load targets of the score tables.
+import { copyNum } from '../frame/format.js';
 import { BIO_IDX, BMWP_CLASSES, ASPT_CLASSES, abiClasses } from './bio-tables.js';
 import { classOf } from './common.js';
 import { abiAltWarn, parseRefTable, loadRefTable, NO_ROWS_MSG } from './bio.js';
@@ -10,13 +11,7 @@ const cell = (t) => String(t ?? '').replace(/[\t\r\n]+/g, ' ');
 
 // A number for the copy: rounded to d decimals, no trailing zeros, no
 // grouping, with the decimal mark given; empty when missing.
-export function copyNum(v, d, dec = ',') {
-  if (typeof v !== 'number' || !Number.isFinite(v)) return '';
-  const f = 10 ** d;
-  let s = String(Math.round(v * f + (v >= 0 ? 1e-9 : -1e-9)) / f);
-  if (s === '-0') s = '0';
-  return dec === '.' ? s : s.replace('.', dec);
-}
+const num = (v, d, dec) => copyNum(v, d, { dec, trim: true });
 
 // A score as the tables show it: whole scores without decimals, others with one.
 export const scoreDec = (v) => (Number.isInteger(v) ? 0 : 1);
@@ -39,8 +34,8 @@ export function bioCopyText({ sites, rows, alt, R, dec = ',' }) {
     const warn = abiAltWarn(a);
     const abiC = classOf(abiK, r.ABI);
     lines.push([
-      cell(s.code), cell(s.name), copyNum(a, 0, dec), String(r.F), copyNum(r.BMWP, 0, dec), classText(classOf(BMWP_CLASSES, r.BMWP)),
-      String(r.bmwp.n), copyNum(r.ASPT, 2, dec), classText(classOf(ASPT_CLASSES, r.ASPT)), copyNum(r.ABI, 0, dec),
+      cell(s.code), cell(s.name), num(a, 0, dec), String(r.F), num(r.BMWP, 0, dec), classText(classOf(BMWP_CLASSES, r.BMWP)),
+      String(r.bmwp.n), num(r.ASPT, 2, dec), classText(classOf(ASPT_CLASSES, r.ASPT)), num(r.ABI, 0, dec),
       abiC ? abiC.name : '', warn ? warn.copy : '',
     ]);
   });

@@ -10,13 +10,13 @@
 //     sinComplemento: true              BMWP/Bol complement switched off
 //   }
 import { normTax, baseOf, classOf } from './common.js';
-import { nearest } from './nearest.js';
+import { nearest, spellLimit } from '../taxa/taxon.js';
 import { FAMILY_GROUP, KNOWN_FAMILIES } from '../taxa/families.js';
 import {
   BIO_IDX, BUILT_IN, BMWP_CLASSES, ASPT_CLASSES, ABI_DEFAULT_REF, abiClasses,
 } from './bio-tables.js';
+import { isObj } from '../frame/state.js';
 
-const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // ---- families and groups
 
@@ -221,7 +221,7 @@ function match(ix, n) {
   }
   // 5. a misspelt table entry, never a real family
   if (base.endsWith('idae') && ix.cands.length > 0) {
-    const near = nearest(base, ix.cands, base.length >= 9 ? 2 : 1);
+    const near = nearest(base, ix.cands, spellLimit(base));
     if (near) return direct(ix.exact.get(near), '≈');
   }
   return null;

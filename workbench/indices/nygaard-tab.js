@@ -8,11 +8,11 @@ import { nyStackSvg } from './nystack.js';
 import { bioBarsSvg } from '../charts/bars.js';
 import * as V from './nygaard-view.js';
 import { nygaardSheet, nyBookInput } from './nygaard-book.js';
+import { isObj } from '../frame/state.js';
 
 // Above this many sites the charts wait until they come near the window.
 const LAZY_SITES = 40;
 
-const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // The look of a "Grupo" cell: { cls, title, placeholder }.
 export function nyCellLook(text, attr = {}) {

@@ -5,8 +5,8 @@
 import { taxQuery, taxEntry, GBIF_BASE } from '../taxa/taxon.js';
 import * as O from './nyonline.js';
 import { SLOTS } from '../frame/registry.js';
+import { isObj } from '../frame/state.js';
 
-const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 // Wait after a paste or a load before the run starts.
 const AFTER_LOAD_MS = 60;
 // Rows of the card's table written at a time.

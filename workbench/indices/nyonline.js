@@ -10,8 +10,8 @@
 // state.tax.auto === false: no lookup after a paste or a load.
 import { normTax, taxParts, taxKey, taxEntry } from '../taxa/taxon.js';
 import { nyGroup, NY_LABEL, ORD_CENTRALES, ORD_PENNADAS, ORD_CHLOROCOC, ORD_OTROS_VERDES } from './nygaard.js';
+import { isObj } from '../frame/state.js';
 
-const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 // The order lists are those the group text is read with.
 export { ORD_CENTRALES, ORD_PENNADAS, ORD_CHLOROCOC, ORD_OTROS_VERDES };
 

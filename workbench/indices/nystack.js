@@ -1,5 +1,5 @@
 // Stacked bars of the taxa of each Nygaard group per site, as SVG text.
-import { niceAxisFit, stepDec, siteAxis } from '../charts/axes.js';
+import { niceAxisFit, stepDec, sitePlotBox } from '../charts/axes.js';
 import { el, text, line, svgRoot, siteCodes, esc } from '../charts/svg.js';
 import { NY_GROUPS, NY_NONE } from './nygaard.js';
 
@@ -22,11 +22,7 @@ export function nySegments(r) {
 // tick labels.
 export function nyStackSvg(W, sites, rows, fmt = plainFmt) {
   const M = { left: 40, right: 12, top: 16, bottom: 34 };
-  const sx = siteAxis(W, sites, { left: M.left, right: M.right, bottom: M.bottom, kind: 'bars' });
-  const left = M.left;
-  const right = W - M.right;
-  const base = H - sx.bottom;
-  const ph = base - M.top;
+  const { sx, left, right, base, ph } = sitePlotBox(W, H, sites, M, 'bars');
 
   const segsOf = rows.map(nySegments);
   const totals = segsOf.map((segs) => segs.reduce((s, g) => s + g.n, 0));

@@ -3,11 +3,10 @@
 // of p, the eigen decomposition of a symmetric matrix and the principal
 // component analysis on standardised variables. Everything here is pure: the
 // page passes in the values and the number formatter it uses.
-import { mean } from '../frame/numeric.js';
-
-// A value takes part only when it is a finite number; null, undefined, NaN,
-// ±Infinity and anything that is not a number count as missing.
-const present = (v) => typeof v === 'number' && Number.isFinite(v);
+// A value takes part only when it is a finite number (present); null,
+// undefined, NaN, ±Infinity and anything that is not a number count as
+// missing.
+import { mean, isNum as present } from '../frame/numeric.js';
 
 // ---------------------------------------------------------------------------
 // Student's t
@@ -112,6 +111,32 @@ export function tCrit(alpha, df) {
 const WHY_FEW = 'Hacen falta al menos 3 sitios con valores.';
 const WHY_FLAT = 'Una de las variables no cambia entre sitios.';
 
+// The sums a straight-line fit is made of, over paired values xs[i], ys[i]
+// (finite numbers, as many of each): n, the means mx and my, and the sums of
+// squares and products about them, sxx, syy and sxy.
+export function pairSums(xs, ys) {
+  const n = xs.length;
+  let mx = 0;
+  let my = 0;
+  for (let i = 0; i < n; i++) {
+    mx += xs[i];
+    my += ys[i];
+  }
+  mx /= n;
+  my /= n;
+  let sxx = 0;
+  let syy = 0;
+  let sxy = 0;
+  for (let i = 0; i < n; i++) {
+    const dx = xs[i] - mx;
+    const dy = ys[i] - my;
+    sxx += dx * dx;
+    syy += dy * dy;
+    sxy += dx * dy;
+  }
+  return { n, mx, my, sxx, syy, sxy };
+}
+
 // Least squares of Y on X over the indices where both are present. When it
 // can be fitted: the means, the sums of squares and products, intercept b0,
 // slope b1, Pearson's r and r², the two-sided p of r, df, the residual
@@ -127,21 +152,9 @@ export function regression(X, Y) {
       ys.push(Y[i]);
     }
   }
-  const n = xs.length;
-  if (n < 3) return { ok: false, n, why: WHY_FEW };
+  if (xs.length < 3) return { ok: false, n: xs.length, why: WHY_FEW };
 
-  const mx = mean(xs);
-  const my = mean(ys);
-  let sxx = 0;
-  let syy = 0;
-  let sxy = 0;
-  for (let i = 0; i < n; i++) {
-    const dx = xs[i] - mx;
-    const dy = ys[i] - my;
-    sxx += dx * dx;
-    syy += dy * dy;
-    sxy += dx * dy;
-  }
+  const { n, mx, my, sxx, syy, sxy } = pairSums(xs, ys);
   if (sxx < 1e-12 || syy < 1e-12) return { ok: false, n, why: WHY_FLAT };
 
   const b1 = sxy / sxx;

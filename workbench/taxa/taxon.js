@@ -7,6 +7,7 @@
 //   state.taxref = { [normTax(query)]: { ...answer, fecha: ISO time } }
 // where an answer is { nombre, fuente, match: 'exacta' | 'genero' | 'ninguna',
 // aceptado, autor, estado, reino, division, clase, orden, familia, genero }.
+import { isObj } from '../frame/state.js';
 
 // ---- normal form
 
@@ -77,7 +78,6 @@ export const taxKey = (query) => normTax(query);
 
 // ---- the cache of answers
 
-const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const TEXT_KEYS = ['nombre', 'fuente', 'match', 'aceptado', 'autor', 'estado', 'reino', 'division', 'clase', 'orden', 'familia', 'genero'];
 
 // A usable cached answer: an object whose match is one of the three words.
@@ -244,6 +244,11 @@ export function osaDistance(a, b, limit = Infinity) {
   }
   return prev[m] > limit ? limit + 1 : prev[m];
 }
+
+// How many edits a misspelt name may hold and still be taken for a known
+// one: one, or two in a name of at least `long` letters (9 for family
+// names; genera, shorter on the whole, pass 8).
+export const spellLimit = (word, long = 9) => (word.length >= long ? 2 : 1);
 
 // The one candidate nearest to word within limit edits, or null. Only
 // candidates whose length is within the limit and that share the first or
