@@ -26,11 +26,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform.h"
 #include "utf8.h"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #if !defined(AQUOR_JSON_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #define AQUOR_JSON_SSE2 1
@@ -478,20 +475,11 @@ class Sink {
     }
   }
 
-  // Faulting in a large output 4 KiB at a time costs more than scanning it,
-  // above all in virtual machines; ask for 2 MiB pages for big outputs. Only
-  // the fully covered 2 MiB blocks inside the string's own buffer are advised.
+  // Big outputs (8 MiB and more) ask for big pages for the string's own
+  // buffer: see platform::adviseLargePages.
   static void advise_huge_pages(std::string& s) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    if (s.capacity() < 4 * kHuge) return;
-    const auto b = reinterpret_cast<std::uintptr_t>(s.data());
-    const std::uintptr_t lo = (b + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t hi = (b + s.capacity()) & ~(kHuge - 1);
-    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
-#else
-    (void)s;
-#endif
+    constexpr std::size_t kBig = std::size_t{8} << 20;
+    if (s.capacity() >= kBig) platform::adviseLargePages(s.data(), s.capacity());
   }
 
   std::string* dst_;
