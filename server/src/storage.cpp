@@ -4,8 +4,8 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -154,7 +154,8 @@ namespace {
 std::string readReason(const std::error_code& ec) {
   using E = std::errc;
   if (ec == E::permission_denied || ec == E::operation_not_permitted)
-    return "no hay permiso para leerlo, o lo tiene abierto otro programa (copia de seguridad, sincronización, antivirus)";
+    return "no hay permiso para leerlo, o lo tiene abierto otro programa "
+           "(copia de seguridad, sincronización, antivirus)";
   if (ec == E::device_or_resource_busy || ec == E::text_file_busy) return "lo tiene abierto otro programa";
   if (ec == E::too_many_symbolic_link_levels) return "es un enlace que no lleva a ningún archivo";
   if (ec == E::is_a_directory) return "es una carpeta";
@@ -172,13 +173,15 @@ Result<std::string> readFile(const std::string& path) {
     if (status.type() == fs::file_type::not_found) return fail(ErrorKind::missing, path + ": no existe");
     return fail(ErrorKind::io, path + ": " + (ec ? readReason(ec) : std::string("no existe")));
   }
-  if (fs::is_directory(status)) return fail(ErrorKind::io, path + ": " + readReason(std::make_error_code(std::errc::is_a_directory)));
+  if (fs::is_directory(status))
+    return fail(ErrorKind::io, path + ": " + readReason(std::make_error_code(std::errc::is_a_directory)));
   errno = 0;
   std::ifstream in(platform::fsPath(path), std::ios::binary);
   if (!in) {
     int why = errno;
-    return fail(ErrorKind::io, path + ": " + (why ? readReason(std::error_code(why, std::generic_category()))
-                                                  : std::string("no se pudo abrir")));
+    return fail(ErrorKind::io, path + ": " +
+                                   (why ? readReason(std::error_code(why, std::generic_category()))
+                                        : std::string("no se pudo abrir")));
   }
   std::string data;
   auto size = fs::file_size(platform::fsPath(path), ec);
