@@ -1,5 +1,6 @@
 // The lint of the JavaScript sources: ESLint's recommended rules, plus no
-// shadowed names and strict equality. Run by scripts/test (npx eslint .).
+// shadowed names, strict equality, and bounds on a function's size and
+// complexity. Run by scripts/test (npx eslint .).
 import js from '@eslint/js';
 import globals from 'globals';
 
@@ -19,6 +20,16 @@ export default [
       eqeqeq: ['error', 'always', { null: 'ignore' }],
       // A variable set before a try and again in its catch reads plainly.
       'no-useless-assignment': 'off',
+    },
+  },
+  // Functions a reader can hold in their head. Warnings for now, while the
+  // long functions are being split; they become errors once that is done,
+  // with the few justified exceptions marked where they stand.
+  {
+    files: ['**/*.js', '**/*.mjs'],
+    rules: {
+      'max-lines-per-function': ['warn', { max: 120, skipBlankLines: true, skipComments: true }],
+      complexity: ['warn', 25],
     },
   },
   // The pages run in the browser.

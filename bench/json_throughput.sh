@@ -16,8 +16,9 @@ mkdir -p "$OUT"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "compiler: $(g++ --version | head -1)"
 
-g++ -std=c++20 -O2 -DNDEBUG -Wall -Wextra -Wshadow -I "$ROOT/server/src" \
-  "$ROOT/bench/json_throughput.cpp" "$ROOT/server/src/jsonfmt.cpp" -o "$OUT/json_throughput"
+g++ -std=c++20 -O2 -DNDEBUG -Wall -Wextra -Wshadow -I "$ROOT/server/src" -I "$ROOT/server/platform" \
+  "$ROOT/bench/json_throughput.cpp" "$ROOT/server/src/jsonfmt.cpp" "$ROOT/server/platform/linux_pages.cpp" \
+  -o "$OUT/json_throughput"
 
 if [[ ! -s "$STATE" ]]; then
   echo "generating $STATE ..."

@@ -21,7 +21,8 @@ fi
 
 mkdir -p "$BUILD" "$CORPUS"
 "$CXX" -std=c++20 -g -O1 -Wall -Wextra -Wshadow -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$ROOT/server/src" "$ROOT/fuzz/json_fuzz.cpp" "$ROOT/server/src/jsonfmt.cpp" \
+  -I "$ROOT/server/src" -I "$ROOT/server/platform" "$ROOT/fuzz/json_fuzz.cpp" "$ROOT/server/src/jsonfmt.cpp" \
+  "$ROOT/server/platform/linux_pages.cpp" \
   -o "$BUILD/json_fuzz"
 
 # A few small seeds covering each kind of token.

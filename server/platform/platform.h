@@ -134,6 +134,12 @@ LocalTime localTime(std::time_t t);
 void tuneHeap();
 // Hands the free parts of the heap back to the system.
 void releaseMemory();
+// Asks the system to back a large buffer with big pages (2 MiB on Linux):
+// faulting a big output in 4 KiB at a time costs more than writing it, above
+// all in virtual machines. Only the big pages wholly inside [data, data +
+// size) are advised; a hint, so nothing is reported when it is not taken.
+// (linux_pages.cpp, windows_pages.cpp)
+void adviseLargePages(void* data, std::size_t size);
 
 // ---- connections of the local server (a socket is passed as its number)
 

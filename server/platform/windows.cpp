@@ -31,7 +31,6 @@ namespace {
 using win::narrow;
 using win::wide;
 
-
 std::string errorText(DWORD err) {
   wchar_t* text = nullptr;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -353,7 +352,8 @@ std::vector<std::string> plainFiles(const std::string& dir) {
   HANDLE h = FindFirstFileExW((sysPath(dir) + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
   if (h == INVALID_HANDLE_VALUE) return out;
   do {
-    if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) continue;
+    if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+      continue;
     out.push_back(narrow(fd.cFileName));
   } while (FindNextFileW(h, &fd));
   FindClose(h);

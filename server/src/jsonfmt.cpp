@@ -26,9 +26,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "platform.h"
+#include "utf8.h"
 
 #if !defined(AQUOR_JSON_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #define AQUOR_JSON_SSE2 1
@@ -151,44 +150,16 @@ inline int read_hex4(const char* p, const char* end) {
   return v;
 }
 
-// Checks one UTF-8 sequence that starts with a byte >= 0x80 (RFC 3629: no
-// overlong forms, no encoded surrogates, nothing above U+10FFFF). Returns the
-// position after it, or nullptr with the offending byte in f.
+// Checks one UTF-8 sequence that starts with a byte >= 0x80. Returns the
+// position after it, or nullptr with the offending byte in f (the end of the
+// text when it ends inside the character).
 const char* check_utf8(const char* p, const char* end, Fail& f) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
-  const auto avail = end - p;
-  const unsigned char b0 = u[0];
-  int len;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    f = {p, msg::kUtf8};
-    return nullptr;
-  }
-  if (avail < 2 || u[1] < lo || u[1] > hi) {
-    f = {avail < 2 ? end : p + 1, avail < 2 ? msg::kUnterminated : msg::kUtf8};
-    return nullptr;
-  }
-  for (int i = 2; i < len; ++i) {
-    if (avail <= i) {
-      f = {end, msg::kUnterminated};
-      return nullptr;
-    }
-    if ((u[i] & 0xC0) != 0x80) {
-      f = {p + i, msg::kUtf8};
-      return nullptr;
-    }
-  }
-  return p + len;
+  const utf8::Sequence s = utf8::sequenceAt(u, static_cast<std::size_t>(end - p));
+  if (AQUOR_LIKELY(s.size > 0)) return p + s.size;
+  const char* at = p + s.fault;
+  f = {at, at == end ? msg::kUnterminated : msg::kUtf8};
+  return nullptr;
 }
 
 #ifndef AQUOR_JSON_SSE2
@@ -504,20 +475,11 @@ class Sink {
     }
   }
 
-  // Faulting in a large output 4 KiB at a time costs more than scanning it,
-  // above all in virtual machines; ask for 2 MiB pages for big outputs. Only
-  // the fully covered 2 MiB blocks inside the string's own buffer are advised.
+  // Big outputs (8 MiB and more) ask for big pages for the string's own
+  // buffer: see platform::adviseLargePages.
   static void advise_huge_pages(std::string& s) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    if (s.capacity() < 4 * kHuge) return;
-    const auto b = reinterpret_cast<std::uintptr_t>(s.data());
-    const std::uintptr_t lo = (b + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t hi = (b + s.capacity()) & ~(kHuge - 1);
-    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
-#else
-    (void)s;
-#endif
+    constexpr std::size_t kBig = std::size_t{8} << 20;
+    if (s.capacity() >= kBig) platform::adviseLargePages(s.data(), s.capacity());
   }
 
   std::string* dst_;

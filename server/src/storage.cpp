@@ -4,8 +4,8 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,6 +13,7 @@
 
 #include "jsonfmt.h"
 #include "platform.h"
+#include "utf8.h"
 
 namespace aquor {
 
@@ -153,7 +154,8 @@ namespace {
 std::string readReason(const std::error_code& ec) {
   using E = std::errc;
   if (ec == E::permission_denied || ec == E::operation_not_permitted)
-    return "no hay permiso para leerlo, o lo tiene abierto otro programa (copia de seguridad, sincronización, antivirus)";
+    return "no hay permiso para leerlo, o lo tiene abierto otro programa "
+           "(copia de seguridad, sincronización, antivirus)";
   if (ec == E::device_or_resource_busy || ec == E::text_file_busy) return "lo tiene abierto otro programa";
   if (ec == E::too_many_symbolic_link_levels) return "es un enlace que no lleva a ningún archivo";
   if (ec == E::is_a_directory) return "es una carpeta";
@@ -171,13 +173,15 @@ Result<std::string> readFile(const std::string& path) {
     if (status.type() == fs::file_type::not_found) return fail(ErrorKind::missing, path + ": no existe");
     return fail(ErrorKind::io, path + ": " + (ec ? readReason(ec) : std::string("no existe")));
   }
-  if (fs::is_directory(status)) return fail(ErrorKind::io, path + ": " + readReason(std::make_error_code(std::errc::is_a_directory)));
+  if (fs::is_directory(status))
+    return fail(ErrorKind::io, path + ": " + readReason(std::make_error_code(std::errc::is_a_directory)));
   errno = 0;
   std::ifstream in(platform::fsPath(path), std::ios::binary);
   if (!in) {
     int why = errno;
-    return fail(ErrorKind::io, path + ": " + (why ? readReason(std::error_code(why, std::generic_category()))
-                                                  : std::string("no se pudo abrir")));
+    return fail(ErrorKind::io, path + ": " +
+                                   (why ? readReason(std::error_code(why, std::generic_category()))
+                                        : std::string("no se pudo abrir")));
   }
   std::string data;
   auto size = fs::file_size(platform::fsPath(path), ec);
@@ -317,45 +321,13 @@ Status setIdioma(const std::string& dataDir, std::string_view lang) {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-std::size_t utf8Len(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  std::size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF)
-    n = 2;
-  else if (c == 0xE0)
-    n = 3, lo = 0xA0;
-  else if (c >= 0xE1 && c <= 0xEC)
-    n = 3;
-  else if (c == 0xED)
-    n = 3, hi = 0x9F;
-  else if (c >= 0xEE && c <= 0xEF)
-    n = 3;
-  else if (c == 0xF0)
-    n = 4, lo = 0x90;
-  else if (c >= 0xF1 && c <= 0xF3)
-    n = 4;
-  else if (c == 0xF4)
-    n = 4, hi = 0x8F;
-  else
-    return 0;
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  return n;
-}
-
 // Invalid UTF-8 bytes become U+FFFD, which the pattern then treats like any
 // other character outside the safe set.
 std::string validUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = utf8Len(s, i);
+    const auto n = static_cast<std::size_t>(utf8::sequenceAt(s, i).size);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -417,7 +389,7 @@ std::string safeName(std::string_view name) {
   if (out.size() > 120) {
     std::size_t cut = 120;
     // Never leave half a character: step back to the start of the one cut.
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && utf8::isContinuation(static_cast<unsigned char>(out[cut]))) --cut;
     out.resize(cut);
     while (!out.empty() && out.back() == ' ') out.pop_back();
   }

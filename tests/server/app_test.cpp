@@ -168,7 +168,9 @@ TEST(Run, FatalWhenTheDataFolderCannotBeMade) {
     return std::nullopt;
   };
   EXPECT_EQ(run(p.s), 1);
-  EXPECT_EQ(shown.rfind("No se pudo crear la carpeta de datos:\n" + below(p.s.documentsDir, {"Aquor Vizizozori"}) + "\n\n", 0), 0u)
+  EXPECT_EQ(shown.rfind(
+                "No se pudo crear la carpeta de datos:\n" + below(p.s.documentsDir, {"Aquor Vizizozori"}) + "\n\n", 0),
+            0u)
       << shown;
 }
 

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <thread>
-#include <vector>
 
 #include "testutil.h"
 
@@ -116,20 +115,27 @@ TEST(GroupData, UnreadableFileIsAnErrorInWordsNotNoData) {
   const std::string file = f.groupFile("macro");
   struct Case {
     const char* what;
-    std::function<void()> make;
+    std::function<bool()> make;  // false when the system cannot make it
     const char* reason;
+  } cases[] = {
+      {"a folder in its place", [&] { return fs::create_directories(file); }, ": es una carpeta"},
+      {"a link that leads to itself",
+       [&] {
+         std::error_code ec;
+         fs::create_symlink(file, file, ec);
+         return !ec;
+       },
+       ": es un enlace que no lleva a ningún archivo"},
   };
-  std::vector<Case> cases = {
-      {"a folder in its place", [&] { fs::create_directories(file); }, ": es una carpeta"},
-  };
-#ifndef _WIN32
-  // Windows lets only administrators make links (and Wine makes none).
-  cases.push_back({"a link that leads to itself", [&] { fs::create_symlink(file, file); },
-                   ": es un enlace que no lleva a ningún archivo"});
-#endif
   for (const auto& c : cases) {
     fs::remove_all(file);
-    c.make();
+    if (!c.make()) {
+#ifdef _WIN32
+      continue;  // links need a privilege on Windows, and Wine makes none
+#else
+      FAIL() << c.what << ": could not be made";
+#endif
+    }
     auto res = cli.Get("/g/macro/api/datos");
     ASSERT_TRUE(res) << c.what;
     EXPECT_EQ(res->status, 500) << c.what;
