@@ -198,6 +198,10 @@ export function simMatrices(vectors, keys = ['jac', 'mh', 'bc']) {
   // Position of the site being walked within each taxon's list: every
   // earlier site holding the taxon has been walked already.
   const at = start.slice(0, len);
+  // Per site the Simpson sum Morisita-Horn takes, Q / N², as the function
+  // forms it (NaN for an empty site, which never reaches it).
+  const dOf = new Float64Array(n);
+  for (let i = 0; i < n; i++) dOf[i] = Q[i] / (N[i] * N[i]);
   const sab = new Float64Array(n);
   const mins = new Float64Array(n);
   const shared = new Int32Array(n);
@@ -220,7 +224,7 @@ export function simMatrices(vectors, keys = ['jac', 'mh', 'bc']) {
     }
     const Pi = p1 - off[i];
     const Na = N[i];
-    const da = Q[i] / (Na * Na);
+    const da = dOf[i];
     if (J) {
       const row = J[i];
       for (let j = i + 1; j < n; j++) {
@@ -234,7 +238,7 @@ export function simMatrices(vectors, keys = ['jac', 'mh', 'bc']) {
       const row = H[i];
       for (let j = i + 1; j < n; j++) {
         const Nb = N[j];
-        const s = Na === 0 || Nb === 0 ? NaN : finite((2 * sab[j]) / ((da + Q[j] / (Nb * Nb)) * Na * Nb));
+        const s = Na === 0 || Nb === 0 ? NaN : finite((2 * sab[j]) / ((da + dOf[j]) * Na * Nb));
         row[j] = s;
         H[j][i] = s;
       }
