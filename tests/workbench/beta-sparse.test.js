@@ -11,6 +11,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { simMatrices, simMatrix, pairwise, sparseSites, upgma, matrixText, INDICES } from '../../workbench/analyses/beta.js';
+import { heatmapSvg, heatmapDrawing } from '../../workbench/charts/heatmap.js';
 import { earlierSimMatrices, earlierPairwise } from './sim-earlier.js';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
@@ -105,4 +106,21 @@ test('the tree, its cophenetic correlation and the copy are the same from typed 
   // An undefined cell is an empty cell of the copy.
   const M = simMatrices([[1, 0], [0, 0], [2, 1]], ['mh']).mh;
   assert.equal(matrixText([{ code: 'A' }, { code: 'B' }, { code: 'C' }], M, fmt).split('\n')[2], 'B\t\t1,0000\t');
+});
+
+test('the heat maps draw a typed matrix as they drew the plain one, NaN as an undefined cell', () => {
+  const fmt = (v, d) => v.toFixed(d).replace('.', ',');
+  // The second site has no records: its Morisita-Horn cells are undefined.
+  const vecs = [[3, 0, 1], [0, 0, 0], [1, 2, 0], [0, 5, 5]];
+  const sites = vecs.map((_, i) => ({ code: `S${i + 1}` }));
+  const M = simMatrices(vecs, ['mh']).mh;
+  const before = earlierSimMatrices(vecs, ['mh']).mh;
+  const svg = heatmapSvg({ W: 400, sites, M, key: 'mh', name: 'Morisita-Horn', fmt });
+  assert.equal(svg.svg, heatmapSvg({ W: 400, sites, M: before, key: 'mh', name: 'Morisita-Horn', fmt }).svg);
+  assert.equal(svg.svg.split('class="hm-null"').length - 1, 6);
+  assert.equal(svg.tip(0, 1), heatmapSvg({ W: 400, sites, M: before, key: 'mh', name: 'Morisita-Horn', fmt }).tip(0, 1));
+  assert.ok(svg.tip(0, 1).endsWith('Similitud: —'));
+  const drawn = heatmapDrawing({ W: 400, sites, M, key: 'mh', fmt });
+  assert.deepEqual(drawn.data.values, heatmapDrawing({ W: 400, sites, M: before, key: 'mh', fmt }).data.values);
+  assert.equal(drawn.data.values.filter((v) => v === null).length, 4 + 6);
 });
