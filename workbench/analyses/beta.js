@@ -121,37 +121,40 @@ export function sparseSites(vectors) {
   const off = new Int32Array(n + 1);
   const N = new Float64Array(n);
   const Q = new Float64Array(n);
+  // One pass over the vectors, into lists that double when full.
+  let cap = Math.max(16, Math.ceil((n * len) / 8));
+  let idx = new Int32Array(cap);
+  let val = new Float64Array(cap);
+  let p = 0;
   for (let i = 0; i < n; i++) {
     const v = vectors[i];
     if (v.length !== len) return null;
-    let nz = 0;
-    for (let t = 0; t < len; t++) {
-      const x = v[t];
-      if (typeof x !== 'number' || !(x >= 0) || x === Infinity) return null;
-      if (x > 0) nz++;
-    }
-    off[i + 1] = off[i] + nz;
-  }
-  const idx = new Int32Array(off[n]);
-  const val = new Float64Array(off[n]);
-  for (let i = 0; i < n; i++) {
-    const v = vectors[i];
-    let p = off[i];
     let sum = 0;
     let sq = 0;
     for (let t = 0; t < len; t++) {
       const x = v[t];
+      if (typeof x !== 'number' || !(x >= 0) || x === Infinity) return null;
       if (x > 0) {
+        if (p === cap) {
+          cap *= 2;
+          const idx2 = new Int32Array(cap);
+          const val2 = new Float64Array(cap);
+          idx2.set(idx);
+          val2.set(val);
+          idx = idx2;
+          val = val2;
+        }
         idx[p] = t;
         val[p++] = x;
         sum += x;
         sq += x * x;
       }
     }
+    off[i + 1] = p;
     N[i] = sum;
     Q[i] = sq;
   }
-  return { n, len, off, idx, val, N, Q };
+  return { n, len, off, idx: idx.subarray(0, p), val: val.subarray(0, p), N, Q };
 }
 
 // The matrices of the indices named in keys ('jac', 'mh', 'bc'), each in
