@@ -56,23 +56,23 @@ for (const c of CASES) {
   });
 }
 
-test('the matrix: 1 on the diagonal, symmetric, null where an index is undefined', () => {
+test('the matrix: 1 on the diagonal, symmetric, NaN where an index is undefined', () => {
   const vecs = [[10, 0, 3], [0, 4, 3], [0, 0, 0], [10, 0, 3]];
   const M = simMatrix(vecs, morisitaHorn);
   assert.equal(M.length, 4);
   for (let i = 0; i < 4; i++) {
     assert.equal(M[i].length, 4);
     assert.equal(M[i][i], 1, `diagonal ${i}`);
-    for (let j = 0; j < 4; j++) assert.equal(M[i][j], M[j][i], `symmetry ${i},${j}`);
+    for (let j = 0; j < 4; j++) assert.ok(Object.is(M[i][j], M[j][i]), `symmetry ${i},${j}`);
   }
   close(M[0][1], 819 / 4783, 1e-12, '0-1');
   close(M[0][3], 1, 1e-12, '0-3');
-  assert.equal(M[0][2], null);
-  assert.equal(M[1][2], null);
-  assert.equal(M[2][3], null);
+  assert.ok(Number.isNaN(M[0][2]));
+  assert.ok(Number.isNaN(M[1][2]));
+  assert.ok(Number.isNaN(M[2][3]));
   // The diagonal is 1 by definition, even for the empty site.
   assert.equal(simMatrix([[0, 0], [0, 0]], jaccard)[0][0], 1);
-  assert.equal(simMatrix([[0, 0], [0, 0]], jaccard)[0][1], null);
+  assert.ok(Number.isNaN(simMatrix([[0, 0], [0, 0]], jaccard)[0][1]));
   assert.deepEqual(simMatrix([], jaccard), []);
 });
 
