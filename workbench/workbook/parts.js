@@ -196,9 +196,6 @@ export function* worksheetPieces(sheet, { selected, tr }) {
   );
 }
 
-// The worksheet part as one text.
-export const worksheetXml = (sheet, opts) => [...worksheetPieces(sheet, opts)].join('');
-
 // The drawing part of a sheet's pictures.
 export function drawingXml(images, tr) {
   let x = `<xdr:wsDr xmlns:xdr="${NS_XDR}" xmlns:a="${NS_A}" xmlns:r="${NS_R}">`;
