@@ -627,3 +627,54 @@ test('growing the sheet through its working lists adds each site and row once', 
   assert.deepEqual(state.species.map((s) => s.name), ['Baetis']);
   assert.equal(grid.sites.length, 2);
 });
+
+test('transposing: sites of the same code become one taxon, their counts summed', () => {
+  const { G, D, view } = cfg('zooplancton');
+  const state = {
+    sites: [
+      { id: 'a', code: 'Daphnia', name: '', estado: 'relevado' },
+      { id: 'b', code: ' daphnia ', name: '', estado: 'relevado' },
+      { id: 'c', code: 'Bosmina', name: '', estado: 'relevado' },
+    ],
+    species: [{ name: 'P1', family: '', counts: { a: 3, b: 2, c: 1 } }, { name: 'P2', family: '', counts: { b: 4 } }],
+    unit: 'ind_l', formato: 2, example: false,
+  };
+  const res = transposeTable(state, { G, D, view, newId: makeIdGen(() => 0) });
+  // Daphnia and " daphnia " are one code: P1 3 + 2 = 5, P2 0 + 4 = 4.
+  assert.equal(res.message, 'Tabla transpuesta: 2 taxones y 2 sitios');
+  const id = Object.fromEntries(res.state.sites.map((x) => [x.code, x.id]));
+  assert.deepEqual(res.state.species.map((sp) => [sp.name, sp.counts]), [
+    ['Daphnia', { [id.P1]: 5, [id.P2]: 4 }],
+    ['Bosmina', { [id.P1]: 1 }],
+  ]);
+});
+
+test('recognition: cell edges, zeros written as decimals, merged rows', () => {
+  // Blanks at the edges of cells are not part of codes, names or numbers.
+  const edges = parse('zooplancton', 'Taxón\t P1 \tP2\n Hydra \t 3\t4 \n');
+  assert.deepEqual(edges.sites, ['P1', 'P2']);
+  assert.deepEqual(edges.taxa.map((t) => [t.name, t.counts]), [['Hydra', { 1: 3, 2: 4 }]]);
+
+  // "0,0" and "0,00" are zeros, not negatives nor texts; "-2" is a negative.
+  const zeros = parse('zooplancton', tsv(['Taxón', 'P1', 'P2', 'P3'], ['Hydra', '0,0', '0,00', '-2'], ['Daphnia', '1', '', '']));
+  assert.deepEqual([zeros.negatives, zeros.badCells], [1, 0]);
+  assert.deepEqual(zeros.taxa.map((t) => t.zeroed ?? {}), [{ 3: '-2' }, {}]);
+
+  // A text under a count of the same name and site adds nothing and leaves
+  // no mark: the cell holds the count.
+  const merged = parse('zooplancton', tsv(['Taxón', 'P1', 'P2'], ['Hydra', '3', ''], ['Hydra', 'abc', '2']));
+  assert.deepEqual(merged.taxa.map((t) => [t.counts, t.zeroed ?? {}]), [[{ 1: 3, 2: 2 }, {}]]);
+  assert.deepEqual([merged.merged, merged.badCells], [1, 1]);
+
+  // A row named by its rank alone, then a row of the same name: the second
+  // is summed under the rank's name, not counted as a repeated name.
+  const ranks = parse('zooplancton', tsv(
+    ['Orden', 'Taxón', 'P1', 'P2'],
+    ['Diptera', '', '3', '1'],
+    ['Diptera', 'Diptera', '2', ''],
+    ['Ephemeroptera', 'Baetis', '1', '1'],
+  ));
+  assert.deepEqual(ranks.ranks, ['Orden']);
+  assert.deepEqual(ranks.taxa.map((t) => [t.name, t.counts]), [['Diptera', { 2: 5, 3: 1 }], ['Baetis', { 2: 1, 3: 1 }]]);
+  assert.deepEqual([ranks.rankMerged, ranks.merged, ranks.rankNames], [1, 0, ['Diptera']]);
+});
