@@ -678,3 +678,25 @@ test('recognition: cell edges, zeros written as decimals, merged rows', () => {
   assert.deepEqual(ranks.taxa.map((t) => [t.name, t.counts]), [['Diptera', { 2: 5, 3: 1 }], ['Baetis', { 2: 1, 3: 1 }]]);
   assert.deepEqual([ranks.rankMerged, ranks.merged, ranks.rankNames], [1, 0, ['Diptera']]);
 });
+
+test('recognition: a site corner with a colon, one column per attribute, rank letters past Z', () => {
+  const turned = parse('zooplancton', 'Sitios:\tDaphnia\tBosmina\nP1\t3\t1\nP2\t\t2\n');
+  assert.equal(turned.transposed, true);
+  assert.deepEqual(turned.sites, ['P1', 'P2']);
+  assert.deepEqual(turned.taxa.map((t) => [t.name, t.counts]), [['Daphnia', { 1: 3 }], ['Bosmina', { 1: 1, 2: 2 }]]);
+
+  // Two attributes whose headers both match "Nota": each takes its own column.
+  const { G, D } = cfg('zooplancton');
+  const attrs = [{ key: 'n1', label: 'Nota', header: '^nota' }, { key: 'n2', label: 'Nota', header: '^nota' }];
+  const two = parseSimple(tsv(['Taxón', 'Nota 1', 'Nota 2', 'P1'], ['Hydra', 'a', 'b', '3']), { G, D, attrs, lang: 'es' });
+  assert.deepEqual(two.attrCols, { n1: 1, n2: 2 });
+  assert.deepEqual(two.taxa.map((t) => t.attrs), [{ n1: 'a', n2: 'b' }]);
+
+  // 27 rank columns without a header before the names: named by their
+  // letters, A to Z, then AA.
+  const head = [...Array(27).fill(''), 'Taxón', 'P1'];
+  const row = (name) => [...Array(27).fill('Insecta'), name, '1'];
+  const wide = parse('zooplancton', tsv(head, row('Baetis'), row('Hydra')));
+  assert.equal(wide.nameCol, 27);
+  assert.deepEqual(wide.ranks, [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'AA']);
+});
