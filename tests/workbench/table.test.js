@@ -700,3 +700,22 @@ test('recognition: a site corner with a colon, one column per attribute, rank le
   assert.equal(wide.nameCol, 27);
   assert.deepEqual(wide.ranks, [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'AA']);
 });
+
+test('recognition: zero counts, half-number columns, four decimals after a point', () => {
+  // A written 0 is no count.
+  assert.deepEqual(parse('zooplancton', 'Taxón\tP1\tP2\nHydra\t0\t5\n').taxa[0].counts, { 2: 5 });
+
+  // A column with as many numbers as texts is a site column, even when
+  // the names beside it repeat: 4 + 0 and 3 + 1.
+  const half = parse('zooplancton', tsv(['Taxón', 'P1', 'P2'], ['Chironomidae', 'abc', '3'], ['Chironomidae', '4', '1']));
+  assert.deepEqual(half.sites, ['P1', 'P2']);
+  assert.deepEqual(half.taxa.map((t) => [t.name, t.counts]), [['Chironomidae', { 1: 4, 2: 4 }]]);
+  assert.deepEqual([half.merged, half.badCells], [1, 1]);
+
+  // In Spanish "1.2345" cannot be a thousands group (four digits after the
+  // point): the paste's points are decimal marks.
+  const pts = parse('zooplancton', tsv(['Taxón', 'P1', 'P2'], ['Hydra', '1.2345', '2']));
+  assert.equal(pts.swapped, true);
+  assert.deepEqual(pts.taxa[0].counts, { 1: 1.2345, 2: 2 });
+  assert.deepEqual(pts.thousands, []);
+});
