@@ -719,3 +719,14 @@ test('recognition: zero counts, half-number columns, four decimals after a point
   assert.deepEqual(pts.taxa[0].counts, { 1: 1.2345, 2: 2 });
   assert.deepEqual(pts.thousands, []);
 });
+
+test('recognition: columns of marks and of "<" values are sites, even beside repeated names', () => {
+  // Hydra twice: presence marks sum to 2; "<0,01" counts as 0 and is named.
+  for (const [a, b] of [['x', '<0,01'], ['<0,01', 'x']]) {
+    const rec = parse('zooplancton', tsv(['Taxón', 'P1', 'P2', 'P3'], ['Hydra', a, b, '3'], ['Hydra', a, b, '1']));
+    assert.equal(rec.nameCol, 0, a);
+    assert.deepEqual(rec.sites, ['P1', 'P2', 'P3'], a);
+    assert.deepEqual(rec.taxa.map((t) => [t.name, t.counts]), [['Hydra', { [a === 'x' ? 1 : 2]: 2, 3: 4 }]], a);
+    assert.deepEqual([rec.merged, rec.badCells], [1, 2], a);
+  }
+});
