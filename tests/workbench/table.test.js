@@ -730,3 +730,12 @@ test('recognition: columns of marks and of "<" values are sites, even beside rep
     assert.deepEqual([rec.merged, rec.badCells], [1, 2], a);
   }
 });
+
+test('recognition: an empty first column is "empty" only without a header of its own', () => {
+  // first header, ranks, emptyFirst
+  for (const [h, ranks, emptyFirst] of [['Orden', ['Orden'], false], ['', [], true]]) {
+    const rec = parse('zooplancton', tsv([h, 'Taxón', 'P1'], ['', 'Hydra', '3'], ['', 'Daphnia', '1']));
+    assert.deepEqual([rec.nameCol, rec.ranks, rec.emptyFirst], [1, ranks, emptyFirst], h);
+    assert.deepEqual(rec.taxa.map((t) => [t.name, t.counts]), [['Hydra', { 2: 3 }], ['Daphnia', { 2: 1 }]], h);
+  }
+});
