@@ -88,6 +88,8 @@ test('recognition: the four errors', () => {
     ['fitobentos', tsv(['Taxón', 'Código'], ['Navicula', 'NAVI']), 'La primera fila no tiene sitios: desde la segunda columna tiene que haber un código o nombre por sitio.'],
     ['zooplancton', tsv(['Taxón', 'P1', 'P2'], ['TOTAL', '4', '5'], ['', '3', '']), 'Debajo de la fila de sitios no hay filas con taxones: el nombre va en la primera columna.'],
     ['peces', tsv(['Especie', 'P1'], ['Riqueza', '4']), 'Debajo de la fila de sitios no hay filas con especies: el nombre va en la primera columna.'],
+    // The header line alone: no rows at all, so no empty first column either.
+    ['zooplancton', 'Taxón\tP1\tP2\n', 'Debajo de la fila de sitios no hay filas con taxones: el nombre va en la primera columna.'],
   ];
   for (const [id, text, error] of cases) assert.deepEqual(parse(id, text), { error }, text);
 });
