@@ -20,8 +20,8 @@ import * as N from './sheet-nav.js';
 import { siteVar } from '../frame/sitevars.js';
 
 // Rows and columns drawn beyond the visible ones on each side.
-export const ROW_BUFFER = 8;
-export const COL_BUFFER = 6;
+const ROW_BUFFER = 8;
+const COL_BUFFER = 6;
 // A whole drawing puts in the visible cells and these few more; the rest of
 // the buffer follows once the page is idle, so that the first frame after a
 // large paste comes sooner.
@@ -221,7 +221,7 @@ function paintAll(sh, table, t) {
 
 // Writes the kept totals into the drawn cells: all of them, or only the
 // given rows and columns.
-export function paintTotals(sh, only = null) {
+function paintTotals(sh, only = null) {
   const t = sh.lastTotals;
   const table = tableEl(sh);
   if (!t || !table) return;
