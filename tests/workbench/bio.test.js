@@ -428,6 +428,23 @@ test('scoreFor reports its route and counting key', () => {
   }
 });
 
+test('scoreFor: a misspelt table entry stands for a family within 1 edit, 2 from 9 letters', () => {
+  // family asked, the table's only entry, edits between them, the expected key
+  const cases = [
+    ['Baetidae', 'Beetidae', 1, 'x:beetidae'],
+    ['Baetidae', 'Boatidae', 2, undefined],
+    ['Elmidae', 'Elnidae', 1, 'x:elnidae'],
+    ['Gomphidae', 'Gamfhidae', 2, 'x:gamfhidae'],
+    ['Gomphidae', 'Ganfhidae', 3, undefined],
+    ['Simuliidae', 'Symuleidae', 2, 'x:symuleidae'],
+  ];
+  for (const [f, entry, edits, key] of cases) {
+    const m = scoreFor({ rows: [{ name: entry, score: 5 }] }, f);
+    assert.equal(m?.key, key, `${f} ← ${entry} (${edits} edits)`);
+    if (key) assert.equal(m.route, '≈', f);
+  }
+});
+
 test('the copy for a spreadsheet, the notes and the tables card', () => {
   const sites = [{ code: 'P1', name: 'Río\tAlto' }, { code: 'P2', name: '' }, { code: 'P3', name: 'x' }];
   const rows = [

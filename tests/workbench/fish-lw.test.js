@@ -165,6 +165,11 @@ test('class widths: the rule by hand', () => {
   const CASES = [
     // n = 2: k = max(4, ⌈1 + 3.322·0.301⌉) = 4, raw 35 ÷ 4 = 8.75 → 10.
     [[12, 47], 'auto', [10, 10, 4], [1, 0, 0, 1]],
+    // n = 3: Sturges ⌈1 + 3.322·0.477⌉ = ⌈2.585⌉ = 3, lifted to the floor of
+    // 4 classes: raw 44 ÷ 4 = 11 → 20 (3 classes would give 14.7 → 20 too,
+    // 5 would give 8.8 → 10); start ⌊10/20⌋·20 = 0, end ⌊54/20⌋·20 + 20 =
+    // 60: 3 classes, one length in each.
+    [[10, 30, 54], 'auto', [20, 0, 3], [1, 1, 1]],
     // All equal: raw width 0 → 1; one class [50, 51).
     [[50, 50, 50], 'auto', [1, 50, 1], [3]],
     // n = 100: ⌈1 + 3.322·2⌉ = 8 classes, raw 99 ÷ 8 = 12.4 → 20.

@@ -9,7 +9,7 @@ import { makeIdGen } from '../../workbench/frame/state.js';
 import { makeViews, esc } from '../../workbench/frame/views.js';
 import { makeFormat } from '../../workbench/frame/format.js';
 import { moveTarget, cellExists, span, covers } from '../../workbench/entry/sheet-nav.js';
-import { tableHtml, bodyHtml, rowHtml, columnCount, headRowHtml, footHtml, ZEROED_NOTE } from '../../workbench/entry/sheet-view.js';
+import { tableHtml, bodyHtml, rowHtml, columnCount, headRowHtml, footHtml, ZEROED_NOTE, cellText, sheetHeadHtml } from '../../workbench/entry/sheet-view.js';
 import {
   totals, retotal, pasteBlock, splitBlock, setGridCell, transposeTable, pasteAttrCells, unitMessage, clipboardTable, attrsOf,
   textReplacesTable, replacesTable, beginEdit, endEdit, ghostCorner, ghostCornerMessage,
@@ -375,4 +375,33 @@ test('a value where the ghost row meets the ghost column is refused', () => {
   }
   assert.equal(ghostCornerMessage('especie', 'especie'),
     'Un valor necesita su especie y su sitio: escribe primero el nombre en «+ especie» y el código en «+ sitio».');
+});
+
+test('what a cell input shows, and the card head', () => {
+  const sp = { name: 'Daphnia', counts: { a: 2.5 } };
+  const m = {
+    corner: 'Sitio', sites: [{ id: 'a', code: 'P1' }, { id: 'b', code: 'P2' }], rows: [sp],
+    num: (v) => String(v).replace('.', ','), zeroed: (row, site) => (row === sp && site.id === 'b' ? '-3' : undefined),
+  };
+  // r, c, { text, odd }
+  const cases = [
+    [0, 0, { text: 'Sitio' }],
+    [0, 2, { text: 'P2' }],
+    [0, 3, { text: '' }],
+    [1, 0, { text: 'Daphnia' }],
+    [2, 0, { text: '' }],
+    [1, 1, { text: '2,5', odd: undefined }],
+    [1, 2, { text: '-3', odd: '-3' }],
+    [2, 1, { text: '', odd: undefined }],
+  ];
+  for (const [r, c, want] of cases) assert.deepEqual(cellText(m, r, c), want, `${r},${c}`);
+
+  // The measure is a choice with two units or more; the gear only with gears.
+  const one = { units: [{ id: 'u', label: 'U' }], tablaIntro: 'i' };
+  const two = { units: [{ id: 'u', label: 'U' }, { id: 'v', label: 'V' }], tablaIntro: 'i', samplingLabel: 'Arte' };
+  const plain = sheetHeadHtml({ G: one, D: { SAMPLING: null }, pl: 'peces', unitId: 'u', gear: null, esc });
+  assert.ok(plain.includes('<h2>Tabla de peces por sitio</h2>') && !plain.includes('unitSel') && !plain.includes('gearSel'));
+  const both = sheetHeadHtml({ G: two, D: { SAMPLING: ['Red', 'Pesca eléctrica'] }, pl: 'peces', unitId: 'v', gear: 'Pesca eléctrica', esc });
+  assert.ok(both.includes('<option value="v" selected>V</option>') && both.includes('<option value="u">U</option>'));
+  assert.ok(both.includes('Arte <select id="gearSel">') && both.includes('<option value="Pesca eléctrica" selected>'));
 });

@@ -88,6 +88,8 @@ test('recognition: the four errors', () => {
     ['fitobentos', tsv(['Taxón', 'Código'], ['Navicula', 'NAVI']), 'La primera fila no tiene sitios: desde la segunda columna tiene que haber un código o nombre por sitio.'],
     ['zooplancton', tsv(['Taxón', 'P1', 'P2'], ['TOTAL', '4', '5'], ['', '3', '']), 'Debajo de la fila de sitios no hay filas con taxones: el nombre va en la primera columna.'],
     ['peces', tsv(['Especie', 'P1'], ['Riqueza', '4']), 'Debajo de la fila de sitios no hay filas con especies: el nombre va en la primera columna.'],
+    // The header line alone: no rows at all, so no empty first column either.
+    ['zooplancton', 'Taxón\tP1\tP2\n', 'Debajo de la fila de sitios no hay filas con taxones: el nombre va en la primera columna.'],
   ];
   for (const [id, text, error] of cases) assert.deepEqual(parse(id, text), { error }, text);
 });
@@ -626,4 +628,116 @@ test('growing the sheet through its working lists adds each site and row once', 
   assert.deepEqual(state.sites.map((s) => s.code), ['', 'P2']);
   assert.deepEqual(state.species.map((s) => s.name), ['Baetis']);
   assert.equal(grid.sites.length, 2);
+});
+
+test('transposing: sites of the same code become one taxon, their counts summed', () => {
+  const { G, D, view } = cfg('zooplancton');
+  const state = {
+    sites: [
+      { id: 'a', code: 'Daphnia', name: '', estado: 'relevado' },
+      { id: 'b', code: ' daphnia ', name: '', estado: 'relevado' },
+      { id: 'c', code: 'Bosmina', name: '', estado: 'relevado' },
+    ],
+    species: [{ name: 'P1', family: '', counts: { a: 3, b: 2, c: 1 } }, { name: 'P2', family: '', counts: { b: 4 } }],
+    unit: 'ind_l', formato: 2, example: false,
+  };
+  const res = transposeTable(state, { G, D, view, newId: makeIdGen(() => 0) });
+  // Daphnia and " daphnia " are one code: P1 3 + 2 = 5, P2 0 + 4 = 4.
+  assert.equal(res.message, 'Tabla transpuesta: 2 taxones y 2 sitios');
+  const id = Object.fromEntries(res.state.sites.map((x) => [x.code, x.id]));
+  assert.deepEqual(res.state.species.map((sp) => [sp.name, sp.counts]), [
+    ['Daphnia', { [id.P1]: 5, [id.P2]: 4 }],
+    ['Bosmina', { [id.P1]: 1 }],
+  ]);
+});
+
+test('recognition: cell edges, zeros written as decimals, merged rows', () => {
+  // Blanks at the edges of cells are not part of codes, names or numbers.
+  const edges = parse('zooplancton', 'Taxón\t P1 \tP2\n Hydra \t 3\t4 \n');
+  assert.deepEqual(edges.sites, ['P1', 'P2']);
+  assert.deepEqual(edges.taxa.map((t) => [t.name, t.counts]), [['Hydra', { 1: 3, 2: 4 }]]);
+
+  // "0,0" and "0,00" are zeros, not negatives nor texts; "-2" is a negative.
+  const zeros = parse('zooplancton', tsv(['Taxón', 'P1', 'P2', 'P3'], ['Hydra', '0,0', '0,00', '-2'], ['Daphnia', '1', '', '']));
+  assert.deepEqual([zeros.negatives, zeros.badCells], [1, 0]);
+  assert.deepEqual(zeros.taxa.map((t) => t.zeroed ?? {}), [{ 3: '-2' }, {}]);
+
+  // A text under a count of the same name and site adds nothing and leaves
+  // no mark: the cell holds the count.
+  const merged = parse('zooplancton', tsv(['Taxón', 'P1', 'P2'], ['Hydra', '3', ''], ['Hydra', 'abc', '2']));
+  assert.deepEqual(merged.taxa.map((t) => [t.counts, t.zeroed ?? {}]), [[{ 1: 3, 2: 2 }, {}]]);
+  assert.deepEqual([merged.merged, merged.badCells], [1, 1]);
+
+  // A row named by its rank alone, then a row of the same name: the second
+  // is summed under the rank's name, not counted as a repeated name.
+  const ranks = parse('zooplancton', tsv(
+    ['Orden', 'Taxón', 'P1', 'P2'],
+    ['Diptera', '', '3', '1'],
+    ['Diptera', 'Diptera', '2', ''],
+    ['Ephemeroptera', 'Baetis', '1', '1'],
+  ));
+  assert.deepEqual(ranks.ranks, ['Orden']);
+  assert.deepEqual(ranks.taxa.map((t) => [t.name, t.counts]), [['Diptera', { 2: 5, 3: 1 }], ['Baetis', { 2: 1, 3: 1 }]]);
+  assert.deepEqual([ranks.rankMerged, ranks.merged, ranks.rankNames], [1, 0, ['Diptera']]);
+});
+
+test('recognition: a site corner with a colon, one column per attribute, rank letters past Z', () => {
+  const turned = parse('zooplancton', 'Sitios:\tDaphnia\tBosmina\nP1\t3\t1\nP2\t\t2\n');
+  assert.equal(turned.transposed, true);
+  assert.deepEqual(turned.sites, ['P1', 'P2']);
+  assert.deepEqual(turned.taxa.map((t) => [t.name, t.counts]), [['Daphnia', { 1: 3 }], ['Bosmina', { 1: 1, 2: 2 }]]);
+
+  // Two attributes whose headers both match "Nota": each takes its own column.
+  const { G, D } = cfg('zooplancton');
+  const attrs = [{ key: 'n1', label: 'Nota', header: '^nota' }, { key: 'n2', label: 'Nota', header: '^nota' }];
+  const two = parseSimple(tsv(['Taxón', 'Nota 1', 'Nota 2', 'P1'], ['Hydra', 'a', 'b', '3']), { G, D, attrs, lang: 'es' });
+  assert.deepEqual(two.attrCols, { n1: 1, n2: 2 });
+  assert.deepEqual(two.taxa.map((t) => t.attrs), [{ n1: 'a', n2: 'b' }]);
+
+  // 27 rank columns without a header before the names: named by their
+  // letters, A to Z, then AA.
+  const head = [...Array(27).fill(''), 'Taxón', 'P1'];
+  const row = (name) => [...Array(27).fill('Insecta'), name, '1'];
+  const wide = parse('zooplancton', tsv(head, row('Baetis'), row('Hydra')));
+  assert.equal(wide.nameCol, 27);
+  assert.deepEqual(wide.ranks, [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'AA']);
+});
+
+test('recognition: zero counts, half-number columns, four decimals after a point', () => {
+  // A written 0 is no count.
+  assert.deepEqual(parse('zooplancton', 'Taxón\tP1\tP2\nHydra\t0\t5\n').taxa[0].counts, { 2: 5 });
+
+  // A column with as many numbers as texts is a site column, even when
+  // the names beside it repeat: 4 + 0 and 3 + 1.
+  const half = parse('zooplancton', tsv(['Taxón', 'P1', 'P2'], ['Chironomidae', 'abc', '3'], ['Chironomidae', '4', '1']));
+  assert.deepEqual(half.sites, ['P1', 'P2']);
+  assert.deepEqual(half.taxa.map((t) => [t.name, t.counts]), [['Chironomidae', { 1: 4, 2: 4 }]]);
+  assert.deepEqual([half.merged, half.badCells], [1, 1]);
+
+  // In Spanish "1.2345" cannot be a thousands group (four digits after the
+  // point): the paste's points are decimal marks.
+  const pts = parse('zooplancton', tsv(['Taxón', 'P1', 'P2'], ['Hydra', '1.2345', '2']));
+  assert.equal(pts.swapped, true);
+  assert.deepEqual(pts.taxa[0].counts, { 1: 1.2345, 2: 2 });
+  assert.deepEqual(pts.thousands, []);
+});
+
+test('recognition: columns of marks and of "<" values are sites, even beside repeated names', () => {
+  // Hydra twice: presence marks sum to 2; "<0,01" counts as 0 and is named.
+  for (const [a, b] of [['x', '<0,01'], ['<0,01', 'x']]) {
+    const rec = parse('zooplancton', tsv(['Taxón', 'P1', 'P2', 'P3'], ['Hydra', a, b, '3'], ['Hydra', a, b, '1']));
+    assert.equal(rec.nameCol, 0, a);
+    assert.deepEqual(rec.sites, ['P1', 'P2', 'P3'], a);
+    assert.deepEqual(rec.taxa.map((t) => [t.name, t.counts]), [['Hydra', { [a === 'x' ? 1 : 2]: 2, 3: 4 }]], a);
+    assert.deepEqual([rec.merged, rec.badCells], [1, 2], a);
+  }
+});
+
+test('recognition: an empty first column is "empty" only without a header of its own', () => {
+  // first header, ranks, emptyFirst
+  for (const [h, ranks, emptyFirst] of [['Orden', ['Orden'], false], ['', [], true]]) {
+    const rec = parse('zooplancton', tsv([h, 'Taxón', 'P1'], ['', 'Hydra', '3'], ['', 'Daphnia', '1']));
+    assert.deepEqual([rec.nameCol, rec.ranks, rec.emptyFirst], [1, ranks, emptyFirst], h);
+    assert.deepEqual(rec.taxa.map((t) => [t.name, t.counts]), [['Hydra', { 2: 3 }], ['Daphnia', { 2: 1 }]], h);
+  }
 });

@@ -99,6 +99,71 @@ export function famLook(sp, a) {
   return look;
 }
 
+const speciesOf = (app) => (Array.isArray(app.state.species) ? app.state.species : []);
+
+// The family column of the view: { a, i } or null.
+function famAttrOf(app) {
+  const list = attrsOf(app.G, app.D, app.view);
+  const i = list.findIndex(isFamAttr);
+  return i < 0 ? null : { a: list[i], i };
+}
+
+// Gives a drawn family cell the row's family and look; the text of the
+// focused cell stays as the user has it.
+function paintCell(input, sp, a, { value = true } = {}) {
+  const look = famLook(sp, a);
+  const text = typeof sp.familia === 'string' ? sp.familia : '';
+  if (value && document.activeElement !== input && input.value !== text) input.value = text;
+  input.placeholder = look.placeholder;
+  input.title = look.title;
+  const td = input.parentElement;
+  if (td) td.className = `attr ${look.cls}`.trim();
+}
+
+// The family cell of the row whose name cell is `nameInput`, when that
+// row still shows sp.
+function familyInputOf(app, nameInput, sp) {
+  const fa = famAttrOf(app);
+  if (!fa) return null;
+  let name = nameInput && nameInput.isConnected ? nameInput : null;
+  if (!name && nameInput) name = document.querySelector(`#sheet input.nm[data-r="${nameInput.dataset.r}"]`);
+  if (!name || name.value.trim() !== String(sp.name ?? '').trim()) return null;
+  const tr = name.closest('tr');
+  const input = tr && tr.querySelector(`input.at[data-a="${fa.i}"]`);
+  return input ? { input, a: fa.a } : null;
+}
+
+// Redraws the sheet, keeping the focused cell.
+function redrawSheet(app) {
+  const el = document.activeElement;
+  const f = el instanceof HTMLInputElement && el.closest('#sheet')
+    ? { r: el.dataset.r, c: el.dataset.c, a: el.dataset.a, s: el.selectionStart, e: el.selectionEnd }
+    : null;
+  app.drawTab('tab-datos');
+  if (!f) return;
+  const sel = f.a !== undefined ? `#sheet input.at[data-r="${f.r}"][data-a="${f.a}"]` : `#sheet input[data-r="${f.r}"][data-c="${f.c}"]`;
+  const back = document.querySelector(sel);
+  if (!back) return;
+  back.focus({ preventScroll: true });
+  try {
+    back.setSelectionRange(f.s, f.e);
+  } catch {
+    // not a text input
+  }
+}
+
+// The proposals taken as the user's families, with undo.
+function aceptar(app) {
+  app.undoable(
+    (res) => (res.unchanged ? null : F.famAceptarMessage(res.n)),
+    () => {
+      const n = F.famAceptar(speciesOf(app));
+      return n > 0 ? { n } : { unchanged: true };
+    },
+    () => redrawSheet(app),
+  );
+}
+
 // Binds the automatic family to a page. `dic` is the genus list; `fetch`
 // and the timers may be given by tests.
 export function makeFamAuto(app, { dic = FAMDIC, fetch = (...a) => window.fetch(...a) } = {}) {
@@ -108,13 +173,8 @@ export function makeFamAuto(app, { dic = FAMDIC, fetch = (...a) => window.fetch(
   let cardFrame = 0;
   const typing = new Map();
 
-  const species = () => (Array.isArray(app.state.species) ? app.state.species : []);
+  const species = () => speciesOf(app);
   const fctx = () => ({ dic, taxref: app.state.taxref, tableNames: NO_TABLES });
-  const famAttr = () => {
-    const list = attrsOf(app.G, app.D, app.view);
-    const i = list.findIndex(isFamAttr);
-    return i < 0 ? null : { a: list[i], i };
-  };
 
   // ---- the card
 
@@ -133,7 +193,7 @@ export function makeFamAuto(app, { dic = FAMDIC, fetch = (...a) => window.fetch(
       app.toast(msg);
     });
     box.querySelector('#famBuscar').addEventListener('click', () => famBuscarGBIF(false));
-    box.querySelector('#famAceptar').addEventListener('click', aceptar);
+    box.querySelector('#famAceptar').addEventListener('click', () => aceptar(app));
   }
   // After an edit in a cell, once per frame.
   const drawCardSoon = () => {
@@ -144,33 +204,6 @@ export function makeFamAuto(app, { dic = FAMDIC, fetch = (...a) => window.fetch(
     });
   };
 
-  // ---- family cells in place
-
-  // Gives a drawn family cell the row's family and look; the text of the
-  // focused cell stays as the user has it.
-  function paintCell(input, sp, a, { value = true } = {}) {
-    const look = famLook(sp, a);
-    const text = typeof sp.familia === 'string' ? sp.familia : '';
-    if (value && document.activeElement !== input && input.value !== text) input.value = text;
-    input.placeholder = look.placeholder;
-    input.title = look.title;
-    const td = input.parentElement;
-    if (td) td.className = `attr ${look.cls}`.trim();
-  }
-
-  // The family cell of the row whose name cell is `nameInput`, when that
-  // row still shows sp.
-  function familyInputOf(nameInput, sp) {
-    const fa = famAttr();
-    if (!fa) return null;
-    let name = nameInput && nameInput.isConnected ? nameInput : null;
-    if (!name && nameInput) name = document.querySelector(`#sheet input.nm[data-r="${nameInput.dataset.r}"]`);
-    if (!name || name.value.trim() !== String(sp.name ?? '').trim()) return null;
-    const tr = name.closest('tr');
-    const input = tr && tr.querySelector(`input.at[data-a="${fa.i}"]`);
-    return input ? { input, a: fa.a } : null;
-  }
-
   // The row's proposal again, 350 ms after the last key in its name cell.
   function nameTyped(ctx, sp, nameInput) {
     if (!sp) return;
@@ -180,30 +213,10 @@ export function makeFamAuto(app, { dic = FAMDIC, fetch = (...a) => window.fetch(
       if (!species().includes(sp)) return;
       if (!F.famAutoSp(sp, fctx())) return;
       app.touch();
-      const cell = familyInputOf(nameInput, sp);
+      const cell = familyInputOf(app, nameInput, sp);
       if (cell) paintCell(cell.input, sp, cell.a);
       drawCard();
     }, TYPE_DELAY));
-  }
-
-  // ---- redrawing the sheet, keeping the focused cell
-
-  function redrawSheet() {
-    const el = document.activeElement;
-    const f = el instanceof HTMLInputElement && el.closest('#sheet')
-      ? { r: el.dataset.r, c: el.dataset.c, a: el.dataset.a, s: el.selectionStart, e: el.selectionEnd }
-      : null;
-    app.drawTab('tab-datos');
-    if (!f) return;
-    const sel = f.a !== undefined ? `#sheet input.at[data-r="${f.r}"][data-a="${f.a}"]` : `#sheet input[data-r="${f.r}"][data-c="${f.c}"]`;
-    const back = document.querySelector(sel);
-    if (!back) return;
-    back.focus({ preventScroll: true });
-    try {
-      back.setSelectionRange(f.s, f.e);
-    } catch {
-      // not a text input
-    }
   }
 
   // ---- the lookup
@@ -236,7 +249,7 @@ export function makeFamAuto(app, { dic = FAMDIC, fetch = (...a) => window.fetch(
         const changed = F.famAutoAll(species(), fctx());
         return stored > 0 || changed > 0 ? { stored, changed } : { unchanged: true };
       },
-      () => redrawSheet(),
+      () => redrawSheet(app),
       // After a paste the lookup's message goes under the paste's.
       { keep: auto },
     );
@@ -244,23 +257,12 @@ export function makeFamAuto(app, { dic = FAMDIC, fetch = (...a) => window.fetch(
     drawCard();
   }
 
-  function aceptar() {
-    app.undoable(
-      (res) => (res.unchanged ? null : F.famAceptarMessage(res.n)),
-      () => {
-        const n = F.famAceptar(species());
-        return n > 0 ? { n } : { unchanged: true };
-      },
-      () => redrawSheet(),
-    );
-  }
-
   // After a whole table was pasted or loaded (the sheet was just drawn,
   // which proposed every row): the lookup, when it is on and needed.
   function famTrasCargar() {
     if (F.famAutoAll(species(), fctx()) > 0) {
       app.touch();
-      redrawSheet();
+      redrawSheet(app);
     }
     if (F.famOnlineOn(app.state) && F.famPending(species()).rows.length > 0) {
       window.setTimeout(() => famBuscarGBIF(true), AUTO_DELAY);

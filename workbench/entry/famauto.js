@@ -168,78 +168,92 @@ function resolve(name, ctx, deps) {
   if (!w) return null;
   const W = capWord(w);
   const t = famTables(ctx.dic);
-
-  // 1–3: groups, subfamilies, higher ranks.
-  if (own(FAM_GRUPOS, w)) return result(FAM_GRUPOS[w], 'grupo', 'grupo por encima de familia: los índices lo puntúan como grupo');
-  if (own(FAM_SUB, w)) return result(FAM_SUB[w], 'lista', `${W} es una subfamilia o tribu de ${FAM_SUB[w]}`);
-  if (FAM_ORDENES.has(w)) return result('', 'orden', `${W} es un orden o una clase: el BMWP' y el ABI necesitan la familia`);
-
-  // 4: the name is a family.
-  if (w.endsWith('idae')) {
-    if (t.famSet.has(w)) return result(t.famSet.get(w), 'nombre', 'el nombre ya es una familia');
-    if (own(FAM_VARIANTES, w)) return result(FAM_VARIANTES[w], 'corregido', `escrito «${W}»; la grafía aceptada es ${FAM_VARIANTES[w]}`);
-    const near = nearest(w, t.famKeys, spellLimit(w));
-    if (near) return result(t.famSet.get(near), 'corregido', `escrito «${W}»: ¿${t.famSet.get(near)}?`);
-    deps.tables = true;
-    const tab = tableFams(ctx.tableNames || EMPTY_NAMES);
-    if (tab.has(w)) return result(tab.get(w), 'nombre', 'familia de la tabla de puntaje, que no está en la lista incorporada');
-    return result(W, 'nombre', 'familia que no está en la lista incorporada: revisa la grafía');
-  }
+  const above = rankResult(w, W);
+  if (above) return above;
+  if (w.endsWith('idae')) return familyResult(w, W, t, ctx, deps);
 
   // 5: the cleaned name.
   const p = taxParts(nm);
   if (!p) return null;
   const g = normTax(p.genero);
   const inList = own(t.gen, g);
+  return (
+    (words.length === 1 && !inList && mangledResult(w, W, t)) ||
+    genusListResult(t, g, p, inList) ||
+    cachedResult(p, ctx, deps) ||
+    slipResult(t, g, p) ||
+    // 11: nothing offline; the lookup may tell.
+    result('', 'sin', 'no está en la lista incorporada', { pendiente: true })
+  );
+}
 
-  // 6: a family name with a mangled ending.
-  if (words.length === 1 && !inList && w.length >= 6 && MANGLED_END.test(w)) {
-    const near = nearest(w, t.famKeys, spellLimit(w));
-    if (near) return result(t.famSet.get(near), 'corregido', `escrito «${W}»: ¿${t.famSet.get(near)}?`);
-  }
+// 1–3: groups, subfamilies, higher ranks.
+function rankResult(w, W) {
+  if (own(FAM_GRUPOS, w)) return result(FAM_GRUPOS[w], 'grupo', 'grupo por encima de familia: los índices lo puntúan como grupo');
+  if (own(FAM_SUB, w)) return result(FAM_SUB[w], 'lista', `${W} es una subfamilia o tribu de ${FAM_SUB[w]}`);
+  if (FAM_ORDENES.has(w)) return result('', 'orden', `${W} es un orden o una clase: el BMWP' y el ABI necesitan la familia`);
+  return null;
+}
 
-  // 7–8: the genus list.
+// 4: the name is a family.
+function familyResult(w, W, t, ctx, deps) {
+  if (t.famSet.has(w)) return result(t.famSet.get(w), 'nombre', 'el nombre ya es una familia');
+  if (own(FAM_VARIANTES, w)) return result(FAM_VARIANTES[w], 'corregido', `escrito «${W}»; la grafía aceptada es ${FAM_VARIANTES[w]}`);
+  const near = nearest(w, t.famKeys, spellLimit(w));
+  if (near) return result(t.famSet.get(near), 'corregido', `escrito «${W}»: ¿${t.famSet.get(near)}?`);
+  deps.tables = true;
+  const tab = tableFams(ctx.tableNames || EMPTY_NAMES);
+  if (tab.has(w)) return result(tab.get(w), 'nombre', 'familia de la tabla de puntaje, que no está en la lista incorporada');
+  return result(W, 'nombre', 'familia que no está en la lista incorporada: revisa la grafía');
+}
+
+// 6: a one-word family name with a mangled ending.
+function mangledResult(w, W, t) {
+  if (w.length < 6 || !MANGLED_END.test(w)) return null;
+  const near = nearest(w, t.famKeys, spellLimit(w));
+  return near ? result(t.famSet.get(near), 'corregido', `escrito «${W}»: ¿${t.famSet.get(near)}?`) : null;
+}
+
+// 7–8: the genus list.
+function genusListResult(t, g, p, inList) {
   const ancylidNote = 'hoy Planorbidae (Ancylinae); va como Ancylidae porque así lo puntúan el BMWP\' y el ABI';
   if (FAM_ANCYLIDAE.has(g)) return result('Ancylidae', 'lista', ancylidNote, { orden: ANCYLID_ORDER });
-  if (inList) {
-    const f = genusFamily(t, g);
-    if (f && f.opciones) {
-      return result('', 'ambigua', `el género ${p.genero} existe en más de una familia (${f.opciones.join(', ')}): elige`, { opciones: f.opciones });
-    }
-    if (f) return result(f.fam, 'lista', '', f);
+  if (!inList) return null;
+  const f = genusFamily(t, g);
+  if (f && f.opciones) {
+    return result('', 'ambigua', `el género ${p.genero} existe en más de una familia (${f.opciones.join(', ')}): elige`, { opciones: f.opciones });
   }
+  return f ? result(f.fam, 'lista', '', f) : null;
+}
 
-  // 9: a cached lookup answer, for the full name and else for the genus.
+// 9: a cached lookup answer, for the full name and else for the genus.
+function cachedResult(p, ctx, deps) {
   const k1 = taxKey(p.consulta);
   const k2 = taxKey(p.genero);
   deps.keys = k1 === k2 ? [k1] : [k1, k2];
   deps.entries = deps.keys.map((k) => taxEntry(ctx.taxref, k));
   const hit = deps.entries[0] ? 0 : deps.entries[1] ? 1 : -1;
-  if (hit >= 0) {
-    const e = deps.entries[hit];
-    const query = hit === 0 ? p.consulta : p.genero;
-    if (e.match === 'ninguna') return result('', 'sin', `GBIF no reconoce «${query}»: revisa la grafía`);
-    const byGenus = e.match === 'genero' ? ' (por el género)' : '';
-    const fam = typeof e.familia === 'string' ? e.familia.trim() : '';
-    const orden = typeof e.orden === 'string' ? e.orden.trim() : '';
-    const cls = taxClassText(e) || (typeof e.aceptado === 'string' ? e.aceptado.trim() : '') || query;
-    // A match without a family proposes none; asking again would not help.
-    return result(fam, 'gbif', `GBIF: ${cls}${byGenus}`, { orden });
-  }
+  if (hit < 0) return null;
+  const e = deps.entries[hit];
+  const query = hit === 0 ? p.consulta : p.genero;
+  if (e.match === 'ninguna') return result('', 'sin', `GBIF no reconoce «${query}»: revisa la grafía`);
+  const byGenus = e.match === 'genero' ? ' (por el género)' : '';
+  const fam = typeof e.familia === 'string' ? e.familia.trim() : '';
+  const orden = typeof e.orden === 'string' ? e.orden.trim() : '';
+  const cls = taxClassText(e) || (typeof e.aceptado === 'string' ? e.aceptado.trim() : '') || query;
+  // A match without a family proposes none; asking again would not help.
+  return result(fam, 'gbif', `GBIF: ${cls}${byGenus}`, { orden });
+}
 
-  // 10: a genus written with a slip.
-  if (g.length >= 5) {
-    const near = nearest(g, t.spellKeys, spellLimit(g, 8));
-    if (near) {
-      const note = `género escrito «${p.genero}»: ¿${capWord(near)}?`;
-      if (FAM_ANCYLIDAE.has(near)) return result('Ancylidae', 'corregido', note, { orden: ANCYLID_ORDER });
-      const f = genusFamily(t, near);
-      if (f && !f.opciones) return result(f.fam, 'corregido', note, f);
-    }
-  }
-
-  // 11: nothing offline; the lookup may tell.
-  return result('', 'sin', 'no está en la lista incorporada', { pendiente: true });
+// 10: a genus written with a slip.
+function slipResult(t, g, p) {
+  if (g.length < 5) return null;
+  const near = nearest(g, t.spellKeys, spellLimit(g, 8));
+  if (!near) return null;
+  const note = `género escrito «${p.genero}»: ¿${capWord(near)}?`;
+  if (FAM_ANCYLIDAE.has(near)) return result('Ancylidae', 'corregido', note, { orden: ANCYLID_ORDER });
+  const f = genusFamily(t, near);
+  return f && !f.opciones ? result(f.fam, 'corregido', note, f) : null;
 }
 
 // ---- memo of resolutions

@@ -7,8 +7,8 @@ import * as Q from './fq.js';
 import { SLOTS } from '../frame/registry.js';
 import { FQ_HINT, fqLoadText } from './load.js';
 import { decimalOf } from '../frame/numeric.js';
+import { FQ_NOTE as NOTE, fqFoot, fqGridHtml } from './fq-view.js';
 
-const NOTE = 'No es un número (por ejemplo, bajo el límite de detección): no entra en las correlaciones';
 const SUBTITLE =
   'Un valor por sitio. Los sitios son los de la tabla de la pestaña 1. Se usan en la pestaña 4 para correlacionarlos con la comunidad.';
 
@@ -18,58 +18,6 @@ export function makeFq(app) {
   let host = null;
 
   const sites = () => Q.fqSites(app.views.activeSites());
-  const foot = () =>
-    `Para pegar una tabla, haz clic en la celda de arriba a la izquierda y usa Ctrl+V: primera columna, los sitios; primera fila, las variables (${Q.fqNames(vars)}, en cualquier orden). Un valor como «<0,01» (bajo el límite de detección) se guarda tal cual, pero no entra en las correlaciones.`;
-
-  function changed() {
-    app.touch();
-  }
-
-  function unitHtml(v) {
-    const units = v.units || [];
-    const cur = Q.fqUnit(app.state, v);
-    if (units.length >= 2) {
-      return (
-        `<select class="fq-unit" data-v="${esc(v.id)}" aria-label="${esc(`Unidad de ${v.name}`)}">` +
-        units.map((u) => `<option value="${esc(u)}"${u === cur ? ' selected' : ''} data-notr>${esc(u)}</option>`).join('') +
-        '</select>'
-      );
-    }
-    return units.length === 1 && units[0] ? `<span class="fq-u" data-notr>${esc(units[0])}</span>` : '';
-  }
-
-  function cellHtml(site, v, r, c) {
-    const t = Q.fqText(app.state, site.id, v.id, decimalOf(app.lang));
-    const odd = Q.isCensored(t, app.lang);
-    return (
-      `<td><input class="fq-in${odd ? ' censored' : ''}" data-r="${r}" data-c="${c}" value="${esc(t)}" placeholder="—"` +
-      ` aria-label="${esc(`${v.name} · ${site.code || site.name}`)}"${odd ? ` title="${esc(NOTE)}"` : ''}></td>`
-    );
-  }
-
-  function gridHtml(list) {
-    if (list.length === 0) {
-      return `<p class="empty">Primero carga la tabla de ${esc(G.taxPl || 'taxones')} en la pestaña 1: los sitios salen de ahí.</p>`;
-    }
-    const fq = app.state.fq || {};
-    const head =
-      `<tr><th class="corner"><input class="fq-in fq-corner" data-r="0" data-c="0" value="${esc(fq.corner || '')}" placeholder="Sitio"` +
-      ` title="Haz clic aquí y pega tu tabla de fisicoquímicos (Ctrl+V)" aria-label="Sitio"></th>` +
-      vars.map((v) => `<th class="fq-var"><span class="fq-name">${esc(v.name)}</span> ${unitHtml(v)}</th>`).join('') +
-      '</tr>';
-    const body = list
-      .map((s, i) => {
-        const label = s.name ? `${s.code} · ${s.name}` : s.code || s.name;
-        return (
-          `<tr><th class="rowhead" title="Los sitios salen de la tabla de la pestaña 1"><span data-notr>${esc(label)}</span></th>` +
-          vars.map((v, j) => cellHtml(s, v, i + 1, j + 1)).join('') +
-          '</tr>'
-        );
-      })
-      .join('');
-    return `<div class="table-wrap"><table class="data fq-grid" id="fq-grid"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
-  }
-
   // Draws the card into its holder (the alpha tab gives it one on each
   // drawing).
   function render(holder) {
@@ -80,8 +28,8 @@ export function makeFq(app) {
       '<div class="actions"><button type="button" class="btn btn-small" id="fqLoad">Cargar desde Excel</button>' +
       '<button type="button" class="btn btn-small" id="fqClear">Vaciar</button></div></div>' +
       `<p class="intro">${esc(SUBTITLE)}</p>` +
-      `<div id="fq-sheet">${gridHtml(sites())}</div>` +
-      `<p class="hint">${esc(foot())}</p></div>`;
+      `<div id="fq-sheet">${fqGridHtml({ esc, G, vars, state: app.state, lang: app.lang, list: sites() })}</div>` +
+      `<p class="hint">${esc(fqFoot(vars))}</p></div>`;
     wire();
   }
 
@@ -122,7 +70,7 @@ export function makeFq(app) {
         st.fq = st.fq || { values: {}, units: {} };
         st.fq.units = st.fq.units || {};
         st.fq.units[sel.dataset.v] = sel.value;
-        changed();
+        app.touch();
       });
     }
     const list = sites();
@@ -140,7 +88,7 @@ export function makeFq(app) {
           Q.setFqCell(st, list, vars, r, c, input.value, { lang: app.lang, typing: true });
           look(input);
         }
-        changed();
+        app.touch();
       });
       input.addEventListener('keydown', (ev) => {
         const len = input.value.length;

@@ -12,39 +12,36 @@
 // Gives null when the key is not a movement (left to the browser), else
 // { to } with to = { r, c } or { r, a }, or null when the move leads nowhere
 // (the key is still taken).
-export function moveTarget(at, key, { shift = false, atStart = false, atEnd = false, nAttrs = 0, attrsLeft = false } = {}) {
-  const { r } = at;
-  if (at.a === undefined) {
-    const { c } = at;
-    if (key === 'Enter' && shift) return { to: { r: r - 1, c } };
-    if (key === 'Enter' || key === 'ArrowDown') return { to: { r: r + 1, c } };
-    if (key === 'ArrowUp') return { to: { r: r - 1, c } };
-    if (key === 'ArrowRight') {
-      if (!atEnd) return null;
-      if (c === 0 && r >= 1 && !attrsLeft && nAttrs) return { to: { r, a: 0 } };
-      return { to: { r, c: c + 1 } };
-    }
-    if (key === 'ArrowLeft') {
-      if (!atStart) return null;
-      if (c === 0 && r >= 1 && attrsLeft && nAttrs) return { to: { r, a: nAttrs - 1 } };
-      if (c === 1 && r >= 1 && !attrsLeft && nAttrs) return { to: { r, a: nAttrs - 1 } };
-      return { to: c > 0 ? { r, c: c - 1 } : null };
-    }
-    return null;
+export function moveTarget(at, key, opts = {}) {
+  const { shift = false } = opts;
+  const up = (key === 'Enter' && shift) || key === 'ArrowUp';
+  const down = !up && (key === 'Enter' || key === 'ArrowDown');
+  if (up || down) return { to: { ...at, r: at.r + (up ? -1 : 1) } };
+  if (key !== 'ArrowRight' && key !== 'ArrowLeft') return null;
+  return at.a === undefined ? cellSideways(at, key === 'ArrowRight', opts) : attrSideways(at, key === 'ArrowRight', opts);
+}
+
+// Right or left from a number, name or header cell.
+function cellSideways({ r, c }, right, { atStart = false, atEnd = false, nAttrs = 0, attrsLeft = false }) {
+  if (right) {
+    if (!atEnd) return null;
+    if (c === 0 && r >= 1 && !attrsLeft && nAttrs) return { to: { r, a: 0 } };
+    return { to: { r, c: c + 1 } };
   }
-  const { a } = at;
-  if (key === 'Enter' && shift) return { to: { r: r - 1, a } };
-  if (key === 'Enter' || key === 'ArrowDown') return { to: { r: r + 1, a } };
-  if (key === 'ArrowUp') return { to: { r: r - 1, a } };
-  if (key === 'ArrowRight') {
+  if (!atStart) return null;
+  if (c === 0 && r >= 1 && attrsLeft && nAttrs) return { to: { r, a: nAttrs - 1 } };
+  if (c === 1 && r >= 1 && !attrsLeft && nAttrs) return { to: { r, a: nAttrs - 1 } };
+  return { to: c > 0 ? { r, c: c - 1 } : null };
+}
+
+// Right or left from an attribute cell.
+function attrSideways({ r, a }, right, { atStart = false, atEnd = false, nAttrs = 0, attrsLeft = false }) {
+  if (right) {
     if (!atEnd) return null;
     return { to: a + 1 < nAttrs ? { r, a: a + 1 } : { r, c: attrsLeft ? 0 : 1 } };
   }
-  if (key === 'ArrowLeft') {
-    if (!atStart) return null;
-    return { to: a > 0 ? { r, a: a - 1 } : attrsLeft ? null : { r, c: 0 } };
-  }
-  return null;
+  if (!atStart) return null;
+  return { to: a > 0 ? { r, a: a - 1 } : attrsLeft ? null : { r, c: 0 } };
 }
 
 // Whether a cell exists: rows 0..nRows (the ghost row is nRows), columns

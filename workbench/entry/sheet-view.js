@@ -39,12 +39,28 @@ export function columnCount(m) {
   return m.attrs.length + 1 + (from > 1 ? 1 : 0) + Math.max(0, to - from + 1) + (to < nCols(m) ? 1 : 0) + 1;
 }
 
+// What a count cell shows: { text, odd }, odd the text written there that
+// counts as 0 (undefined for a count or a blank).
+function countText(m, sp, site) {
+  const v = sp && site && sp.counts ? sp.counts[site.id] : undefined;
+  const odd = v === undefined && sp && site ? m.zeroed(sp, site) : undefined;
+  return { text: v !== undefined ? m.num(v) : odd !== undefined ? odd : '', odd };
+}
+
+// What the input of cell (r, c) shows: { text, odd } as countText for a
+// count cell; the corner, a site code or a taxon name otherwise. Takes
+// m.corner, sites, rows, num and zeroed.
+export function cellText(m, r, c) {
+  if (r === 0 && c === 0) return { text: m.corner };
+  if (r === 0) return { text: m.sites[c - 1] ? m.sites[c - 1].code : '' };
+  if (c === 0) return { text: m.rows[r - 1] ? m.rows[r - 1].name : '' };
+  return countText(m, m.rows[r - 1], m.sites[c - 1]);
+}
+
 // One number cell, r ≥ 1, c ≥ 1.
 export function numCell(m, r, c, sp, site) {
   const ghost = !site;
-  const v = sp && site && sp.counts ? sp.counts[site.id] : undefined;
-  const odd = v === undefined && sp && site ? m.zeroed(sp, site) : undefined;
-  const text = v !== undefined ? m.num(v) : odd !== undefined ? odd : '';
+  const { text, odd } = countText(m, sp, site);
   const cls = odd !== undefined ? 'n zeroed' : 'n';
   const title = odd !== undefined ? ` title="${m.esc(ZEROED_NOTE)}"` : '';
   return `<td class="c${ghost ? ' ghost' : ''}"><input class="${cls}" data-r="${r}" data-c="${c}" value="${m.esc(text)}" placeholder="0"${title}></td>`;
@@ -125,5 +141,34 @@ export function tableHtml(m) {
   return (
     `<table class="data sheet${m.left ? ' attrs-left' : ''}" id="sheet"><thead>${headRowHtml(m)}</thead>` +
     `<tbody>${bodyHtml(m)}</tbody><tfoot>${footHtml(m)}</tfoot></table>${lists}`
+  );
+}
+
+const UNIT_HINT = 'Qué representan los números de la tabla. No cambia los cálculos, sólo cómo se nombran.';
+const PASTE_HINT = 'Copia la tabla en Excel y pégala en la celda A1: la primera fila son los sitios y la primera columna, las especies';
+const TRANSPOSE_HINT = 'Cambia filas por columnas: los sitios pasan a ser taxones y los taxones, sitios';
+
+// The card head above the sheet: its title, the gear and measure choices
+// and the buttons. `pl` is the view's plural, `unitId` the measure's id,
+// `gear` the table's gear (null without gears).
+export function sheetHeadHtml({ G, D, pl, unitId, gear, esc }) {
+  const unitSel =
+    G.units.length >= 2
+      ? `<label class="unit" title="${esc(UNIT_HINT)}">Medida <select id="unitSel">${G.units
+          .map((u) => `<option value="${esc(u.id)}"${u.id === unitId ? ' selected' : ''}>${esc(u.label)}</option>`)
+          .join('')}</select></label>`
+      : '';
+  const gearSel = gear
+    ? `<label class="unit">${esc(G.samplingLabel || 'Unidad de muestreo')} <select id="gearSel">${D.SAMPLING
+        .map((g) => `<option value="${esc(g)}"${g === gear ? ' selected' : ''}>${esc(g)}</option>`)
+        .join('')}</select></label>`
+    : '';
+  return (
+    `<div class="card-head"><h2>Tabla de ${esc(pl)} por sitio</h2><div class="actions">${gearSel}${unitSel}` +
+    '<button type="button" class="btn btn-small" id="btnLoadFile">Cargar tabla de Excel</button>' +
+    `<button type="button" class="btn btn-small" id="btnPasteA1" title="${esc(PASTE_HINT)}">Pegar tabla en A1</button>` +
+    `<button type="button" class="btn btn-small btn-ghost" id="btnTranspose" title="${esc(TRANSPOSE_HINT)}">Transponer tabla</button>` +
+    `<button type="button" class="btn btn-small btn-ghost" id="btnClear">Vaciar tabla</button></div></div>` +
+    `<p class="intro">${esc(G.tablaIntro)}</p>`
   );
 }

@@ -183,6 +183,191 @@ function columnKind(body, j) {
 // The column letter of a column number (0 → A).
 const colLetter = (j) => (j < 26 ? '' : colLetter(Math.floor(j / 26) - 1)) + String.fromCharCode(65 + (j % 26));
 
+// The header line and the body under it, rows and columns swapped when the
+// corner names the sites: { head, headLow, body, transposed } or { error }.
+function tableLayout(text) {
+  const split = splitTable(text);
+  if (split.error) return { error: split.error };
+  let { lines } = split;
+  let h = headerIndex(lines);
+  if (h < 0) return { error: ERR_NO_HEADER };
+  const transposed = isSiteCorner(lines[h][0]);
+  if (transposed) {
+    lines = transposeLines(lines.slice(h)).filter((l) => l.some((c) => c !== ''));
+    h = headerIndex(lines);
+    if (h < 0) return { error: ERR_NO_HEADER };
+  }
+  const head = lines[h];
+  return { head, headLow: head.map(low), body: lines.slice(h + 1), transposed };
+}
+
+// The name column where the sheet has a family column of its own: the
+// family may stand as the name (Orden, Familia) or come before it.
+// Gives { nameCol, famAsName }.
+function familyNameCol(headLow, attrs) {
+  if (!attrs.some(isFamilyAttr)) return { nameCol: 0, famAsName: false };
+  const F = headLow.findIndex((c) => c.startsWith('famil'));
+  if (F < 0) return { nameCol: 0, famAsName: false };
+  const ranksBefore = headLow.slice(0, F).every((c) => c === '' || RANK.test(c));
+  const later = headLow.findIndex((c, j) => j > F && NAME_AFTER_FAMILY.test(c));
+  if (later >= 0 && ranksBefore) return { nameCol: later, famAsName: false };
+  if (F > 0 && ranksBefore) return { nameCol: F, famAsName: true };
+  return { nameCol: 0, famAsName: false };
+}
+
+// The attribute columns, each header matched once: { attrCols, taken,
+// nameCol } (an attribute in the first column moves the names to the
+// second when that one is headed like names).
+function attributeCols(head, headLow, attrs, { nameCol, famAsName }) {
+  const attrCols = {};
+  const taken = new Set();
+  let names = nameCol;
+  for (const a of attrs) {
+    if (famAsName && isFamilyAttr(a)) continue;
+    const re = new RegExp(a.header, 'i');
+    const j = head.findIndex((c, k) => !taken.has(k) && re.test(c.trim()));
+    if (j < 0) continue;
+    if (j === 0 && head.length > 1 && NAME_AFTER_ATTR.test(headLow[1])) names = Math.max(names, 1);
+    else if (j === 0 && names === 0) continue;
+    attrCols[a.key] = j;
+    taken.add(j);
+  }
+  return { attrCols, taken, nameCol: names };
+}
+
+// Higher ranks before the names: text columns whose values repeat over the
+// rows (Orden, then Taxón). The names are the first text column after them,
+// before the counts. Gives { nameCol, ranks, emptyFirst }.
+function rankCols(head, headLow, body, { nameCol, taken }) {
+  const textCols = [nameCol];
+  for (let j = nameCol + 1; j < head.length; j++) {
+    if (taken.has(j)) continue;
+    if (columnKind(body, j) !== 'text' || (isSummaryHeader(head[j]) && !SUMMARY_SILENT.test(headLow[j]))) break;
+    textCols.push(j);
+  }
+  const filled = (j) => body.filter((cells) => (cells[j] ?? '') !== '').length;
+  // A value repeats, or stands for the rows below it left blank.
+  const repeats = (j, next) => {
+    const keys = body.map((cells) => codeKey(cells[j] ?? '')).filter((k) => k !== '');
+    return new Set(keys).size < Math.max(keys.length, filled(next));
+  };
+  let k = 0;
+  while (k + 1 < textCols.length && repeats(textCols[k], textCols[k + 1])) k++;
+  const ranks = [];
+  let emptyFirst = false;
+  for (const j of textCols.slice(0, k)) {
+    if (j === 0 && filled(0) === 0 && head[0] === '') emptyFirst = true;
+    else ranks.push(head[j] !== '' ? head[j] : colLetter(j));
+  }
+  return { nameCol: textCols[k], ranks, emptyFirst };
+}
+
+// Whether the configuration's sheets have code columns that are not sites.
+const withCodeCols = (G, D, attrs) =>
+  D.SUBS.some((s) => (s.attrs || []).length > 0) || attrs.length > 0 || G.descartarCodigo === true;
+
+// The site columns after the names: { sites, siteCols, skipped }, leaving
+// aside attribute columns, blank headers, summaries and (`withCodes`) code
+// columns.
+function siteColumns(head, headLow, { nameCol, taken, withCodes }) {
+  const sites = [];
+  const siteCols = [];
+  const skipped = [];
+  for (let j = nameCol + 1; j < head.length; j++) {
+    if (taken.has(j) || head[j] === '') continue;
+    if (isSummaryHeader(head[j])) {
+      if (!SUMMARY_SILENT.test(headLow[j])) skipped.push(head[j]);
+      continue;
+    }
+    if (withCodes && NOT_A_SITE.test(headLow[j])) continue;
+    sites.push(head[j]);
+    siteCols.push(j);
+  }
+  return { sites, siteCols, skipped };
+}
+
+// The site cells that hold a mark ("." or ","): the others tell nothing of
+// how the table's numbers are read.
+function markedCells(body, siteCols) {
+  const numbers = [];
+  for (const cells of body)
+    for (const j of siteCols) {
+      const t = cells[j];
+      if (t && (t.includes('.') || t.includes(','))) numbers.push(t);
+    }
+  return numbers;
+}
+
+// A row's taxon name: its name cell, else (fromRank) the nearest text to
+// its left, a higher rank standing for it.
+function rowName(cells, nameCol) {
+  let name = cells[nameCol] ?? '';
+  const fromRank = name === '' && nameCol > 0;
+  for (let j = nameCol - 1; name === '' && j >= 0; j--) name = cells[j] ?? '';
+  return { name, fromRank };
+}
+
+// Adds a row's site cells to its taxon's counts, keeping in `tally` the
+// thousands read, the negatives and the cells that are not numbers.
+function addCounts(tx, cells, siteCols, { lang, decimal }, tally) {
+  for (const j of siteCols) {
+    const raw = cells[j];
+    if (raw === undefined || raw === '') continue;
+    // Whole numbers up to 3 digits, most cells of a count table.
+    if (raw.length <= 3 && PLAIN.test(raw)) {
+      const v = Number(raw);
+      if (v > 0) tx.counts[j] = (tx.counts[j] || 0) + v;
+      continue;
+    }
+    const r = readCell(raw, lang, decimal);
+    if (r.value > 0) tx.counts[j] = (tx.counts[j] || 0) + r.value;
+    if (r.grouped) tally.thousands.push(raw);
+    if (r.zeroed) {
+      if (r.zeroed === 'negativo') tally.negatives++;
+      else tally.badCells++;
+      if (!tx.zeroed) tx.zeroed = {};
+      if (!(j in tx.counts)) tx.zeroed[j] = raw;
+    }
+  }
+}
+
+// The taxon rows, rows of the same name merged: { taxa, merged, rankMerged,
+// rankNames, noName, badCells, negatives, thousands }.
+function readRows(body, { nameCol, siteCols, attrCols }, reading) {
+  const out = { taxa: [], merged: 0, rankMerged: 0, rankNames: [], noName: 0, badCells: 0, negatives: 0, thousands: [] };
+  const byKey = new Map();
+  for (const cells of body) {
+    const { name, fromRank } = rowName(cells, nameCol);
+    if (name === '') {
+      if (siteCols.some((j) => parseNum(cells[j] ?? '', reading.lang, reading.decimal) > 0)) out.noName++;
+      continue;
+    }
+    const key = codeKey(name);
+    if (SUMMARY_ROW.test(key)) continue;
+    let tx = byKey.get(key);
+    if (tx) {
+      if (fromRank || tx.fromRank) {
+        out.rankMerged++;
+        if (!out.rankNames.includes(tx.name)) out.rankNames.push(tx.name);
+      } else out.merged++;
+    } else {
+      tx = { name: cleanName(name), counts: {}, attrs: {} };
+      if (fromRank) Object.defineProperty(tx, 'fromRank', { value: true });
+      byKey.set(key, tx);
+      out.taxa.push(tx);
+    }
+    for (const [k, j] of Object.entries(attrCols)) if (tx.attrs[k] === undefined && (cells[j] ?? '') !== '') tx.attrs[k] = cells[j];
+    addCounts(tx, cells, siteCols, reading, out);
+  }
+  return out;
+}
+
+// The error for a table without taxon rows.
+function noTaxaError(body, G, D) {
+  const emptyA = body.length > 0 && body.every((cells) => (cells[0] ?? '') === '');
+  return { error: emptyA ? errEmptyFirst(G.taxPl || D.TAX_PL) : errNoTaxa(G.taxPl || D.TAX_PL) };
+}
+
 // Recognises a table copied from a spreadsheet (tab-separated, or
 // semicolon-separated when no line has a tab).
 // opts: { G, D, attrs (the sheet's attribute columns, views.ATTRS()), lang }
@@ -216,172 +401,28 @@ const colLetter = (j) => (j < 26 ? '' : colLetter(Math.floor(j / 26) - 1)) + Str
 //   skipped   the summary headers that are named as not taken
 //   famAsName true when the family column is the taxon name (Orden, Familia)
 export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
-  const split = splitTable(text);
-  if (split.error) return { error: split.error };
-  let { lines } = split;
-  let h = headerIndex(lines);
-  if (h < 0) return { error: ERR_NO_HEADER };
-  const transposed = isSiteCorner(lines[h][0]);
-  if (transposed) {
-    lines = transposeLines(lines.slice(h)).filter((l) => l.some((c) => c !== ''));
-    h = headerIndex(lines);
-    if (h < 0) return { error: ERR_NO_HEADER };
-  }
-  const head = lines[h];
-  const headLow = head.map(low);
-  const body = lines.slice(h + 1);
-
-  // The name column. Where the table has a family column of its own, the
-  // family may stand as the name (Orden, Familia) or come before it.
-  let nameCol = 0;
-  let famAsName = false;
-  if (attrs.some(isFamilyAttr)) {
-    const F = headLow.findIndex((c) => c.startsWith('famil'));
-    if (F >= 0) {
-      const ranksBefore = headLow.slice(0, F).every((c) => c === '' || RANK.test(c));
-      const later = headLow.findIndex((c, j) => j > F && NAME_AFTER_FAMILY.test(c));
-      if (later >= 0 && ranksBefore) nameCol = later;
-      else if (F > 0 && ranksBefore) {
-        nameCol = F;
-        famAsName = true;
-      }
-    }
-  }
-
-  // The attribute columns.
-  const attrCols = {};
-  const taken = new Set();
-  for (const a of attrs) {
-    if (famAsName && isFamilyAttr(a)) continue;
-    const re = new RegExp(a.header, 'i');
-    const j = head.findIndex((c, k) => !taken.has(k) && re.test(c.trim()));
-    if (j < 0) continue;
-    if (j === 0 && head.length > 1 && NAME_AFTER_ATTR.test(headLow[1])) nameCol = Math.max(nameCol, 1);
-    else if (j === 0 && nameCol === 0) continue;
-    attrCols[a.key] = j;
-    taken.add(j);
-  }
-
-  // Higher ranks before the names: text columns whose values repeat over
-  // the rows (Orden, then Taxón). The names are the first text column after
-  // them, before the counts.
-  const ranks = [];
-  let emptyFirst = false;
-  if (!famAsName) {
-    const textCols = [nameCol];
-    for (let j = nameCol + 1; j < head.length; j++) {
-      if (taken.has(j)) continue;
-      if (columnKind(body, j) !== 'text' || (isSummaryHeader(head[j]) && !SUMMARY_SILENT.test(headLow[j]))) break;
-      textCols.push(j);
-    }
-    const filled = (j) => body.filter((cells) => (cells[j] ?? '') !== '').length;
-    // A value repeats, or stands for the rows below it left blank.
-    const repeats = (j, next) => {
-      const keys = body.map((cells) => codeKey(cells[j] ?? '')).filter((k) => k !== '');
-      return new Set(keys).size < Math.max(keys.length, filled(next));
-    };
-    let k = 0;
-    while (k + 1 < textCols.length && repeats(textCols[k], textCols[k + 1])) k++;
-    for (const j of textCols.slice(0, k)) {
-      if (j === 0 && filled(0) === 0 && head[0] === '') emptyFirst = true;
-      else ranks.push(head[j] !== '' ? head[j] : colLetter(j));
-    }
-    nameCol = textCols[k];
-  }
-
-  // The site columns.
-  const withCodes = D.SUBS.some((s) => (s.attrs || []).length > 0) || attrs.length > 0 || G.descartarCodigo === true;
-  const sites = [];
-  const siteCols = [];
-  const skipped = [];
-  for (let j = nameCol + 1; j < head.length; j++) {
-    if (taken.has(j) || head[j] === '') continue;
-    if (isSummaryHeader(head[j])) {
-      if (!SUMMARY_SILENT.test(headLow[j])) skipped.push(head[j]);
-      continue;
-    }
-    if (withCodes && NOT_A_SITE.test(headLow[j])) continue;
-    sites.push(head[j]);
-    siteCols.push(j);
-  }
-  if (sites.length === 0) return { error: ERR_NO_SITES };
-
-  // How the table's numbers are read, from its site cells that hold a mark
-  // (the others tell nothing).
-  const numbers = [];
-  for (const cells of body)
-    for (let i = 0; i < siteCols.length; i++) {
-      const t = cells[siteCols[i]];
-      if (t && (t.includes('.') || t.includes(','))) numbers.push(t);
-    }
+  const layout = tableLayout(text);
+  if (layout.error) return layout;
+  const { head, headLow, body, transposed } = layout;
+  const fam = familyNameCol(headLow, attrs);
+  const { attrCols, taken, nameCol: afterAttrs } = attributeCols(head, headLow, attrs, fam);
+  const named = fam.famAsName
+    ? { nameCol: afterAttrs, ranks: [], emptyFirst: false }
+    : rankCols(head, headLow, body, { nameCol: afterAttrs, taken });
+  const { nameCol } = named;
+  const cols = siteColumns(head, headLow, { nameCol, taken, withCodes: withCodeCols(G, D, attrs) });
+  if (cols.sites.length === 0) return { error: ERR_NO_SITES };
+  const numbers = markedCells(body, cols.siteCols);
   const { decimal, swapped } = pasteReading(numbers, lang);
-
-  // The taxon rows.
-  const taxa = [];
-  const byKey = new Map();
-  let merged = 0;
-  let rankMerged = 0;
-  const rankNames = [];
-  let noName = 0;
-  let badCells = 0;
-  let negatives = 0;
-  const thousands = [];
-  for (const cells of body) {
-    const cell = (j) => cells[j] ?? '';
-    let name = cell(nameCol);
-    const fromRank = name === '' && nameCol > 0;
-    for (let j = nameCol - 1; name === '' && j >= 0; j--) name = cell(j);
-    if (name === '') {
-      if (siteCols.some((j) => parseNum(cell(j), lang, decimal) > 0)) noName++;
-      continue;
-    }
-    const key = codeKey(name);
-    if (SUMMARY_ROW.test(key)) continue;
-    let tx = byKey.get(key);
-    if (tx) {
-      if (fromRank || tx.fromRank) {
-        rankMerged++;
-        if (!rankNames.includes(tx.name)) rankNames.push(tx.name);
-      } else merged++;
-    } else {
-      tx = { name: cleanName(name), counts: {}, attrs: {} };
-      if (fromRank) Object.defineProperty(tx, 'fromRank', { value: true });
-      byKey.set(key, tx);
-      taxa.push(tx);
-    }
-    for (const [k, j] of Object.entries(attrCols)) if (tx.attrs[k] === undefined && cell(j) !== '') tx.attrs[k] = cell(j);
-    for (let i = 0; i < siteCols.length; i++) {
-      const j = siteCols[i];
-      const raw = cells[j];
-      if (raw === undefined || raw === '') continue;
-      // Whole numbers up to 3 digits, most cells of a count table.
-      if (raw.length <= 3 && PLAIN.test(raw)) {
-        const v = Number(raw);
-        if (v > 0) tx.counts[j] = (tx.counts[j] || 0) + v;
-        continue;
-      }
-      const r = readCell(raw, lang, decimal);
-      if (r.value > 0) tx.counts[j] = (tx.counts[j] || 0) + r.value;
-      if (r.grouped) thousands.push(raw);
-      if (r.zeroed) {
-        if (r.zeroed === 'negativo') negatives++;
-        else badCells++;
-        if (!tx.zeroed) tx.zeroed = {};
-        if (!(j in tx.counts)) tx.zeroed[j] = raw;
-      }
-    }
-  }
-  if (taxa.length === 0) {
-    const emptyA = body.length > 0 && body.every((cells) => (cells[0] ?? '') === '');
-    return { error: emptyA ? errEmptyFirst(G.taxPl || D.TAX_PL) : errNoTaxa(G.taxPl || D.TAX_PL) };
-  }
+  const rows = readRows(body, { nameCol, siteCols: cols.siteCols, attrCols }, { lang, decimal });
+  if (rows.taxa.length === 0) return noTaxaError(body, G, D);
   // Thousands are named only when nothing in the table told the marks apart.
   const told = swapped || numbers.some((t) => t.includes(decimalOf(lang)));
-
   return {
-    sites, siteCols, taxa, merged, rankMerged, rankNames, noName, badCells, negatives,
-    thousands: told ? [] : thousands, swapped, transposed, ranks, emptyFirst,
-    attrCols, nameCol, nameHead: transposed ? '' : head[nameCol] ?? '', skipped, famAsName,
+    sites: cols.sites, siteCols: cols.siteCols, taxa: rows.taxa, merged: rows.merged, rankMerged: rows.rankMerged,
+    rankNames: rows.rankNames, noName: rows.noName, badCells: rows.badCells, negatives: rows.negatives,
+    thousands: told ? [] : rows.thousands, swapped, transposed, ranks: named.ranks, emptyFirst: named.emptyFirst,
+    attrCols, nameCol, nameHead: transposed ? '' : head[nameCol] ?? '', skipped: cols.skipped, famAsName: fam.famAsName,
   };
 }
 

@@ -155,8 +155,31 @@ export function csvToTsv(text, lang = 'es') {
   let s = String(text ?? '');
   if (s.charCodeAt(0) === 0xfeff) s = s.slice(1);
   if (s.includes('\r')) s = s.replace(/\r/g, '');
+  const rd = csvReader(s, lang);
+  const out = [];
+  const n = s.length;
+  let pos = 0;
+  while (pos <= n) {
+    let eol = s.indexOf('\n', pos);
+    if (eol < 0) eol = n;
+    const line = s.slice(pos, eol);
+    if (!line.includes('"')) {
+      // No quotes: the common case.
+      out.push(plainLine(rd, line));
+      pos = eol + 1;
+      continue;
+    }
+    const q = quotedLine(rd, pos);
+    out.push(q.text);
+    pos = q.end + 1;
+  }
+  return out.join('\n');
+}
+
+// How the text's cells are read: its delimiter, how a cell is handed on,
+// and where closing quotes still follow.
+function csvReader(s, lang) {
   const delim = detectDelimiter(s);
-  const dcode = delim.charCodeAt(0);
   const comma = decimalOf(lang) === ',';
   const fixNumber = delim === ',';
   // A point decimal is handed on trimmed, with the language's decimal mark:
@@ -167,7 +190,6 @@ export function csvToTsv(text, lang = 'es') {
     if (fixNumber && cell.includes('.') && POINT_DECIMAL.test(cell)) return point(cell);
     return cell;
   };
-
   // Where no closing quote follows any more (closing quotes are searched
   // at most once past this point).
   let noCloseFrom = Infinity;
@@ -178,85 +200,77 @@ export function csvToTsv(text, lang = 'es') {
     noCloseFrom = from;
     return false;
   };
+  return { s, n: s.length, delim, dcode: delim.charCodeAt(0), fixNumber, point, clean, closesLater };
+}
 
-  const out = [];
-  const n = s.length;
-  let pos = 0;
-  while (pos <= n) {
-    let eol = s.indexOf('\n', pos);
-    if (eol < 0) eol = n;
-    const line = s.slice(pos, eol);
-    if (!line.includes('"')) {
-      // No quotes: the common case.
-      let l = delim !== '\t' && line.includes('\t') ? line.replace(/\t/g, ' ') : line;
-      if (fixNumber && l.includes('.')) {
-        const cells = l.split(delim);
-        for (let j = 0; j < cells.length; j++) {
-          const c = cells[j];
-          if (c.includes('.') && POINT_DECIMAL.test(c)) cells[j] = point(c);
-        }
-        l = cells.join('\t');
-      } else if (delim !== '\t') l = l.replaceAll(delim, '\t');
-      out.push(l);
-      pos = eol + 1;
-      continue;
+// A line without quotes as tab-separated text.
+function plainLine({ delim, fixNumber, point }, line) {
+  let l = delim !== '\t' && line.includes('\t') ? line.replace(/\t/g, ' ') : line;
+  if (fixNumber && l.includes('.')) {
+    const cells = l.split(delim);
+    for (let j = 0; j < cells.length; j++) {
+      const c = cells[j];
+      if (c.includes('.') && POINT_DECIMAL.test(c)) cells[j] = point(c);
     }
-    // A line with quotes, which may run on over the following lines.
-    const cells = [];
-    let cell = '';
-    let cellStart = pos;
-    let quoted = false;
-    let multi = false; // the quoted part opened at the start of its cell
-    let i = pos;
-    for (;;) {
-      if (i >= n || (s.charCodeAt(i) === NL && !(quoted && multi && closesLater(i + 1)))) break;
-      const c = s.charCodeAt(i);
-      if (quoted) {
-        if (c === QUOTE) {
-          if (s.charCodeAt(i + 1) === QUOTE) {
-            cell += '"';
-            i += 2;
-            continue;
-          }
-          quoted = false;
-          i++;
-        } else if (c === NL) {
-          cell += ' ';
-          i++;
-        } else {
-          // Quoted text up to the next quote or line break.
-          let j = i + 1;
-          while (j < n) {
-            const d = s.charCodeAt(j);
-            if (d === QUOTE || d === NL) break;
-            j++;
-          }
-          cell += s.slice(i, j);
-          i = j;
-        }
-      } else if (c === QUOTE) {
-        quoted = true;
-        multi = i === cellStart;
-        i++;
-      } else if (c === dcode) {
-        cells.push(clean(cell));
-        cell = '';
-        cellStart = ++i;
-      } else {
-        // Plain text up to the next quote, delimiter or line break.
-        let j = i + 1;
-        while (j < n) {
-          const d = s.charCodeAt(j);
-          if (d === QUOTE || d === dcode || d === NL) break;
-          j++;
-        }
-        cell += s.slice(i, j);
-        i = j;
-      }
-    }
-    cells.push(clean(cell));
-    out.push(cells.join('\t'));
-    pos = i + 1;
+    return cells.join('\t');
   }
-  return out.join('\n');
+  return delim !== '\t' ? l.replaceAll(delim, '\t') : l;
+}
+
+// Where a run of text from j ends: at the first of the codes a, b or c, or
+// at the end.
+function runEnd(s, j, n, a, b, c) {
+  while (j < n) {
+    const d = s.charCodeAt(j);
+    if (d === a || d === b || d === c) break;
+    j++;
+  }
+  return j;
+}
+
+// A line with quotes from `pos`, which may run on over the following lines:
+// { text, end } with end the line break (or the end of the text) that
+// closes it.
+function quotedLine(rd, pos) {
+  const { s, n, dcode } = rd;
+  const cells = [];
+  let cell = '';
+  let cellStart = pos;
+  let quoted = false;
+  let multi = false; // the quoted part opened at the start of its cell
+  let i = pos;
+  for (;;) {
+    if (i >= n || (s.charCodeAt(i) === NL && !(quoted && multi && rd.closesLater(i + 1)))) break;
+    const c = s.charCodeAt(i);
+    if (quoted && c === QUOTE && s.charCodeAt(i + 1) === QUOTE) {
+      cell += '"';
+      i += 2;
+    } else if (quoted && c === QUOTE) {
+      quoted = false;
+      i++;
+    } else if (quoted && c === NL) {
+      cell += ' ';
+      i++;
+    } else if (quoted) {
+      // Quoted text up to the next quote or line break.
+      const j = runEnd(s, i + 1, n, QUOTE, NL, NL);
+      cell += s.slice(i, j);
+      i = j;
+    } else if (c === QUOTE) {
+      quoted = true;
+      multi = i === cellStart;
+      i++;
+    } else if (c === dcode) {
+      cells.push(rd.clean(cell));
+      cell = '';
+      cellStart = ++i;
+    } else {
+      // Plain text up to the next quote, delimiter or line break.
+      const j = runEnd(s, i + 1, n, QUOTE, dcode, NL);
+      cell += s.slice(i, j);
+      i = j;
+    }
+  }
+  cells.push(rd.clean(cell));
+  return { text: cells.join('\t'), end: i };
 }

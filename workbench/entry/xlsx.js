@@ -398,79 +398,95 @@ function attrsOf(text) {
 }
 
 // A sheet's rows read from its text; throws NotSimple for the XML parser.
+// The scan's state `st`: the collector `out`, the element names open from
+// sheetData down (`open`), the shared strings, and the open cell (its
+// reference and type, the text of its first v and of its is element, and
+// where the scanner stands in it).
 function sheetRowsScan(xml, shared) {
-  const out = rowCollector();
   const start = SHEET_DATA.exec(xml);
   if (!start) notSimple();
-  // The element names open from sheetData down.
-  const open = [];
-  // The open cell: its reference and type, the text of its first v and
-  // of its is element, and where the scanner stands in it.
-  let cell = null;
+  const st = { out: rowCollector(), open: [], cell: null, shared };
   let i = start.index;
   const n = xml.length;
   for (;;) {
     const lt = xml.indexOf('<', i);
     if (lt < 0) notSimple();
-    if (lt > i) {
-      const raw = xml.slice(i, lt);
-      // Text outside v and t elements (a formula, stray text) is not read,
-      // but must still be well-formed.
-      const t = xmlText(raw, false);
-      if (cell && cell.inV) cell.v += t;
-      else if (cell && cell.inT) cell.inline += t;
-    }
+    if (lt > i) cellText(st, xml.slice(i, lt));
     TAG.lastIndex = lt;
     const m = TAG.exec(xml);
     if (!m) notSimple();
     i = TAG.lastIndex;
     const [, close, , name, attrText, selfClose] = m;
-    if (close) {
-      if (attrText || selfClose || open.pop() !== name) notSimple();
-      const depth = open.length;
-      if (depth === 0) return out.rows(); // </sheetData>
-      if (cell) {
-        if (name === 'c' && depth === 2) {
-          out.cell(cell.ref, valueOf(cell.type, cell.v ?? '', cell.inline, shared));
-          cell = null;
-        } else if (name === 'v' && cell.inV) {
-          cell.inV = false;
-          cell.vDone = true;
-        } else if (name === 't') cell.inT = false;
-        else if (name === 'is' && cell.inIs) {
-          cell.inIs = false;
-          cell.isDone = true;
-        }
-      }
-      continue;
-    }
-    const depth = open.length; // where this element stands
-    if (depth === 0) {
-      if (name !== 'sheetData') notSimple();
-      if (selfClose) return out.rows();
-    } else if (depth === 1) {
-      if (name !== 'row') notSimple();
-      out.row(attrsOf(attrText).r ?? null);
-    } else if (depth === 2 && name === 'c') {
-      const a = attrsOf(attrText);
-      cell = { ref: a.r ?? null, type: a.t || 'n', v: null, inline: '', inV: false, vDone: false, inIs: false, isDone: false, inT: false };
-      if (selfClose) {
-        out.cell(cell.ref, valueOf(cell.type, '', '', shared));
-        cell = null;
-      }
-    } else if (cell && depth === 3) {
-      if (name === 'v' && !cell.vDone && !selfClose) {
-        cell.inV = true;
-        cell.v = '';
-      } else if (name === 'v' && !cell.vDone) cell.vDone = true;
-      else if (name === 'is' && !cell.isDone && !selfClose) cell.inIs = true;
-      else if (name === 'is' && !cell.isDone) cell.isDone = true;
-    } else if (cell && cell.inIs && !selfClose && name === 't' && (depth === 4 || (depth === 5 && open[4] === 'r'))) {
-      cell.inT = true;
-    }
-    if (!selfClose) open.push(name);
+    const done = close ? closeTag(st, name, attrText || selfClose) : openTag(st, name, attrText, !!selfClose);
+    if (done) return st.out.rows();
     if (i >= n) notSimple();
   }
+}
+
+// Text between tags. Text outside v and t elements (a formula, stray text)
+// is not read, but must still be well-formed.
+function cellText({ cell }, raw) {
+  const t = xmlText(raw, false);
+  if (cell && cell.inV) cell.v += t;
+  else if (cell && cell.inT) cell.inline += t;
+}
+
+// A closing tag (`odd`: with attributes or self-closing); gives true at
+// </sheetData>.
+function closeTag(st, name, odd) {
+  if (odd || st.open.pop() !== name) notSimple();
+  const depth = st.open.length;
+  if (depth === 0) return true;
+  const { cell } = st;
+  if (!cell) return false;
+  if (name === 'c' && depth === 2) {
+    st.out.cell(cell.ref, valueOf(cell.type, cell.v ?? '', cell.inline, st.shared));
+    st.cell = null;
+  } else if (name === 'v' && cell.inV) {
+    cell.inV = false;
+    cell.vDone = true;
+  } else if (name === 't') cell.inT = false;
+  else if (name === 'is' && cell.inIs) {
+    cell.inIs = false;
+    cell.isDone = true;
+  }
+  return false;
+}
+
+// An opening tag; gives true for a self-closing <sheetData/>.
+function openTag(st, name, attrText, selfClose) {
+  const { open, cell } = st;
+  const depth = open.length; // where this element stands
+  if (depth === 0) {
+    if (name !== 'sheetData') notSimple();
+    if (selfClose) return true;
+  } else if (depth === 1) {
+    if (name !== 'row') notSimple();
+    st.out.row(attrsOf(attrText).r ?? null);
+  } else if (depth === 2 && name === 'c') openCell(st, attrText, selfClose);
+  else if (cell && depth === 3) cellChild(cell, name, selfClose);
+  else if (cell && cell.inIs && !selfClose && name === 't' && (depth === 4 || (depth === 5 && open[4] === 'r'))) cell.inT = true;
+  if (!selfClose) open.push(name);
+  return false;
+}
+
+function openCell(st, attrText, selfClose) {
+  const a = attrsOf(attrText);
+  st.cell = { ref: a.r ?? null, type: a.t || 'n', v: null, inline: '', inV: false, vDone: false, inIs: false, isDone: false, inT: false };
+  if (selfClose) {
+    st.out.cell(st.cell.ref, valueOf(st.cell.type, '', '', st.shared));
+    st.cell = null;
+  }
+}
+
+// A v or is element right under the cell: only the first of each is read.
+function cellChild(cell, name, selfClose) {
+  if (name === 'v' && !cell.vDone && !selfClose) {
+    cell.inV = true;
+    cell.v = '';
+  } else if (name === 'v' && !cell.vDone) cell.vDone = true;
+  else if (name === 'is' && !cell.isDone && !selfClose) cell.inIs = true;
+  else if (name === 'is' && !cell.isDone) cell.isDone = true;
 }
 
 // A sheet part's rows: scanned when it is simple XML, else through the

@@ -255,8 +255,7 @@ export function anomalyTable(irows, active) {
 }
 
 // Per species of the list with a fish of sex M, H or J:
-// { key, name, M, H, J, none, ratio } where ratio is M / H (null without
-// females).
+// { key, name, M, H, J, none } (ratioText writes the proportion).
 export function sexTable(list, bySpecies) {
   const out = [];
   for (const s of list) {
@@ -266,7 +265,7 @@ export function sexTable(list, bySpecies) {
       else c.none++;
     }
     if (c.M + c.H + c.J === 0) continue;
-    out.push({ key: s.key, name: s.name, ...c, ratio: c.H > 0 ? c.M / c.H : null });
+    out.push({ key: s.key, name: s.name, ...c });
   }
   return out;
 }

@@ -4,12 +4,6 @@
 
 export const FORMATO = 2;
 
-export const ESTADOS = [
-  ['relevado', 'Relevado'],
-  ['no_relevado', 'No relevado'],
-  ['no_aplicable', 'No aplicable'],
-];
-
 export const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 export function validState(s) {

@@ -172,10 +172,9 @@ export const ASPT_LINES = [3, 4, 4.9, 5.4, 6];
 export const abiLines = (R) => ABI_FRACTIONS.map((f) => abiLimit(R, f));
 
 // The class notes under the guide and the class tables.
-// Its three parts (source, classes, rounding) are also shown apart.
+// The ASPT note is shown in its three parts (source, classes, rounding).
 export const ASPT_LIST = '≥ 6,00 muy limpia; 5,40–5,99 buena; 4,90–5,39 aceptable; 4,00–4,89 dudosa; 3,00–3,99 crítica; < 3,00 muy crítica.';
 export const ASPT_ROUND = 'Aquor clasifica con el valor sin redondear: 5,395 es aceptable.';
-export const ASPT_NOTE = `${ASPT_CITA} ${ASPT_LIST} ${ASPT_ROUND}`;
 // A value of exactly 96 is "Muy buena" (the class test is ≥), so the note says "≥ 96".
 export const ABI_NOTE =
   'Aquor usa por defecto la escala de la guía argentina para zonas andinas sobre 2000 m: ≥ 96 muy buena, 59–95 buena, 35–58 regular, 14–34 mala, < 14 muy mala ' +

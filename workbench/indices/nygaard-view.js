@@ -12,7 +12,7 @@ import {
   NY_GROUPS, NY_Q, NY_SCALES, NY_NONE, NY_CITA, NY_LABEL, nyReading, nyClass, nyRange, nyNoteParts, NY_NOTES_FOOT, NY_NO_NOTES,
   NY_CLASS_READ, NY_UNDECIDED, NY_ONLINE_TIP, nyLeftOut, nyMark, NY_PARTIAL_TIP, NY_PARTIAL_NOTE,
 } from './nygaard.js';
-import { CLASS_COL, classChipStyle } from '../charts/bars.js';
+import { classChipStyle } from '../charts/bars.js';
 
 export const NY_TITLE = 'Cocientes de Nygaard';
 export const NY_LEAD =
@@ -27,8 +27,6 @@ const SIMPLE = NY_Q.filter((q) => q.key !== 'comp');
 const COMP = NY_Q.find((q) => q.key === 'comp');
 
 // A class's colour as written in the page.
-export const classColour = (c) => CLASS_COL[c.col] || c.col;
-
 // The chip of a class: its name on its class colour.
 const classChip = (o, c, title = '') =>
   `<span class="chip cls" style="${classChipStyle(c.col)}"${title ? ` title="${o.esc(title)}"` : ''}>${o.esc(c.name)}</span>`;

@@ -18,8 +18,6 @@ export const NY_GROUPS = [
 ];
 export const NY_KEYS = NY_GROUPS.map((g) => g.key);
 export const NY_LABEL = Object.fromEntries(NY_GROUPS.map((g) => [g.key, g.label]));
-export const NY_SHORT = Object.fromEntries(NY_GROUPS.map((g) => [g.key, g.short]));
-export const NY_COL = Object.fromEntries(NY_GROUPS.map((g) => [g.key, g.col]));
 // Taxa without a recognised group.
 export const NY_NONE = { label: 'Sin grupo reconocido', col: '#d7dbd0' };
 export const NY_OTRO_TIP = 'No entra en ningún cociente de Nygaard';

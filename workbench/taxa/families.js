@@ -11,8 +11,7 @@
 // Dogielinotidae) are kept beside the list as known names instead.
 // Earthworm families, placed in Crassiclitellata today, are given the
 // older order Haplotaxida so that they stay under Oligochaeta.
-export const FAMS_SOURCE =
-  'Familias de macroinvertebrados de agua dulce con registros en Sudamérica, reunidas por el equipo de Aquor a partir de claves regionales (2025).';
+// Gathered by the Aquor team from regional keys (2025).
 
 export const FAMS = [
   // Ephemeroptera

@@ -153,8 +153,6 @@ export function exportFonts(faces = FONT_FACES) {
   return facesPromise;
 }
 
-// The @font-face rules of every face that could be fetched.
-export const exportFontCss = (faces = FONT_FACES) => exportFonts(faces).then(fontFaceCss);
 
 // ---- the picture
 

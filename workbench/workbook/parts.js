@@ -287,14 +287,6 @@ export function* worksheetChunks(sheet, { selected, tr = (s) => s, texts = new T
   yield* w.end();
 }
 
-// The worksheet part as one text.
-export const worksheetXml = (sheet, opts) => {
-  const dec = new TextDecoder();
-  let out = '';
-  for (const b of worksheetChunks(sheet, opts)) out += dec.decode(b, { stream: true });
-  return out + dec.decode();
-};
-
 // The drawing part of a sheet's pictures.
 export function drawingXml(images, tr) {
   let x = `<xdr:wsDr xmlns:xdr="${NS_XDR}" xmlns:a="${NS_A}" xmlns:r="${NS_R}">`;
