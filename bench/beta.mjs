@@ -8,21 +8,12 @@
 import os from 'node:os';
 import { performance } from 'node:perf_hooks';
 import { INDICES, simMatrices, upgma } from '../workbench/analyses/beta.js';
+import { median, seededTable } from './tables.mjs';
 
 const runs = Number(process.argv[2] || 7);
 const TAXA = 1000;
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-function table(sites, seed) {
-  const rnd = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-  const rows = [];
-  for (let j = 0; j < sites; j++) {
-    const v = [];
-    for (let i = 0; i < TAXA; i++) v.push(rnd() < 0.3 ? Math.ceil(rnd() * 300) : 0);
-    rows.push(v);
-  }
-  return rows;
-}
+const table = (sites, seed) => seededTable(sites, TAXA, 0.3, seed);
 
 // One run: { matrices, trees } in ms.
 function once(rows) {

@@ -18,22 +18,13 @@ import { spawnSync } from 'node:child_process';
 import { performance } from 'node:perf_hooks';
 import { simMatrices, upgma, packUpper } from '../workbench/analyses/beta.js';
 import { earlierUpgma } from '../tests/workbench/upgma-earlier.js';
+import { median, seededTable } from './tables.mjs';
 
 const runs = Number(process.argv[2] || 5);
 const sizes = (process.argv[3] || '1000,2000,3000').split(',').map(Number);
 const TAXA = 1000;
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-function table(sites, seed) {
-  const rnd = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-  const rows = [];
-  for (let j = 0; j < sites; j++) {
-    const v = [];
-    for (let i = 0; i < TAXA; i++) v.push(rnd() < 0.3 ? Math.ceil(rnd() * 300) : 0);
-    rows.push(v);
-  }
-  return rows;
-}
+const table = (sites, seed) => seededTable(sites, TAXA, 0.3, seed);
 
 // The median of k runs after a first one, and that first one.
 function timed(f, k) {

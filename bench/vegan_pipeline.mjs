@@ -27,6 +27,7 @@ import { fileURLToPath } from 'node:url';
 import { performance } from 'node:perf_hooks';
 import { alpha } from '../workbench/frame/rows.js';
 import { INDICES, comparedSites, simMatrices, upgma } from '../workbench/analyses/beta.js';
+import { median, seededTable } from './tables.mjs';
 
 const runs = Number(process.argv[2] || 7);
 const sizes = (process.argv[3] || '100,300,1000').split(',').map(Number);
@@ -34,18 +35,8 @@ const TAXA = 1000;
 const FILL = 0.1;
 const TOL = 1e-9;
 const R_SCRIPT = path.join(path.dirname(fileURLToPath(import.meta.url)), 'vegan_pipeline.R');
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-function table(sites, seed) {
-  const rnd = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-  const rows = [];
-  for (let j = 0; j < sites; j++) {
-    const v = [];
-    for (let i = 0; i < TAXA; i++) v.push(rnd() < FILL ? Math.ceil(rnd() * 300) : 0);
-    rows.push(v);
-  }
-  return rows;
-}
+const table = (sites, seed) => seededTable(sites, TAXA, FILL, seed);
 
 // Our pipeline, as the tabs run it on a change: the alpha record of every
 // site, the compared sites, the three matrices and the three trees with
