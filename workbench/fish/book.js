@@ -437,7 +437,7 @@ function ibiResults(sh, S, comp, { chip, valueStyle }, r) {
 // What the sheet warns of at a site (ibiCompute's row): the species left
 // out of a metric for want of a trait, an IBI over fewer metrics than
 // enter, and metrics computed over part of the fish.
-export function siteWarnings(comp, row, fmt) {
+function siteWarnings(comp, row, fmt) {
   const K = comp.active.length;
   const { names, unscored, list } = siteGaps(comp, row);
   const parts = [];

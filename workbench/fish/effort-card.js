@@ -24,7 +24,7 @@ const cpueHtml = (v, esc, fmt) => (v === null ? '—' : `<b>${esc(fmt(v, E.cpueD
 const nText = (v, fmt) => fmt(v, E.nDecimals(v));
 
 // The card without its table: the unit, the clear button, the footer.
-export function effortFrameHtml(esc) {
+function effortFrameHtml(esc) {
   return (
     `<div class="card effort-card" id="effortCard"><div class="card-head"><h2>${esc(TITLE)} <span class="chip">opcional</span></h2>` +
     '<div class="actions">' +
@@ -36,7 +36,7 @@ export function effortFrameHtml(esc) {
 }
 
 // The table of the effort rows (effortRows): site, effort field, N, CPUE.
-export function effortTableHtml(list, unit, nShort, esc, fmt) {
+function effortTableHtml(list, unit, nShort, esc, fmt) {
   if (list.length === 0) return `<p class="empty">${esc(E.TXT_NO_SITES)}</p>`;
   const head =
     '<tr><th>Sitio</th>' +
@@ -59,7 +59,7 @@ export function effortTableHtml(list, unit, nShort, esc, fmt) {
 
 // What the drawn rows and headings are made of: the same shape is brought
 // up to date in place, another one drawn again.
-export const effortShape = (unit, nShort, rows) =>
+const effortShape = (unit, nShort, rows) =>
   `${unit}\u0001${nShort}\u0001` + rows.map((r) => `${r.site.id}\u0002${siteLabel(r.site)}`).join('\u0001');
 
 // The row a key moves to from row i (Enter and ↓ down, Shift+Enter and ↑

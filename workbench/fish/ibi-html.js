@@ -23,12 +23,12 @@ const CLASSES_SUB =
   'Como el número de métricas lo eliges tú, el IBI se expresa también como porcentaje del máximo posible (5 puntos por métrica) y la clase sale de ese porcentaje. Los cortes se pueden cambiar.';
 const CLASSES_FOOT =
   'Escala orientativa propia de Aquor, proporcional a las cinco clases del primer IBI de peces publicado (que con 12 métricas van de 12 a 60 puntos). Un valor justo en el corte va a la clase superior. Si tu cuenca tiene una versión regional del IBI con sus propias clases, úsala y declárala en el informe.';
-export const NO_SPECIES = 'Primero carga la tabla de especies en la pestaña 1.';
+const NO_SPECIES = 'Primero carga la tabla de especies en la pestaña 1.';
 const DIR_TIP = 'Dirección: ↑ sube con la integridad, ↓ baja';
 const ARROW = { up: '↑', down: '↓' };
 
 // Rows of the traits table drawn beyond the visible ones on each side.
-export const TRAIT_BUFFER = 5;
+const TRAIT_BUFFER = 5;
 
 const chip = (esc, text, col, tip) =>
   `<span class="ibi-chip" style="${classChipStyle(col)}"${tip ? ` title="${esc(tip)}"` : ''}>${esc(text)}</span>`;

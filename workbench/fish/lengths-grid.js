@@ -103,7 +103,7 @@ export function moveOf(key, shift, r, c, { len, start, end }) {
 // The whole grid as HTML: the corner, the heads, the rows of `win` and the
 // lists the site and species fields offer. m: { rows, lu, sites, species,
 // dec }.
-export function gridHtml(m, win, rowH, esc) {
+function gridHtml(m, win, rowH, esc) {
   const head =
     `<tr><th class="corner"><input class="fg-in fg-corner" data-r="0" data-c="0" value="" placeholder="A1" title="${esc(CORNER_TIP)}" aria-label="${esc(CORNER_TIP)}"></th>` +
     IND_COLS.map((col) => `<th>${esc(col.key === 'L' ? `Longitud (${m.lu})` : col.caption)}</th>`).join('') +

@@ -13,10 +13,10 @@ const LEAD =
 const BUILD = 'Armar la tabla de la pestaña 1 con estos individuos';
 const BUILD_TIP = 'Cuenta los individuos (o suma los pesos) por especie y sitio y arma con eso la tabla de la pestaña 1';
 const KIND_TEXT = { LT: 'total (LT)', LS: 'estándar (LS)', LF: 'furcal (LF)' };
-export const WIDTHS = ['auto', 5, 10, 20, 25, 50, 100];
+const WIDTHS = ['auto', 5, 10, 20, 25, 50, 100];
 const FIT_NOTE =
   'Lectura de b: cerca de 3 el pez crece en proporción (isometría); por encima de 3 engorda más de lo que se alarga (alometría positiva); por debajo, menos (alometría negativa). La prueba de b = 3 es una t de Student con n − 2 grados de libertad. K de Fulton = 100 · W / L³ (W en g, L en cm). Kn de Le Cren = W / (a · L^b), con la curva de la propia especie.';
-export const NO_FISH = 'Todavía no hay individuos cargados.';
+const NO_FISH = 'Todavía no hay individuos cargados.';
 const NO_LENGTHS = 'Hacen falta peces con longitud.';
 
 // The species chosen on screen while it is still offered, else the first
@@ -61,7 +61,7 @@ export function sheetCardHtml(rows, irows, esc) {
 }
 
 // The fit of each species in a row, or why it has none. `c`: { list, fits }.
-export function fitTableHtml(c, esc, fmt) {
+function fitTableHtml(c, esc, fmt) {
   if (c.list.length === 0) return `<p class="empty">${esc(NO_FISH)}</p>`;
   const head =
     '<tr><th class="rowhead">Especie</th>' + th(esc, 'Peces', 'n') + th(esc, 'Coeficiente', 'a') + th(esc, 'Exponente', 'b') +

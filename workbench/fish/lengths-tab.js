@@ -41,7 +41,7 @@ export function renderLengthsTab(ctx, host) {
 
 // What the results show, from the page as it is: the table, the fish read
 // from the sheet, their species, the fits and the condition table.
-export function lengthsFigures(ctx) {
+function lengthsFigures(ctx) {
   const tbl = fishTbl(ctx);
   const irows = fishRows(ctx, tbl.species);
   const list = speciesList(irows);

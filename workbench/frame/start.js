@@ -16,7 +16,7 @@ export const UNREAD_NOTICE =
   'No se pudo leer el archivo de datos ({0}). Para no borrarlo, Aquor no guarda nada en él hasta poder leerlo: lo que cambies queda en este navegador. Cierra el programa que lo tenga abierto y pulsa «Reintentar».';
 export const UNREAD_STATUS = 'No se pudo leer el archivo de datos';
 // A conversion not made because the old content could not be kept aside.
-export const NOT_CONVERTED =
+const NOT_CONVERTED =
   'Los datos guardados por la versión anterior no se pudieron copiar aparte, así que se dejaron como estaban. Cierra la ventana y vuelve a abrir Aquor; si sigue, avisa.';
 
 // Every text the user types or pastes passes here before any feature reads
