@@ -102,6 +102,39 @@ export function pairwise(vectors, f) {
 
 const FN = { jac: jaccard, mh: morisitaHorn, bc: brayCurtis };
 
+// Per site of `vectors`: its total (N), its sum of squares (Q), how many
+// taxa it has (P); and per taxon, in `start` from index 1, how many sites
+// hold it. Null when a vector is not `len` long or holds a value that is
+// negative or not finite.
+function siteSums(vectors, len) {
+  const n = vectors.length;
+  const N = new Float64Array(n);
+  const Q = new Float64Array(n);
+  const P = new Int32Array(n);
+  const start = new Int32Array(len + 1);
+  for (let i = 0; i < n; i++) {
+    const v = vectors[i];
+    if (v.length !== len) return null;
+    let sum = 0;
+    let sq = 0;
+    let nz = 0;
+    for (let t = 0; t < len; t++) {
+      const x = v[t];
+      if (typeof x !== 'number' || !(x >= 0) || x === Infinity) return null;
+      if (x > 0) {
+        nz++;
+        start[t + 1]++;
+      }
+      sum += x;
+      sq += x * x;
+    }
+    N[i] = sum;
+    Q[i] = sq;
+    P[i] = nz;
+  }
+  return { N, Q, P, start };
+}
+
 // The matrices of the indices named in keys ('jac', 'mh', 'bc'), each the
 // same, to the last bit, as pairwise() of its function.
 //
@@ -123,32 +156,9 @@ export function simMatrices(vectors, keys = ['jac', 'mh', 'bc']) {
   const len = vectors[0].length;
   const slow = () => Object.fromEntries(want.map((k) => [k, pairwise(vectors, FN[k])]));
 
-  // Per site: its total, its sum of squares, how many taxa it has.
-  const N = new Float64Array(n);
-  const Q = new Float64Array(n);
-  const P = new Int32Array(n);
-  // Per taxon: the sites holding it, in site order, with their counts.
-  const start = new Int32Array(len + 1);
-  for (let i = 0; i < n; i++) {
-    const v = vectors[i];
-    if (v.length !== len) return slow();
-    let sum = 0;
-    let sq = 0;
-    let nz = 0;
-    for (let t = 0; t < len; t++) {
-      const x = v[t];
-      if (typeof x !== 'number' || !(x >= 0) || x === Infinity) return slow();
-      if (x > 0) {
-        nz++;
-        start[t + 1]++;
-      }
-      sum += x;
-      sq += x * x;
-    }
-    N[i] = sum;
-    Q[i] = sq;
-    P[i] = nz;
-  }
+  const sums = siteSums(vectors, len);
+  if (sums === null) return slow();
+  const { N, Q, P, start } = sums;
   for (let t = 0; t < len; t++) start[t + 1] += start[t];
   const siteOf = new Int32Array(start[len]);
   const valOf = new Float64Array(start[len]);
