@@ -211,7 +211,7 @@ export function chartsHtml(p, c) {
   if (c.sites.length === 0) return '<div class="bio-charts" id="bio-charts"></div>';
   return (
     '<div class="bio-charts" id="bio-charts">' +
-    chartDefs(c)
+    chartDefs(c, p.decOut)
       .map((ch) => `<div class="card chart-card" data-chart="${ch.id}"><div class="card-head"><h3>${p.esc(ch.title)}</h3></div><p class="hint">${p.esc(ch.sub)}</p><div class="chart" id="bio-chart-${ch.id}"></div></div>`)
       .join('') +
     '</div>'
