@@ -14,6 +14,143 @@ const LAZY_ROWS = 40;
 // What the table and the charts say without sites.
 const NO_SITES = 'No hay sitios relevados.';
 
+// The four summary cards. of: { unit, taxPl }.
+function cardsHtml(c, of, esc, num) {
+  const cards = A.alphaCards(c.stats, c.pooled, { unit: of.unit, taxPl: of.taxPl, fmt: num });
+  return (
+    '<div class="stats">' +
+    cards
+      .map((k) => `<div class="stat"><div class="stat-t">${esc(k.title)}</div><div class="stat-v">${esc(k.value)} <small>${esc(k.small)}</small></div></div>`)
+      .join('') +
+    '</div>'
+  );
+}
+
+// The indices of every site and of the pool; with a per-site field (sf),
+// its column of inputs and its mean.
+function tableHtml(c, sf, { esc, num, decOut }) {
+  if (c.rows.length === 0) return `<p class="empty">${esc(NO_SITES)}</p>`;
+  const idx = c.columns.map((col) => col.code);
+  const sym = (col) => esc(col.sym) + (col.sub ? `<sub>${esc(col.sub)}</sub>` : '');
+  const head =
+    '<tr><th class="rowhead">Sitio</th>' +
+    c.columns.map((col) => `<th class="num"><span class="sym" data-notr>${sym(col)}</span> <span class="nm">${esc(col.name)}</span></th>`).join('') +
+    (sf ? `<th class="num" title="${esc('Un valor por sitio. Escríbelo o pega una columna de valores.')}"><span class="sym" data-notr>${esc(sf.sym)}</span> <span class="nm">${esc(sf.label)}</span></th>` : '') +
+    '</tr>';
+  const cell = (k, v) => `<td class="num">${esc(num(v, A.displayDecimals(k, v)))}</td>`;
+  const body = c.rows
+    .map((r, i) => {
+      const s = r.s;
+      const name = s.name ? ` <span class="muted">${esc(s.name)}</span>` : '';
+      const sfCell = sf
+        ? `<td class="num sf"><input class="sf-in" inputmode="decimal" data-i="${i}" placeholder="—" aria-label="${esc(`${sf.label} de ${s.code}`)}" value="${esc(r.C === null ? '' : decOut(r.C))}"></td>`
+        : '';
+      return `<tr><th class="rowhead"><b class="mono">${esc(s.code)}</b>${name}</th>${idx.map((k) => cell(k, r[k])).join('')}${sfCell}</tr>`;
+    })
+    .join('');
+  const sfMean = sf ? meanC(c.rows) : null;
+  // The Total row stays at the foot of the scroll box, however long the
+  // table: it is always in view.
+  const tot =
+    `<tr class="pooled"><th class="rowhead">Total (γ)</th>${idx.map((k) => cell(k, c.pooled[k])).join('')}` +
+    (sf
+      ? `<td class="num" id="sf-mean" title="Promedio de los sitios con altitud">${sfMean === null ? '—' : `${esc(num(sfMean, sf.d))} <small>prom.</small>`}</td>`
+      : '') +
+    '</tr>';
+  return `<div class="table-wrap tall"><table class="data res" id="alfa-table"><thead>${head}</thead><tbody>${body}${tot}</tbody></table></div>`;
+}
+
+const FORMULAS = [
+  ['Shannon', 'H′ = −Σ p<sub>i</sub> ln p<sub>i</sub>'],
+  ['Dominancia de Simpson', 'D = Σ p<sub>i</sub>²'],
+  ['Simpson (diversidad)', '1 − D'],
+  ['Margalef', 'D<sub>Mg</sub> = (S − 1) / ln N'],
+  ['Equitatividad de Pielou', 'J′ = H′ / ln S'],
+];
+
+// The four charts' cards (drawn afterwards into #chart-…).
+function chartsHtml(c, invertD, esc, num) {
+  // Without sites the charts would be empty axes: the card says what is missing.
+  if (c.rows.length === 0) return `<div class="card" id="alfa-charts-empty"><p class="empty">${esc(NO_SITES)}</p></div>`;
+  return (
+    '<div class="alfa-charts" id="alfa-charts">' +
+    c.charts
+      .map(
+        (ch) =>
+          `<div class="card chart-card" data-chart="${ch.id}"><div class="card-head"><h3>${esc(ch.title)}</h3>` +
+          `<span class="chip" title="Correlación de Pearson entre sitios"><span data-notr data-r="${ch.id}">${esc(A.rChip(ch.r, num))}</span></span></div>` +
+          `<p class="hint">${esc(ch.A.label)} · ${esc(ch.B.label)}</p>` +
+          (ch.id === 'hd'
+            ? `<label class="hint"><input type="checkbox" id="invD"${invertD ? ' checked' : ''}> Invertir eje de dominancia</label>`
+            : '') +
+          `<div class="chart" id="chart-${ch.id}"></div></div>`,
+      )
+      .join('') +
+    `</div><p class="hint">${esc(A.CHARTS_FOOT)}</p>`
+  );
+}
+
+// The per-site field's inputs (the altitude): typing stores the value and
+// brings the mean up to date; Enter and the arrows move between sites; a
+// pasted column fills the sites from the one pasted into, with undo.
+function wireSiteField(host, c, ctx, { render, num }) {
+  const { esc, D } = ctx;
+  const inputs = [...host.querySelectorAll('input.sf-in')];
+  const store = (input) => {
+    const site = c.rows[Number(input.dataset.i)].s;
+    const t = input.value.trim();
+    if (t === '') delete site[D.SF.key];
+    else site[D.SF.key] = Math.max(0, readNumber(t, decimalOf(ctx.lang)) ?? 0);
+    ctx.state.formato = 2;
+    ctx.touch();
+  };
+  const refreshMean = () => {
+    const mean = meanC(c.shown.map((s) => ({ C: coverOf(s, D.SF) })));
+    const cell = host.querySelector('#sf-mean');
+    if (cell) cell.innerHTML = mean === null ? '—' : `${esc(num(mean, D.SF.d))} <small>prom.</small>`;
+  };
+  for (const input of inputs) {
+    input.addEventListener('input', () => {
+      store(input);
+      refreshMean();
+    });
+    input.addEventListener('keydown', (ev) => {
+      const i = Number(input.dataset.i);
+      let to = null;
+      if ((ev.key === 'Enter' && ev.shiftKey) || ev.key === 'ArrowUp') to = inputs[i - 1];
+      else if (ev.key === 'Enter' || ev.key === 'ArrowDown') to = inputs[i + 1];
+      else return;
+      ev.preventDefault();
+      if (to) {
+        to.focus();
+        to.select();
+      }
+    });
+    input.addEventListener('paste', (ev) => {
+      const text = ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
+      const clean = text.replace(/\r/g, '').replace(/\n+$/, '');
+      if (!clean.includes('\n')) return;
+      ev.preventDefault();
+      const snap = JSON.stringify(ctx.state);
+      const lines = clean.split('\n');
+      const from = Number(input.dataset.i);
+      let n = 0;
+      for (let k = 0; k < lines.length && from + k < inputs.length; k++) {
+        const cell = lines[k].split('\t')[0];
+        inputs[from + k].value = cell.trim();
+        store(inputs[from + k]);
+        n++;
+      }
+      render(host);
+      ctx.toast(`Se pegaron ${n} valores de ${D.SF.short}`, () => {
+        ctx.state = JSON.parse(snap);
+        ctx.touch();
+        render(host);
+      });
+    });
+  }
+}
+
 export function makeAlfa(ctx) {
   const { esc, G, D } = ctx;
   let invertD = false;
@@ -40,79 +177,6 @@ export function makeAlfa(ctx) {
     const c = { shown: t.shown, rows, pooled: t.pooled, stats, columns, charts };
     computed = { key, table: t, c };
     return c;
-  }
-
-  function cardsHtml(c) {
-    const cards = A.alphaCards(c.stats, c.pooled, { unit: unit(), taxPl: G.taxPl || D.TAX_PL, fmt: num });
-    return (
-      '<div class="stats">' +
-      cards
-        .map((k) => `<div class="stat"><div class="stat-t">${esc(k.title)}</div><div class="stat-v">${esc(k.value)} <small>${esc(k.small)}</small></div></div>`)
-        .join('') +
-      '</div>'
-    );
-  }
-
-  function tableHtml(c) {
-    if (c.rows.length === 0) return `<p class="empty">${esc(NO_SITES)}</p>`;
-    const idx = c.columns.map((col) => col.code);
-    const sf = D.SF;
-    const sym = (col) => esc(col.sym) + (col.sub ? `<sub>${esc(col.sub)}</sub>` : '');
-    const head =
-      '<tr><th class="rowhead">Sitio</th>' +
-      c.columns.map((col) => `<th class="num"><span class="sym" data-notr>${sym(col)}</span> <span class="nm">${esc(col.name)}</span></th>`).join('') +
-      (sf ? `<th class="num" title="${esc('Un valor por sitio. Escríbelo o pega una columna de valores.')}"><span class="sym" data-notr>${esc(sf.sym)}</span> <span class="nm">${esc(sf.label)}</span></th>` : '') +
-      '</tr>';
-    const cell = (k, v) => `<td class="num">${esc(num(v, A.displayDecimals(k, v)))}</td>`;
-    const body = c.rows
-      .map((r, i) => {
-        const s = r.s;
-        const name = s.name ? ` <span class="muted">${esc(s.name)}</span>` : '';
-        const sfCell = sf
-          ? `<td class="num sf"><input class="sf-in" inputmode="decimal" data-i="${i}" placeholder="—" aria-label="${esc(`${sf.label} de ${s.code}`)}" value="${esc(r.C === null ? '' : ctx.decOut(r.C))}"></td>`
-          : '';
-        return `<tr><th class="rowhead"><b class="mono">${esc(s.code)}</b>${name}</th>${idx.map((k) => cell(k, r[k])).join('')}${sfCell}</tr>`;
-      })
-      .join('');
-    const sfMean = sf ? meanC(c.rows) : null;
-    // The Total row stays at the foot of the scroll box, however long the
-    // table: it is always in view.
-    const tot =
-      `<tr class="pooled"><th class="rowhead">Total (γ)</th>${idx.map((k) => cell(k, c.pooled[k])).join('')}` +
-      (sf
-        ? `<td class="num" id="sf-mean" title="Promedio de los sitios con altitud">${sfMean === null ? '—' : `${esc(num(sfMean, sf.d))} <small>prom.</small>`}</td>`
-        : '') +
-      '</tr>';
-    return `<div class="table-wrap tall"><table class="data res" id="alfa-table"><thead>${head}</thead><tbody>${body}${tot}</tbody></table></div>`;
-  }
-
-  const FORMULAS = [
-    ['Shannon', 'H′ = −Σ p<sub>i</sub> ln p<sub>i</sub>'],
-    ['Dominancia de Simpson', 'D = Σ p<sub>i</sub>²'],
-    ['Simpson (diversidad)', '1 − D'],
-    ['Margalef', 'D<sub>Mg</sub> = (S − 1) / ln N'],
-    ['Equitatividad de Pielou', 'J′ = H′ / ln S'],
-  ];
-
-  function chartsHtml(c) {
-    // Without sites the charts would be empty axes: the card says what is missing.
-    if (c.rows.length === 0) return `<div class="card" id="alfa-charts-empty"><p class="empty">${esc(NO_SITES)}</p></div>`;
-    return (
-      '<div class="alfa-charts" id="alfa-charts">' +
-      c.charts
-        .map(
-          (ch) =>
-            `<div class="card chart-card" data-chart="${ch.id}"><div class="card-head"><h3>${esc(ch.title)}</h3>` +
-            `<span class="chip" title="Correlación de Pearson entre sitios"><span data-notr data-r="${ch.id}">${esc(A.rChip(ch.r, num))}</span></span></div>` +
-            `<p class="hint">${esc(ch.A.label)} · ${esc(ch.B.label)}</p>` +
-            (ch.id === 'hd'
-              ? `<label class="hint"><input type="checkbox" id="invD"${invertD ? ' checked' : ''}> Invertir eje de dominancia</label>`
-              : '') +
-            `<div class="chart" id="chart-${ch.id}"></div></div>`,
-        )
-        .join('') +
-      `</div><p class="hint">${esc(A.CHARTS_FOOT)}</p>`
-    );
   }
 
   // The chart hosts' widths: those of the drawing before when there was one
@@ -143,14 +207,14 @@ export function makeAlfa(ctx) {
     panel.innerHTML =
       `<div class="card"><div class="card-head"><h2>Diversidad alfa${chip}</h2></div>` +
       `<p class="intro">${esc(A.alphaLead(unit()))}</p>` +
-      cardsHtml(c) +
+      cardsHtml(c, { unit: unit(), taxPl: G.taxPl || D.TAX_PL }, esc, num) +
       '</div>' +
       `<div class="card"><div class="card-head"><h2>Índices por sitio</h2><div class="actions"><button type="button" class="btn btn-small" id="alfaCopy">Copiar tabla para Excel</button></div></div>` +
-      tableHtml(c) +
+      tableHtml(c, D.SF, { esc, num, decOut: ctx.decOut }) +
       `<details class="formulas"><summary>Fórmulas</summary><dl>${FORMULAS.map(([n, f]) => `<dt>${esc(n)}</dt><dd data-notr>${f}</dd>`).join('')}</dl></details></div>` +
       '<div id="alfaSlot"></div>' +
       (note ? `<p class="hint unit-note">${esc(note)}</p>` : '') +
-      chartsHtml(c);
+      chartsHtml(c, invertD, esc, num);
     ctx.drawSlot(panel.querySelector('#alfaSlot'), SLOTS.alfaAfterTable);
     if (c.rows.length > 0) drawCharts(c, known, { lazy: c.rows.length > LAZY_ROWS });
     wire(c);
@@ -167,61 +231,7 @@ export function makeAlfa(ctx) {
         invertD = inv.checked;
         drawCharts(c);
       };
-    if (!D.SF) return;
-    const inputs = [...host.querySelectorAll('input.sf-in')];
-    const store = (input) => {
-      const site = c.rows[Number(input.dataset.i)].s;
-      const t = input.value.trim();
-      if (t === '') delete site[D.SF.key];
-      else site[D.SF.key] = Math.max(0, readNumber(t, decimalOf(ctx.lang)) ?? 0);
-      ctx.state.formato = 2;
-      ctx.touch();
-    };
-    const refreshMean = () => {
-      const mean = meanC(c.shown.map((s) => ({ C: coverOf(s, D.SF) })));
-      const cell = host.querySelector('#sf-mean');
-      if (cell) cell.innerHTML = mean === null ? '—' : `${esc(num(mean, D.SF.d))} <small>prom.</small>`;
-    };
-    for (const input of inputs) {
-      input.addEventListener('input', () => {
-        store(input);
-        refreshMean();
-      });
-      input.addEventListener('keydown', (ev) => {
-        const i = Number(input.dataset.i);
-        let to = null;
-        if ((ev.key === 'Enter' && ev.shiftKey) || ev.key === 'ArrowUp') to = inputs[i - 1];
-        else if (ev.key === 'Enter' || ev.key === 'ArrowDown') to = inputs[i + 1];
-        else return;
-        ev.preventDefault();
-        if (to) {
-          to.focus();
-          to.select();
-        }
-      });
-      input.addEventListener('paste', (ev) => {
-        const text = ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
-        const clean = text.replace(/\r/g, '').replace(/\n+$/, '');
-        if (!clean.includes('\n')) return;
-        ev.preventDefault();
-        const snap = JSON.stringify(ctx.state);
-        const lines = clean.split('\n');
-        const from = Number(input.dataset.i);
-        let n = 0;
-        for (let k = 0; k < lines.length && from + k < inputs.length; k++) {
-          const cell = lines[k].split('\t')[0];
-          inputs[from + k].value = cell.trim();
-          store(inputs[from + k]);
-          n++;
-        }
-        render(host);
-        ctx.toast(`Se pegaron ${n} valores de ${D.SF.short}`, () => {
-          ctx.state = JSON.parse(snap);
-          ctx.touch();
-          render(host);
-        });
-      });
-    }
+    if (D.SF) wireSiteField(host, c, ctx, { render, num });
   }
 
   return { render, compute, invertD: () => invertD };

@@ -14,6 +14,96 @@ const EXPLAIN = {
 
 const TOO_FEW = 'Hacen falta al menos dos sitios relevados con registros.';
 
+// The tab's frame: the head, the maps' box, the cluster card with its
+// index buttons.
+function skeletonHtml(esc) {
+  return (
+    '<div class="card" id="betaHead"></div>' +
+    '<div id="betaMaps"></div>' +
+    '<div class="card" id="betaCluster"><div class="card-head"><h2>Cluster UPGMA</h2>' +
+    '<div class="seg" role="group" aria-label="Índice del cluster">' +
+    B.INDICES.map((x) => `<button type="button" class="btn btn-small" data-cl="${x.key}" aria-pressed="false"><span data-notr>${esc(x.name)}</span></button>`).join('') +
+    '</div></div><div class="chart dendro" id="betaDendro"></div><p class="hint dg-cap" id="betaCap"></p></div>'
+  );
+}
+
+// The head card: its title (with the view's chip, HTML) and what each
+// index weighs. pl: the taxa of the view, in the plural.
+function headHtml(chip, pl, esc) {
+  return (
+    `<div class="card-head"><h2>Similitud entre sitios${chip}</h2></div>` +
+    `<p class="intro">Cuánto se parecen los sitios en su composición de ${esc(pl)}.</p>` +
+    '<ul class="beta-idx">' +
+    B.INDICES.map((x) => `<li><b data-notr>${esc(x.name)}</b> · <span>${esc(EXPLAIN[x.key])}</span></li>`).join('') +
+    '</ul>'
+  );
+}
+
+// A card per index, each with its copy button, map and scale boxes.
+function mapsHtml(esc) {
+  return B.INDICES.map(
+    (x) =>
+      `<div class="card hm-card" data-idx="${x.key}"><div class="card-head"><div><h3 data-notr>${esc(x.name)}</h3>` +
+      `<p class="hint">${esc(x.sub)}</p></div><div class="actions"><button type="button" class="btn btn-small" data-copy="${x.key}">Copiar matriz</button></div></div>` +
+      `<div class="chart hm-map" data-map="${x.key}"></div><div class="chart hm-scale" data-scale="${x.key}"></div></div>`,
+  ).join('');
+}
+
+// The tree's caption: the index, the linkage and the cophenetic r.
+const treeCaption = (name, r, esc, fmt) =>
+  `<span data-notr>${esc(name)}</span> · <span>ligamiento promedio</span> · <span>correlación cofenética</span> ` +
+  `<span data-notr>${esc(r === null ? '—' : fmt(r, 3))}</span>`;
+
+// Draws index `key`'s map and scale in `host` (job: { sites, M, width }).
+function drawMap(host, key, job, ctx) {
+  const x = B.indexOf(key);
+  const mapEl = host.querySelector(`[data-map="${key}"]`);
+  const width = job.width ?? mapEl.clientWidth;
+  const res = heatmap(mapEl, job.sites, job.M, key, x.name, ctx, width);
+  const scale = host.querySelector(`[data-scale="${key}"]`);
+  scale.innerHTML = scaleBarSvg({ key, caption: x.caption, fmt: ctx.fmt, W: Math.min(res.width, Math.max(240, width || 240)) });
+}
+
+// Which heat-map cards are near the window, through an observer of the
+// cards (none without IntersectionObserver), and what each still has to
+// draw (`pending`): a card coming near draws it with draw(key, job).
+function mapWatch(draw) {
+  const near = new Map();
+  const pending = new Map();
+  let observer = null;
+  return {
+    near, pending,
+    observing: () => observer !== null,
+    watch(host) {
+      if (observer) observer.disconnect();
+      observer = null;
+      near.clear();
+      pending.clear();
+      if (typeof IntersectionObserver !== 'function') return;
+      observer = new IntersectionObserver(
+        (entries) => {
+          for (const e of entries) {
+            const key = e.target.dataset.idx;
+            near.set(key, e.isIntersecting);
+            const job = pending.get(key);
+            if (e.isIntersecting && job) {
+              pending.delete(key);
+              draw(key, job);
+            }
+          }
+        },
+        { rootMargin: '600px 0px' },
+      );
+      for (const card of host.querySelectorAll('.hm-card')) observer.observe(card);
+    },
+    stop() {
+      if (observer) observer.disconnect();
+      observer = null;
+      pending.clear();
+    },
+  };
+}
+
 export function makeBeta(ctx) {
   const { esc, D } = ctx;
   // The index of the dendrogram lives in page memory only.
@@ -42,13 +132,7 @@ export function makeBeta(ctx) {
   };
 
   function skeleton(panel) {
-    panel.innerHTML =
-      '<div class="card" id="betaHead"></div>' +
-      '<div id="betaMaps"></div>' +
-      '<div class="card" id="betaCluster"><div class="card-head"><h2>Cluster UPGMA</h2>' +
-      '<div class="seg" role="group" aria-label="Índice del cluster">' +
-      B.INDICES.map((x) => `<button type="button" class="btn btn-small" data-cl="${x.key}" aria-pressed="false"><span data-notr>${esc(x.name)}</span></button>`).join('') +
-      '</div></div><div class="chart dendro" id="betaDendro"></div><p class="hint dg-cap" id="betaCap"></p></div>';
+    panel.innerHTML = skeletonHtml(esc);
     for (const b of panel.querySelectorAll('[data-cl]')) {
       b.addEventListener('click', () => {
         clIdx = b.dataset.cl;
@@ -66,27 +150,11 @@ export function makeBeta(ctx) {
     for (const b of host.querySelectorAll('[data-cl]')) b.setAttribute('aria-pressed', String(b.dataset.cl === clIdx));
   }
 
-  function headHtml() {
-    const chip = D.MULTI ? ` <span class="chip accent">${esc(ctx.views.viewLabel())}</span>` : '';
-    return (
-      `<div class="card-head"><h2>Similitud entre sitios${chip}</h2></div>` +
-      `<p class="intro">Cuánto se parecen los sitios en su composición de ${esc(ctx.views.viewPl())}.</p>` +
-      '<ul class="beta-idx">' +
-      B.INDICES.map((x) => `<li><b data-notr>${esc(x.name)}</b> · <span>${esc(EXPLAIN[x.key])}</span></li>`).join('') +
-      '</ul>'
-    );
-  }
-
   function buildMaps(lay) {
     const maps = host.querySelector('#betaMaps');
     maps.className = 'beta-maps';
     maps.style.gridTemplateColumns = `repeat(auto-fit, minmax(min(100%, ${lay.minW}px), 1fr))`;
-    maps.innerHTML = B.INDICES.map(
-      (x) =>
-        `<div class="card hm-card" data-idx="${x.key}"><div class="card-head"><div><h3 data-notr>${esc(x.name)}</h3>` +
-        `<p class="hint">${esc(x.sub)}</p></div><div class="actions"><button type="button" class="btn btn-small" data-copy="${x.key}">Copiar matriz</button></div></div>` +
-        `<div class="chart hm-map" data-map="${x.key}"></div><div class="chart hm-scale" data-scale="${x.key}"></div></div>`,
-    ).join('');
+    maps.innerHTML = mapsHtml(esc);
     for (const b of maps.querySelectorAll('[data-copy]')) b.addEventListener('click', () => copyMatrix(b.dataset.copy));
   }
 
@@ -101,9 +169,7 @@ export function makeBeta(ctx) {
     // The tree needs what the maps need: the card says so too.
     host.querySelector('#betaDendro').innerHTML = `<p class="empty">${esc(TOO_FEW)}</p>`;
     host.querySelector('#betaCap').textContent = '';
-    if (observer) observer.disconnect();
-    observer = null;
-    pending.clear();
+    watcher.stop();
   }
 
   let treeWidth = 0;
@@ -113,9 +179,7 @@ export function makeBeta(ctx) {
     const el = host.querySelector('#betaDendro');
     treeWidth = width ?? el.clientWidth;
     dendrogram(el, c.sites, t.root, x.name, ctx, treeWidth);
-    host.querySelector('#betaCap').innerHTML =
-      `<span data-notr>${esc(x.name)}</span> · <span>ligamiento promedio</span> · <span>correlación cofenética</span> ` +
-      `<span data-notr>${esc(t.r === null ? '—' : ctx.fmt(t.r, 3))}</span>`;
+    host.querySelector('#betaCap').innerHTML = treeCaption(x.name, t.r, esc, ctx.fmt);
     return t;
   }
 
@@ -123,40 +187,10 @@ export function makeBeta(ctx) {
   // 60 sites holds thousands of cells. The first map is always drawn at
   // once; `near` follows the cards through an observer, and `pending` keeps
   // what a card still has to draw.
-  const near = new Map();
-  const pending = new Map();
-  let observer = null;
+  const watcher = mapWatch((key, job) => drawCard(key, job));
+  const { near, pending } = watcher;
 
-  function drawCard(key, job) {
-    const x = B.indexOf(key);
-    const mapEl = host.querySelector(`[data-map="${key}"]`);
-    const width = job.width ?? mapEl.clientWidth;
-    const res = heatmap(mapEl, job.sites, job.M, key, x.name, ctx, width);
-    const scale = host.querySelector(`[data-scale="${key}"]`);
-    scale.innerHTML = scaleBarSvg({ key, caption: x.caption, fmt: ctx.fmt, W: Math.min(res.width, Math.max(240, width || 240)) });
-  }
-
-  function watch() {
-    if (observer) observer.disconnect();
-    near.clear();
-    pending.clear();
-    if (typeof IntersectionObserver !== 'function') return;
-    observer = new IntersectionObserver(
-      (entries) => {
-        for (const e of entries) {
-          const key = e.target.dataset.idx;
-          near.set(key, e.isIntersecting);
-          const job = pending.get(key);
-          if (e.isIntersecting && job) {
-            pending.delete(key);
-            drawCard(key, job);
-          }
-        }
-      },
-      { rootMargin: '600px 0px' },
-    );
-    for (const card of host.querySelectorAll('.hm-card')) observer.observe(card);
-  }
+  const drawCard = (key, job) => drawMap(host, key, job, ctx);
 
   function render(panel) {
     if (host !== panel || !panel.querySelector('#betaMaps')) {
@@ -170,7 +204,8 @@ export function makeBeta(ctx) {
     let widths = built && built !== 'empty' ? mapWidths() : null;
     let dendroW = dendroEl.clientWidth;
     pressCluster();
-    host.querySelector('#betaHead').innerHTML = headHtml();
+    const chip = D.MULTI ? ` <span class="chip accent">${esc(ctx.views.viewLabel())}</span>` : '';
+    host.querySelector('#betaHead').innerHTML = headHtml(chip, ctx.views.viewPl(), esc);
     const k = compute();
     const c = k.c;
     if (c.sites.length < 2) {
@@ -182,13 +217,13 @@ export function makeBeta(ctx) {
     if (built !== key) {
       buildMaps(lay);
       built = key;
-      watch();
+      watcher.watch(host);
       widths = mapWidths();
       dendroW = dendroEl.clientWidth;
     }
     B.INDICES.forEach((x, i) => {
       const job = { sites: c.sites, M: k.M[x.key], width: widths[i] };
-      if (i === 0 || !observer || near.get(x.key)) {
+      if (i === 0 || !watcher.observing() || near.get(x.key)) {
         pending.delete(x.key);
         drawCard(x.key, job);
       } else {

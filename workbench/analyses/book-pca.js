@@ -36,9 +36,147 @@ export function correlationNote(regs) {
   return `n = ${lo} a ${hi} sitios con valores en ambas variables, según el par (tabla «n (sitios con valor)»). ${rest}`;
 }
 
-export function pcaSheet(book, { rows, unit, siteField = null, idx = [], lists, div = 'H', pair = [], choice = [], fmt }) {
+// The correlations of the physico-chemical variables with the community's
+// (r, p and n tables) and the scatter of the pair chosen, from row r;
+// gives the next free row.
+function envBlock(book, sh, { rows, lists, pair, sites, fmt }, r) {
   const S = book.S;
   const st = book.styles;
+  const env = lists.env;
+  const top = r;
+  const community = lists.community;
+  sh.set(r++, 0, 'Correlación con variables fisicoquímicas (r de Pearson)', S.h2);
+  const regs = env.map((f) => community.map((b) => regression(col(rows, f.k), col(rows, b.k))));
+  sh.set(r++, 0, correlationNote(regs), S.note);
+  const p4B = st.xf({ num: '0.0000', font: { b: true } });
+  const table = (at, cell) => {
+    sh.set(at, 0, 'Variable', S.head);
+    community.forEach((b, j) => sh.set(at, 1 + j, b.label, S.headR));
+    env.forEach((f, i) => {
+      sh.set(at + 1 + i, 0, f.label, S.txt);
+      regs[i].forEach((reg, j) => {
+        const [v, s] = cell(reg);
+        sh.set(at + 1 + i, 1 + j, v, s);
+      });
+    });
+    return at + 1 + env.length;
+  };
+  const sig = (reg) => reg.ok && reg.p < 0.05;
+  r = table(r, (reg) => [reg.ok ? reg.r : '', sig(reg) ? S.d3B : S.d3]);
+  r++;
+  sh.set(r++, 0, 'p (bilateral)', S.colB);
+  r = table(r, (reg) => [reg.ok ? reg.p : '', sig(reg) ? p4B : S.d4]);
+  r++;
+  sh.set(r++, 0, 'n (sitios con valor)', S.colB);
+  r = table(r, (reg) => [reg.n, S.int]);
+
+  const f = env.find((v) => v.k === pair[0]) || env[0];
+  const b = (env.some((v) => v.k === pair[0]) && community.find((v) => v.k === pair[1])) || community.find((v) => v.k === 'H');
+  const X = col(rows, f.k);
+  const B = col(rows, b.k);
+  let pic = 0;
+  if (hasBoth(X, B)) {
+    const title = `${bareLabel(f.label)} y ${bareLabel(b.label).toLowerCase()}`;
+    const fig = book.chart(PLOT_W, () => scatterSvg(PLOT_W, sites, X, B, f, b, regression(X, B), fmt), { title, subtitle: SCATTER_SUB });
+    pic = book.img(sh, top, PIC_COL, fig, 'Correlación con variable fisicoquímica');
+  }
+  r = Math.max(r - 1 + 3, pic ? top + pic + 1 : 0);
+  return r;
+}
+
+// The PCA of the variables chosen from row r: what entered, the tables
+// and the biplot with the variance beside it.
+function pcaBlock(book, sh, { rows, lists, choice, fmt }, r) {
+  const S = book.S;
+  const pcaTop = r;
+  sh.set(r++, 0, 'Análisis de componentes principales (PCA)', S.h2);
+  const defs = lists.pca.list.filter((v) => choice.includes(v.k));
+  const res = pcaCompute(rows, defs);
+  if (res.error) {
+    sh.set(r, 0, res.error, S.sub);
+    return;
+  }
+  r = pcaNotes(sh, S, res, fmt, r);
+  pcaTables(sh, S, res, r);
+  const cum = res.comps[Math.min(1, res.comps.length - 1)].cum;
+  const bi = book.chart(PLOT_W, () => biplotSvg(PLOT_W, res, fmt), {
+    title: 'PCA · biplot de sitios y variables',
+    subtitle: `CP 1 y CP 2 explican ${fmt(cum, 1)} % de la varianza · ${res.n} sitios · ${res.p} variables`,
+  });
+  book.img(sh, pcaTop, PIC_COL, bi, 'PCA · biplot de sitios y variables');
+  const va = book.chart(420, () => varianceSvg(420, res, fmt), {
+    title: 'Varianza explicada por eje',
+    subtitle: 'Porcentaje de la varianza total de las variables estandarizadas',
+  });
+  book.img(sh, pcaTop, PIC_COL + sh.colsFor(bi.w, PIC_COL) + 1, va, 'Varianza explicada por eje');
+}
+
+// What entered the PCA and what did not, from row r; gives the next row.
+function pcaNotes(sh, S, res, fmt, r) {
+  sh.set(r++, 0,
+    `Variables: ${res.vars.map((v) => `${v.label} (${v.sym})`).join(', ')}. Estandarizadas (media 0, desvío 1): PCA sobre la matriz de correlación. n = ${res.n} sitios.`,
+    S.note);
+  if (res.dropped.length) {
+    sh.set(r++, 0, `Sitios que no entran (les falta alguna variable): ${res.dropped.map((x) => x.s.code || x.s.name).join(', ')}.`, S.note);
+  }
+  // Lists of labels and of pairs are translated item by item.
+  if (res.constant.length) {
+    const labels = joined(res.constant.map((v) => v.label), ', ', '.');
+    sh.set(r++, 0, joined(['Variables que no cambian entre sitios y no entran:', labels], ' '), S.note);
+  }
+  if (res.high.length) {
+    const pairs = joined(res.high.map((h) => joined([h.a.label, 'y', h.b.label, raw(`(r = ${fmt(h.r, 2)})`)], ' ')), '; ');
+    sh.set(r++, 0, joined([joined(['Muy correlacionadas (|r| ≥ 0,9)', pairs], ': '), 'El primer eje queda dominado por ellas.'], '. '), S.note);
+  }
+  return r;
+}
+
+// The variance, loadings, scores and correlation tables from row r.
+function pcaTables(sh, S, res, r) {
+  r++;
+  const cps = res.comps.map((_, j) => `CP ${j + 1}`);
+  sh.set(r++, 0, 'Varianza explicada por eje', S.colB);
+  sh.set(r, 0, 'Eje', S.head);
+  sh.row(r++, 1, ['Autovalor', '% de la varianza', '% acumulado'], S.headR);
+  res.comps.forEach((c, j) => {
+    sh.set(r, 0, cps[j], S.txt);
+    sh.set(r, 1, c.lam, S.d3);
+    sh.row(r++, 2, [c.pct, c.cum], S.p1);
+  });
+  r++;
+  sh.set(r++, 0, 'Cargas: correlación de cada variable con el eje', S.colB);
+  sh.set(r, 0, 'Variable', S.head);
+  sh.row(r++, 1, cps, S.headR);
+  res.vars.forEach((v, i) => {
+    sh.set(r, 0, `${v.label} (${v.sym})`, S.txt);
+    res.comps.forEach((c, j) => sh.set(r, 1 + j, c.loadings[i], Math.abs(c.loadings[i]) >= 0.7 ? S.d3B : S.d3));
+    r++;
+  });
+  r++;
+  sh.set(r++, 0, 'Puntajes de los sitios', S.colB);
+  sh.set(r, 0, 'Sitio', S.head);
+  sh.row(r++, 1, cps, S.headR);
+  res.used.forEach((row, i) => {
+    sh.raw(r, 0, siteLabel(row.s), S.txt);
+    res.comps.forEach((c, j) => sh.set(r, 1 + j, c.scores[i], S.d3));
+    r++;
+  });
+  r++;
+  sh.set(r++, 0, 'Matriz de correlación entre las variables', S.colB);
+  sh.set(r, 0, '', S.head);
+  res.vars.forEach((v, j) => sh.set(r, 1 + j, v.sym, S.headR));
+  r++;
+  res.vars.forEach((v, i) => {
+    sh.set(r, 0, `${v.label} (${v.sym})`, S.txt);
+    res.R[i].forEach((x, j) => sh.set(r, 1 + j, i === j ? 1 : x, i !== j && Math.abs(x) >= 0.9 ? S.d3B : S.d3));
+    r++;
+  });
+  r++;
+  sh.set(r, 0, 'Biplot: las flechas son las cargas (correlación con CP 1 y CP 2) escaladas para verse junto a los sitios. El signo de cada eje es arbitrario.', S.note);
+}
+
+export function pcaSheet(book, { rows, unit, siteField = null, idx = [], lists, div = 'H', pair = [], choice = [], fmt }) {
+  const S = book.S;
   const sh = book.sheet('5 Correlación y PCA', 'Correlación entre sitios y análisis de componentes principales');
   sh.setWidths(0, [26, 15, 16, 9, 13, 10, 12, 12, 9, 3]);
   for (let c = PIC_COL; c < 40; c++) sh.widths[c] = PLAIN_W;
@@ -106,123 +244,9 @@ export function pcaSheet(book, { rows, unit, siteField = null, idx = [], lists, 
   r = Math.max(r - 1 + 3, tallest ? FIRST + tallest + 1 : 0);
 
   // ---- physico-chemical correlations
-  const env = lists.env;
-  if (env.length > 0) {
-    const top = r;
-    const community = lists.community;
-    sh.set(r++, 0, 'Correlación con variables fisicoquímicas (r de Pearson)', S.h2);
-    const regs = env.map((f) => community.map((b) => regression(col(rows, f.k), col(rows, b.k))));
-    sh.set(r++, 0, correlationNote(regs), S.note);
-    const p4B = st.xf({ num: '0.0000', font: { b: true } });
-    const table = (at, cell) => {
-      sh.set(at, 0, 'Variable', S.head);
-      community.forEach((b, j) => sh.set(at, 1 + j, b.label, S.headR));
-      env.forEach((f, i) => {
-        sh.set(at + 1 + i, 0, f.label, S.txt);
-        regs[i].forEach((reg, j) => {
-          const [v, s] = cell(reg);
-          sh.set(at + 1 + i, 1 + j, v, s);
-        });
-      });
-      return at + 1 + env.length;
-    };
-    const sig = (reg) => reg.ok && reg.p < 0.05;
-    r = table(r, (reg) => [reg.ok ? reg.r : '', sig(reg) ? S.d3B : S.d3]);
-    r++;
-    sh.set(r++, 0, 'p (bilateral)', S.colB);
-    r = table(r, (reg) => [reg.ok ? reg.p : '', sig(reg) ? p4B : S.d4]);
-    r++;
-    sh.set(r++, 0, 'n (sitios con valor)', S.colB);
-    r = table(r, (reg) => [reg.n, S.int]);
-
-    const f = env.find((v) => v.k === pair[0]) || env[0];
-    const b = (env.some((v) => v.k === pair[0]) && community.find((v) => v.k === pair[1])) || community.find((v) => v.k === 'H');
-    const X = col(rows, f.k);
-    const B = col(rows, b.k);
-    let pic = 0;
-    if (hasBoth(X, B)) {
-      const title = `${bareLabel(f.label)} y ${bareLabel(b.label).toLowerCase()}`;
-      const fig = book.chart(PLOT_W, () => scatterSvg(PLOT_W, sites, X, B, f, b, regression(X, B), fmt), { title, subtitle: SCATTER_SUB });
-      pic = book.img(sh, top, PIC_COL, fig, 'Correlación con variable fisicoquímica');
-    }
-    r = Math.max(r - 1 + 3, pic ? top + pic + 1 : 0);
-  }
+  if (lists.env.length > 0) r = envBlock(book, sh, { rows, lists, pair, sites, fmt }, r);
 
   // ---- PCA
-  const pcaTop = r;
-  sh.set(r++, 0, 'Análisis de componentes principales (PCA)', S.h2);
-  const defs = lists.pca.list.filter((v) => choice.includes(v.k));
-  const res = pcaCompute(rows, defs);
-  if (res.error) {
-    sh.set(r, 0, res.error, S.sub);
-    return sh;
-  }
-  sh.set(r++, 0,
-    `Variables: ${res.vars.map((v) => `${v.label} (${v.sym})`).join(', ')}. Estandarizadas (media 0, desvío 1): PCA sobre la matriz de correlación. n = ${res.n} sitios.`,
-    S.note);
-  if (res.dropped.length) {
-    sh.set(r++, 0, `Sitios que no entran (les falta alguna variable): ${res.dropped.map((x) => x.s.code || x.s.name).join(', ')}.`, S.note);
-  }
-  // Lists of labels and of pairs are translated item by item.
-  if (res.constant.length) {
-    const labels = joined(res.constant.map((v) => v.label), ', ', '.');
-    sh.set(r++, 0, joined(['Variables que no cambian entre sitios y no entran:', labels], ' '), S.note);
-  }
-  if (res.high.length) {
-    const pairs = joined(res.high.map((h) => joined([h.a.label, 'y', h.b.label, raw(`(r = ${fmt(h.r, 2)})`)], ' ')), '; ');
-    sh.set(r++, 0, joined([joined(['Muy correlacionadas (|r| ≥ 0,9)', pairs], ': '), 'El primer eje queda dominado por ellas.'], '. '), S.note);
-  }
-  r++;
-  const cps = res.comps.map((_, j) => `CP ${j + 1}`);
-  sh.set(r++, 0, 'Varianza explicada por eje', S.colB);
-  sh.set(r, 0, 'Eje', S.head);
-  sh.row(r++, 1, ['Autovalor', '% de la varianza', '% acumulado'], S.headR);
-  res.comps.forEach((c, j) => {
-    sh.set(r, 0, cps[j], S.txt);
-    sh.set(r, 1, c.lam, S.d3);
-    sh.row(r++, 2, [c.pct, c.cum], S.p1);
-  });
-  r++;
-  sh.set(r++, 0, 'Cargas: correlación de cada variable con el eje', S.colB);
-  sh.set(r, 0, 'Variable', S.head);
-  sh.row(r++, 1, cps, S.headR);
-  res.vars.forEach((v, i) => {
-    sh.set(r, 0, `${v.label} (${v.sym})`, S.txt);
-    res.comps.forEach((c, j) => sh.set(r, 1 + j, c.loadings[i], Math.abs(c.loadings[i]) >= 0.7 ? S.d3B : S.d3));
-    r++;
-  });
-  r++;
-  sh.set(r++, 0, 'Puntajes de los sitios', S.colB);
-  sh.set(r, 0, 'Sitio', S.head);
-  sh.row(r++, 1, cps, S.headR);
-  res.used.forEach((row, i) => {
-    sh.raw(r, 0, siteLabel(row.s), S.txt);
-    res.comps.forEach((c, j) => sh.set(r, 1 + j, c.scores[i], S.d3));
-    r++;
-  });
-  r++;
-  sh.set(r++, 0, 'Matriz de correlación entre las variables', S.colB);
-  sh.set(r, 0, '', S.head);
-  res.vars.forEach((v, j) => sh.set(r, 1 + j, v.sym, S.headR));
-  r++;
-  res.vars.forEach((v, i) => {
-    sh.set(r, 0, `${v.label} (${v.sym})`, S.txt);
-    res.R[i].forEach((x, j) => sh.set(r, 1 + j, i === j ? 1 : x, i !== j && Math.abs(x) >= 0.9 ? S.d3B : S.d3));
-    r++;
-  });
-  r++;
-  sh.set(r, 0, 'Biplot: las flechas son las cargas (correlación con CP 1 y CP 2) escaladas para verse junto a los sitios. El signo de cada eje es arbitrario.', S.note);
-
-  const cum = res.comps[Math.min(1, res.comps.length - 1)].cum;
-  const bi = book.chart(PLOT_W, () => biplotSvg(PLOT_W, res, fmt), {
-    title: 'PCA · biplot de sitios y variables',
-    subtitle: `CP 1 y CP 2 explican ${fmt(cum, 1)} % de la varianza · ${res.n} sitios · ${res.p} variables`,
-  });
-  book.img(sh, pcaTop, PIC_COL, bi, 'PCA · biplot de sitios y variables');
-  const va = book.chart(420, () => varianceSvg(420, res, fmt), {
-    title: 'Varianza explicada por eje',
-    subtitle: 'Porcentaje de la varianza total de las variables estandarizadas',
-  });
-  book.img(sh, pcaTop, PIC_COL + sh.colsFor(bi.w, PIC_COL) + 1, va, 'Varianza explicada por eje');
+  pcaBlock(book, sh, { rows, lists, choice, fmt }, r);
   return sh;
 }

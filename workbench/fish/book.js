@@ -74,40 +74,7 @@ export function fishSheet(book, { tbl, irows, nShort = 'Abundancia', fmt, width 
   const { lu, lt } = ictioStore(tbl.state).ind;
   let r = 3;
 
-  // ---- effort and CPUE
-  if (effortApplies(tbl)) {
-    const some = anyEffort(tbl);
-    const short = String(nShort).toLowerCase();
-    sh.set(r++, 0, 'Esfuerzo de muestreo y CPUE por sitio', S.h2);
-    if (some) {
-      const unit = effortUnit(tbl.state);
-      sh.set(r++, 0, `Unidad de esfuerzo: ${unit || 'no declarada'}. CPUE = ${short} del sitio ÷ esfuerzo. La CPUE por especie está más abajo.`, S.note);
-    } else sh.set(r++, 0, 'Sin esfuerzo cargado: no se calculó la CPUE.', S.note);
-    sh.set(r, 0, 'Sitio', S.head);
-    sh.row(r++, 1, ['Esfuerzo', nShort, 'CPUE'], S.headR);
-    for (const e of effortRows(tbl).rows) {
-      sh.raw(r, 0, siteLabel(e.site), S.codeB);
-      if (e.effort !== null) sh.set(r, 1, e.effort, S.gen);
-      else if (e.text.trim() !== '') sh.raw(r, 1, e.text, S.note);
-      sh.set(r, 2, e.N, S.gen);
-      if (e.cpue !== null) sh.set(r, 3, e.cpue, S.d3);
-      r++;
-    }
-    if (some) {
-      r++;
-      const sc = speciesCpue(tbl);
-      sh.set(r++, 0, 'CPUE por especie y sitio', S.h2);
-      sh.set(r, 0, 'Especie', S.head);
-      sc.sites.forEach((s, j) => sh.raw(r, 1 + j, s.code || s.name, S.headR));
-      r++;
-      for (const row of sc.rows) {
-        sh.raw(r, 0, row.name, S.sp);
-        row.cpue.forEach((v, j) => sh.set(r, 1 + j, v, S.d3));
-        r++;
-      }
-    }
-    r++;
-  }
+  r = effortBlock(sh, S, tbl, nShort, r);
 
   // ---- length–weight fits
   const list = speciesList(irows);
@@ -141,6 +108,66 @@ export function fishSheet(book, { tbl, irows, nShort = 'Abundancia', fmt, width 
   // ---- condition
   const sites = tbl.active.filter(isShown);
   const cond = condTable(list, by, fits, tbl.active);
+  r = condBlock(sh, S, sites, cond, r);
+
+  // ---- length structure
+  const lengths = lengthBlock(sh, S, { list, by, tbl, lt, lu, width, fmt }, r);
+  r = lengths.r;
+
+  r = anomBlock(sh, S, irows, tbl.active, r);
+
+  // ---- citations
+  r++;
+  for (const c of LW_CITES) sh.raw(r++, 0, c, S.note);
+
+  // ---- pictures from the fourth row, column N
+  const pr = fitPictures(book, sh, { list, fits, by, cond, fmt }, 3);
+  histPictures(book, sh, lengths.structures, { lu, fmt }, pr);
+  return sh;
+}
+
+// ---- sheet 6's blocks
+
+// The effort and the CPUE per site, and per species where there is effort;
+// gives the next free row.
+function effortBlock(sh, S, tbl, nShort, r) {
+  if (!effortApplies(tbl)) return r;
+  const some = anyEffort(tbl);
+  const short = String(nShort).toLowerCase();
+  sh.set(r++, 0, 'Esfuerzo de muestreo y CPUE por sitio', S.h2);
+  if (some) {
+    const unit = effortUnit(tbl.state);
+    sh.set(r++, 0, `Unidad de esfuerzo: ${unit || 'no declarada'}. CPUE = ${short} del sitio ÷ esfuerzo. La CPUE por especie está más abajo.`, S.note);
+  } else sh.set(r++, 0, 'Sin esfuerzo cargado: no se calculó la CPUE.', S.note);
+  sh.set(r, 0, 'Sitio', S.head);
+  sh.row(r++, 1, ['Esfuerzo', nShort, 'CPUE'], S.headR);
+  for (const e of effortRows(tbl).rows) {
+    sh.raw(r, 0, siteLabel(e.site), S.codeB);
+    if (e.effort !== null) sh.set(r, 1, e.effort, S.gen);
+    else if (e.text.trim() !== '') sh.raw(r, 1, e.text, S.note);
+    sh.set(r, 2, e.N, S.gen);
+    if (e.cpue !== null) sh.set(r, 3, e.cpue, S.d3);
+    r++;
+  }
+  if (some) {
+    r++;
+    const sc = speciesCpue(tbl);
+    sh.set(r++, 0, 'CPUE por especie y sitio', S.h2);
+    sh.set(r, 0, 'Especie', S.head);
+    sc.sites.forEach((s, j) => sh.raw(r, 1 + j, s.code || s.name, S.headR));
+    r++;
+    for (const row of sc.rows) {
+      sh.raw(r, 0, row.name, S.sp);
+      row.cpue.forEach((v, j) => sh.set(r, 1 + j, v, S.d3));
+      r++;
+    }
+  }
+  return r + 1;
+}
+
+// The condition of each species per site and over all: K and, with a
+// fitted curve, Kn; gives the next free row.
+function condBlock(sh, S, sites, cond, r) {
   r++;
   sh.set(r++, 0, 'Condición por especie y sitio', S.h2);
   sh.set(r++, 0, 'K de Fulton = 100·W/L³ (W en g, L en cm). Kn de Le Cren = W / (a·L^b) con la curva de la propia especie. Media, desvío y n por sitio.', S.note);
@@ -169,8 +196,12 @@ export function fishSheet(book, { tbl, irows, nShort = 'Abundancia', fmt, width 
       }
     }
   }
+  return r;
+}
 
-  // ---- length structure
+// The length classes of each species with lengths, per site and over
+// all; gives the next free row and what the histograms are drawn from.
+function lengthBlock(sh, S, { list, by, tbl, lt, lu, width, fmt }, r) {
   const withLengths = list.filter((s) => (by.get(s.key) || []).some((x) => x.L !== null));
   const structures = [];
   if (withLengths.length > 0) {
@@ -207,9 +238,13 @@ export function fishSheet(book, { tbl, irows, nShort = 'Abundancia', fmt, width 
       }
     }
   }
+  return { r, structures };
+}
 
-  // ---- anomalies
-  const anom = anomalyTable(irows, tbl.active);
+// The external anomalies per site, when any fish says; gives the next
+// free row.
+function anomBlock(sh, S, irows, active, r) {
+  const anom = anomalyTable(irows, active);
   if (anom) {
     r++;
     sh.set(r++, 0, 'Anomalías externas (DELT) por sitio', S.h2);
@@ -226,13 +261,12 @@ export function fishSheet(book, { tbl, irows, nShort = 'Abundancia', fmt, width 
       r++;
     }
   }
+  return r;
+}
 
-  // ---- citations
-  r++;
-  for (const c of LW_CITES) sh.raw(r++, 0, c, S.note);
-
-  // ---- pictures from the fourth row, column N
-  let pr = 3;
+// The scatter and the K bars of each fitted species, a row of pictures
+// each from row `pr`; gives the row under them.
+function fitPictures(book, sh, { list, fits, by, cond, fmt }, pr) {
   for (const s of list) {
     const fit = fits.get(s.key);
     if (!fitted(fit)) continue;
@@ -253,6 +287,11 @@ export function fishSheet(book, { tbl, irows, nShort = 'Abundancia', fmt, width 
     }
     pr += tall + 1;
   }
+  return pr;
+}
+
+// The histograms of each species, HIST_PER_ROW to a row, from row `pr`.
+function histPictures(book, sh, structures, { lu, fmt }, pr) {
   const lastPanel = (p) => (p.site ? siteLabel(p.site) : 'Todos los sitios');
   for (const { s, res, maturity } of structures) {
     let col = FISH_PIC_COL;
@@ -272,7 +311,6 @@ export function fishSheet(book, { tbl, irows, nShort = 'Abundancia', fmt, width 
     });
     pr += tall + 2;
   }
-  return sh;
 }
 
 // ---- sheet 7
@@ -308,7 +346,61 @@ export function ibiSheet(book, { tbl, irows, fmt, dec = ',' }) {
   const valueStyle = (m) => (m.pct ? S.p1 : m.id === 'N' ? S.d2 : S.int);
 
   // ---- results
-  let r = 6;
+  let r = ibiResults(sh, S, comp, { chip, valueStyle }, 6);
+
+  // ---- warnings
+  r++;
+  sh.set(r++, 0, 'Avisos por sitio', S.h2);
+  let warned = 0;
+  for (const row of comp.rows) {
+    const parts = siteWarnings(comp, row, fmt);
+    if (parts.length === 0) continue;
+    sh.raw(r, 0, row.site.code || row.site.name, S.codeB);
+    sh.set(r++, 1, joined(parts, ' · '), S.txt);
+    warned++;
+  }
+  if (warned === 0) sh.set(r++, 0, 'Todas las métricas se calcularon con todas las especies presentes.', S.note);
+
+  // ---- metrics and limits
+  r = ibiSettings(sh, S, ic.ibi.metrics, r);
+
+  // ---- classes
+  r++;
+  sh.set(r++, 0, 'Clases (porcentaje del máximo posible)', S.h2);
+  sh.row(r++, 0, ['Clase', 'Rango', 'Significado'], S.head);
+  for (const k of comp.classes) {
+    sh.set(r, 0, k.name, chip(k.col));
+    sh.raw(r, 1, k.range, S.txt);
+    sh.set(r++, 2, k.meaning, S.txt);
+  }
+  sh.set(r++, 0, CLASSES_NOTE, S.note);
+
+  // ---- traits
+  r = ibiTraits(sh, S, tbl.species, ic.rasgos, r);
+
+  // ---- citations
+  r++;
+  for (const cite of CITES) sh.raw(r++, 0, cite, S.note);
+
+  // ---- the bar chart at the seventh row, column R
+  if (K > 0 && comp.rows.some((x) => x.pct !== null)) {
+    const lines = ic.ibi.cortes.map((v) => ({ value: v, label: `${cutText(v, dec)} %` }));
+    const fig = book.chart(
+      IBI_BARS_W,
+      () => bioBarsSvg(IBI_BARS_W, comp.rows.map((x) => x.site), comp.rows.map((x) => x.pct), comp.classes, 'IBI (% del máximo)', lines, 0, 100, fmt),
+      { title: 'IBI por sitio', subtitle: `Porcentaje del máximo posible · ${K} métricas · color según la clase` },
+    );
+    book.img(sh, 6, IBI_PIC_COL, fig, 'IBI por sitio');
+  }
+  return sh;
+}
+
+// ---- sheet 7's blocks
+
+// The results of every site: each metric's value and score, the sum, the
+// maximum, the metrics counted, the percentage and the class; gives the
+// next free row.
+function ibiResults(sh, S, comp, { chip, valueStyle }, r) {
   sh.set(r++, 0, 'Resultados por sitio', S.h2);
   sh.row(r, 0, ['Sitio', 'Nombre'], S.head);
   let c = 2;
@@ -337,35 +429,35 @@ export function ibiSheet(book, { tbl, irows, fmt, dec = ',' }) {
     if (row.cls) sh.set(r, c + 4, row.cls.name, chip(row.cls.col));
     r++;
   }
+  return r;
+}
 
-  // ---- warnings
-  r++;
-  sh.set(r++, 0, 'Avisos por sitio', S.h2);
-  let warned = 0;
-  for (const row of comp.rows) {
-    const { names, unscored, list } = siteGaps(comp, row);
-    const parts = [];
-    if (names.length > 0) parts.push(`especies sin rasgo, fuera de alguna métrica: ${names.join(', ')}`);
-    if (row.k > 0 && unscored.length > 0) parts.push(`IBI con ${row.k} de ${K} métricas; sin calcular: ${list}`);
-    for (const m of comp.shown) {
-      const cov = row.results[m.id].coverage;
-      if (cov > 0 && cov < 1) parts.push(`${m.short} calculada sobre el ${fmt(100 * cov, 0)} % de los individuos`);
-    }
-    if (parts.length === 0) continue;
-    sh.raw(r, 0, row.site.code || row.site.name, S.codeB);
-    sh.set(r++, 1, joined(parts, ' · '), S.txt);
-    warned++;
+// What the sheet warns of at a site (ibiCompute's row): the species left
+// out of a metric for want of a trait, an IBI over fewer metrics than
+// enter, and metrics computed over part of the fish.
+function siteWarnings(comp, row, fmt) {
+  const K = comp.active.length;
+  const { names, unscored, list } = siteGaps(comp, row);
+  const parts = [];
+  if (names.length > 0) parts.push(`especies sin rasgo, fuera de alguna métrica: ${names.join(', ')}`);
+  if (row.k > 0 && unscored.length > 0) parts.push(`IBI con ${row.k} de ${K} métricas; sin calcular: ${list}`);
+  for (const m of comp.shown) {
+    const cov = row.results[m.id].coverage;
+    if (cov > 0 && cov < 1) parts.push(`${m.short} calculada sobre el ${fmt(100 * cov, 0)} % de los individuos`);
   }
-  if (warned === 0) sh.set(r++, 0, 'Todas las métricas se calcularon con todas las especies presentes.', S.note);
+  return parts;
+}
 
-  // ---- metrics and limits
+// The metrics with their direction, whether they entered, their limits
+// and what each needs; gives the next free row.
+function ibiSettings(sh, S, metrics, r) {
   r++;
   sh.set(r++, 0, 'Métricas y límites usados', S.h2);
   sh.row(r, 0, ['Métrica', 'Dirección', 'Entra'], S.head);
   sh.row(r, 3, ['Límite 5', 'Límite 3'], S.headR);
   sh.set(r++, 5, 'Necesita', S.head);
   for (const m of IBI_METRICS) {
-    const set = ownGet(ic.ibi.metrics, m.id);
+    const set = ownGet(metrics, m.id);
     sh.set(r, 0, m.name, S.txt);
     sh.set(r, 1, DIR_TEXT[m.dir], S.txt2);
     sh.set(r, 2, isActive(set) ? 'sí' : 'no', S.txt);
@@ -376,47 +468,24 @@ export function ibiSheet(book, { tbl, irows, fmt, dec = ',' }) {
     r++;
   }
   sh.set(r++, 0, PROPOSAL_NOTE, S.note);
+  return r;
+}
 
-  // ---- classes
-  r++;
-  sh.set(r++, 0, 'Clases (porcentaje del máximo posible)', S.h2);
-  sh.row(r++, 0, ['Clase', 'Rango', 'Significado'], S.head);
-  for (const k of comp.classes) {
-    sh.set(r, 0, k.name, chip(k.col));
-    sh.raw(r, 1, k.range, S.txt);
-    sh.set(r++, 2, k.meaning, S.txt);
-  }
-  sh.set(r++, 0, CLASSES_NOTE, S.note);
-
-  // ---- traits
+// The traits of each named species; gives the next free row.
+function ibiTraits(sh, S, species, rasgos, r) {
   r++;
   sh.set(r++, 0, 'Rasgos por especie', S.h2);
   sh.row(r++, 0, ['Especie', ...RASGOS.map((t) => t.caption)], S.head);
-  for (const sp of tbl.species) {
+  for (const sp of species) {
     const name = cleanText(sp.name);
     if (name === '') continue;
     const key = speciesKey(name);
     sh.raw(r, 0, name, S.sp);
     RASGOS.forEach((t, j) => {
-      const id = traitOf(ic.rasgos, key, t.key);
+      const id = traitOf(rasgos, key, t.key);
       if (id !== null) sh.set(r, 1 + j, t.values.find((v) => v.id === id).caption, S.txt);
     });
     r++;
   }
-
-  // ---- citations
-  r++;
-  for (const cite of CITES) sh.raw(r++, 0, cite, S.note);
-
-  // ---- the bar chart at the seventh row, column R
-  if (K > 0 && comp.rows.some((x) => x.pct !== null)) {
-    const lines = ic.ibi.cortes.map((v) => ({ value: v, label: `${cutText(v, dec)} %` }));
-    const fig = book.chart(
-      IBI_BARS_W,
-      () => bioBarsSvg(IBI_BARS_W, comp.rows.map((x) => x.site), comp.rows.map((x) => x.pct), comp.classes, 'IBI (% del máximo)', lines, 0, 100, fmt),
-      { title: 'IBI por sitio', subtitle: `Porcentaje del máximo posible · ${K} métricas · color según la clase` },
-    );
-    book.img(sh, 6, IBI_PIC_COL, fig, 'IBI por sitio');
-  }
-  return sh;
+  return r;
 }

@@ -183,11 +183,7 @@ export function buildTable(state, irows, { species, unit, newId }) {
   const find = siteFinder(state.sites);
   const made = new Map();
   const newSites = [];
-  const spByKey = new Map();
-  for (const sp of species) {
-    const k = speciesKey(sp.name);
-    if (k !== '' && !spByKey.has(k)) spByKey.set(k, sp);
-  }
+  const spByKey = speciesByKey(species);
   const newSpecies = [];
   const sums = new Map();
   let used = 0;
@@ -219,9 +215,7 @@ export function buildTable(state, irows, { species, unit, newId }) {
     bySite.set(site.id, (bySite.get(site.id) || 0) + (biomass ? r.W : 1));
     used++;
   }
-  const tail =
-    (noSite > 0 ? ` · ${noSite} filas sin sitio no se contaron` : '') +
-    (biomass && noWeight > 0 ? ` · ${noWeight} filas sin peso no se contaron` : '');
+  const tail = uncountedText(noSite, biomass ? noWeight : 0);
   if (used === 0) return { ok: false, message: 'No se contó ningún individuo: la tabla de la pestaña 1 no cambió' + tail };
   state.sites.push(...newSites);
   state.species.push(...newSpecies);
@@ -242,4 +236,21 @@ export function buildTable(state, irows, { species, unit, newId }) {
   if (newSites.length > 0) message += ` · ${newSites.length} sitios nuevos`;
   if (newSpecies.length > 0) message += ` · ${newSpecies.length} especies nuevas`;
   return { ok: true, message: message + tail };
+}
+
+// The taxa by their key, the first of each key.
+function speciesByKey(species) {
+  const out = new Map();
+  for (const sp of species) {
+    const k = speciesKey(sp.name);
+    if (k !== '' && !out.has(k)) out.set(k, sp);
+  }
+  return out;
+}
+
+// What the message adds about the rows not counted: without a site, and
+// (in biomass mode) without a weight.
+function uncountedText(noSite, noWeight) {
+  return (noSite > 0 ? ` · ${noSite} filas sin sitio no se contaron` : '') +
+    (noWeight > 0 ? ` · ${noWeight} filas sin peso no se contaron` : '');
 }

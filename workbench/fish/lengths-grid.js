@@ -100,6 +100,58 @@ export function moveOf(key, shift, r, c, { len, start, end }) {
   return null;
 }
 
+// The whole grid as HTML: the corner, the heads, the rows of `win` and the
+// lists the site and species fields offer. m: { rows, lu, sites, species,
+// dec }.
+function gridHtml(m, win, rowH, esc) {
+  const head =
+    `<tr><th class="corner"><input class="fg-in fg-corner" data-r="0" data-c="0" value="" placeholder="A1" title="${esc(CORNER_TIP)}" aria-label="${esc(CORNER_TIP)}"></th>` +
+    IND_COLS.map((col) => `<th>${esc(col.key === 'L' ? `Longitud (${m.lu})` : col.caption)}</th>`).join('') +
+    '<th class="fg-xh"></th></tr>';
+  return (
+    `<div class="table-wrap fish-grid-wrap"><table class="data fish-grid" id="fish-grid"><colgroup>${WIDTHS.map((w) => `<col style="width:${w}em">`).join('')}</colgroup>` +
+    `<thead>${head}</thead><tbody>${bodyHtml(m.rows, win, rowH, esc, m.dec)}</tbody></table></div>` +
+    datalists(m.sites, m.species, esc)
+  );
+}
+
+// The grid's typing, keys, pastes and row buttons. count(): the rows the
+// grid has; focusCell(r, c) → whether the cell could take the focus.
+function listen(box, on, { count, focusCell }) {
+box.addEventListener('input', (ev) => {
+  const input = ev.target;
+  if (!input.classList || !input.classList.contains('fg-in')) return;
+  const r = Number(input.dataset.r);
+  const c = Number(input.dataset.c);
+  if (r === 0) {
+    // The corner only takes pastes.
+    input.value = '';
+    return;
+  }
+  on.type(r, c, input.value);
+});
+box.addEventListener('keydown', (ev) => {
+  const input = ev.target;
+  if (!input.classList || !input.classList.contains('fg-in')) return;
+  const r = Number(input.dataset.r);
+  const c = Number(input.dataset.c);
+  const to = moveOf(ev.key, ev.shiftKey, r, c, { len: input.value.length, start: input.selectionStart, end: input.selectionEnd });
+  if (ev.key === 'Enter') ev.preventDefault();
+  if (!to || to.r > count()) return;
+  if (focusCell(to.r, to.c)) ev.preventDefault();
+});
+box.addEventListener('paste', (ev) => {
+  const input = ev.target;
+  if (!input.classList || !input.classList.contains('fg-in')) return;
+  const text = ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
+  if (on.paste(Number(input.dataset.r), Number(input.dataset.c), text)) ev.preventDefault();
+});
+box.addEventListener('click', (ev) => {
+  const b = ev.target.closest ? ev.target.closest('button.fg-x') : null;
+  if (b) on.remove(Number(b.dataset.r));
+});
+}
+
 // The grid inside `box`. model(): { rows, lu, sites, species } as they are
 // now; on: { type(r, c, text), paste(r, c, text) → whether it was taken,
 // remove(r) }.
@@ -136,14 +188,7 @@ export function makeGrid(box, model, on, esc) {
     const old = wrap();
     const top = old ? old.scrollTop : 0;
     win = wanted();
-    const head =
-      `<tr><th class="corner"><input class="fg-in fg-corner" data-r="0" data-c="0" value="" placeholder="A1" title="${esc(CORNER_TIP)}" aria-label="${esc(CORNER_TIP)}"></th>` +
-      IND_COLS.map((col) => `<th>${esc(col.key === 'L' ? `Longitud (${m.lu})` : col.caption)}</th>`).join('') +
-      '<th class="fg-xh"></th></tr>';
-    box.innerHTML =
-      `<div class="table-wrap fish-grid-wrap"><table class="data fish-grid" id="fish-grid"><colgroup>${WIDTHS.map((w) => `<col style="width:${w}em">`).join('')}</colgroup>` +
-      `<thead>${head}</thead><tbody>${bodyHtml(m.rows, win, rowH, esc, m.dec)}</tbody></table></div>` +
-      datalists(m.sites, m.species, esc);
+    box.innerHTML = gridHtml(m, win, rowH, esc);
     const w = wrap();
     if (top) w.scrollTop = top;
     w.addEventListener('scroll', onScroll);
@@ -207,38 +252,7 @@ export function makeGrid(box, model, on, esc) {
     return true;
   }
 
-  box.addEventListener('input', (ev) => {
-    const input = ev.target;
-    if (!input.classList || !input.classList.contains('fg-in')) return;
-    const r = Number(input.dataset.r);
-    const c = Number(input.dataset.c);
-    if (r === 0) {
-      // The corner only takes pastes.
-      input.value = '';
-      return;
-    }
-    on.type(r, c, input.value);
-  });
-  box.addEventListener('keydown', (ev) => {
-    const input = ev.target;
-    if (!input.classList || !input.classList.contains('fg-in')) return;
-    const r = Number(input.dataset.r);
-    const c = Number(input.dataset.c);
-    const to = moveOf(ev.key, ev.shiftKey, r, c, { len: input.value.length, start: input.selectionStart, end: input.selectionEnd });
-    if (ev.key === 'Enter') ev.preventDefault();
-    if (!to || to.r > count()) return;
-    if (focusCell(to.r, to.c)) ev.preventDefault();
-  });
-  box.addEventListener('paste', (ev) => {
-    const input = ev.target;
-    if (!input.classList || !input.classList.contains('fg-in')) return;
-    const text = ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
-    if (on.paste(Number(input.dataset.r), Number(input.dataset.c), text)) ev.preventDefault();
-  });
-  box.addEventListener('click', (ev) => {
-    const b = ev.target.closest ? ev.target.closest('button.fg-x') : null;
-    if (b) on.remove(Number(b.dataset.r));
-  });
+  listen(box, on, { count, focusCell });
 
   return {
     draw,

@@ -74,6 +74,30 @@ export function makeTranslator(lang, dict) {
     return part.slice(0, at) + t + part.slice(at + core.length);
   }
 
+  // A text made of parts joined by one of the separators, each part
+  // translated alone: the separator under which most parts translate.
+  function bySeparators(c, d) {
+    let best = null;
+    let bestScore = 0;
+    for (const sep of SEPARATORS) {
+      if (!c.includes(sep)) continue;
+      const parts = c.split(sep);
+      let hits = 0;
+      const out = parts.map((part) => {
+        const t = part.trim() === '' ? null : inner(part, d + 1);
+        if (t !== null) hits++;
+        return t ?? part;
+      });
+      const score = hits / parts.length;
+      if (hits > 0 && score > bestScore) {
+        bestScore = score;
+        best = out.join(sep);
+      }
+      if (bestScore === 1) break;
+    }
+    return best;
+  }
+
   function trCore(c, d) {
     const m = memo.get(c);
     if (m !== undefined) return m === MISS ? null : m;
@@ -101,27 +125,7 @@ export function makeTranslator(lang, dict) {
         const done = sentences.map((s) => trCore(s, d + 1));
         if (done.some((t) => t !== null)) result = done.map((t, i) => t ?? sentences[i]).join(' ');
       }
-      if (result === null) {
-        let best = null;
-        let bestScore = 0;
-        for (const sep of SEPARATORS) {
-          if (!c.includes(sep)) continue;
-          const parts = c.split(sep);
-          let hits = 0;
-          const out = parts.map((part) => {
-            const t = part.trim() === '' ? null : inner(part, d + 1);
-            if (t !== null) hits++;
-            return t ?? part;
-          });
-          const score = hits / parts.length;
-          if (hits > 0 && score > bestScore) {
-            bestScore = score;
-            best = out.join(sep);
-          }
-          if (bestScore === 1) break;
-        }
-        result = best;
-      }
+      if (result === null) result = bySeparators(c, d);
     }
     if ((result !== null || d === 0) && memo.size < MEMO_CAP) memo.set(c, result === null ? MISS : result);
     return result;

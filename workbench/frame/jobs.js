@@ -62,6 +62,41 @@ export function errorFrom(rec) {
   return e;
 }
 
+// Runs job `name` on worker `w` as message `id`: its progress, its result
+// or error, and the worker back to the pool (`release`) or ended (`drop`,
+// after a cancel or a failure of the worker itself).
+function onWorker(w, { id, name, input, progress, signal }, { release, drop }) {
+  return new Promise((resolve, reject) => {
+    const finish = (ok, value, end = false) => {
+      w.onmessage = null;
+      w.onerror = null;
+      signal?.removeEventListener('abort', abort);
+      if (end) drop(w);
+      else release(w);
+      (ok ? resolve : reject)(value);
+    };
+    const abort = () => finish(false, new JobCancelled(), true);
+    signal?.addEventListener('abort', abort);
+    w.onmessage = (ev) => {
+      const m = ev.data;
+      if (!m || m.id !== id) return;
+      if ('progress' in m) progress(m.progress);
+      else if ('error' in m) finish(false, errorFrom(m.error));
+      else finish(true, m.result);
+    };
+    // The worker itself failed (its script, or its memory ran out).
+    w.onerror = (ev) => {
+      ev.preventDefault?.();
+      finish(false, errorFrom({ name: 'JobFailed', message: String(ev.message || 'job failed'), own: {} }), true);
+    };
+    try {
+      w.postMessage({ id, name, input });
+    } catch (e) {
+      finish(false, e);
+    }
+  });
+}
+
 export function makeJobs({ script = null, modules = null, size, env = globalThis, idleMs = 30000 } = {}) {
   const most = size ?? poolSize(env.navigator?.hardwareConcurrency);
   let url = null;
@@ -171,36 +206,7 @@ export function makeJobs({ script = null, modules = null, size, env = globalThis
       release(w);
       throw new JobCancelled();
     }
-    const id = nextId++;
-    return new Promise((resolve, reject) => {
-      const finish = (ok, value, end = false) => {
-        w.onmessage = null;
-        w.onerror = null;
-        signal?.removeEventListener('abort', abort);
-        if (end) drop(w);
-        else release(w);
-        (ok ? resolve : reject)(value);
-      };
-      const abort = () => finish(false, new JobCancelled(), true);
-      signal?.addEventListener('abort', abort);
-      w.onmessage = (ev) => {
-        const m = ev.data;
-        if (!m || m.id !== id) return;
-        if ('progress' in m) progress(m.progress);
-        else if ('error' in m) finish(false, errorFrom(m.error));
-        else finish(true, m.result);
-      };
-      // The worker itself failed (its script, or its memory ran out).
-      w.onerror = (ev) => {
-        ev.preventDefault?.();
-        finish(false, errorFrom({ name: 'JobFailed', message: String(ev.message || 'job failed'), own: {} }), true);
-      };
-      try {
-        w.postMessage({ id, name, input });
-      } catch (e) {
-        finish(false, e);
-      }
-    });
+    return onWorker(w, { id: nextId++, name, input, progress, signal }, { release, drop });
   }
 
   // workers(): how many workers are up (none when jobs run on the page).

@@ -58,6 +58,23 @@ async function serverWords(res) {
   }
 }
 
+// What a save's answer other than 409 says when the save did not go
+// through: { text for the save bar, failed (true: worth trying again once
+// the server answers) }, or null for a save that went through. A 400 is
+// the state refused as invalid (deps.refused words it); a 500 carries the
+// server's own words of which file, where and why, which is what the
+// person can act on.
+async function refusal(res, deps) {
+  if (res.status === 400) {
+    let why = '';
+    try { why = await res.text(); } catch { why = ''; }
+    return { text: deps.refused ? deps.refused(why) : SAVE_FAILED, failed: false };
+  }
+  if (res.ok) return null;
+  const words = res.status === 500 ? await serverWords(res) : '';
+  return { text: words || SAVE_FAILED, failed: true };
+}
+
 // deps: { serialize() → text, server (bool), key, storage {getItem,
 // setItem}, fetch, timers: {set, clear}, status(text, warn), savedText() →
 // "Guardado a las HH:MM", conflict() (optional: called once when another
@@ -115,23 +132,14 @@ export function makeSaver(deps) {
         if (deps.conflict) deps.conflict();
         return false;
       }
-      if (res.status === 400) {
-        // The same state would be refused again: it waits for the next
-        // change, and the status says why.
-        let why = '';
-        try { why = await res.text(); } catch { why = ''; }
+      const refused = await refusal(res, deps);
+      if (refused !== null) {
+        // The same state would be refused again (400): it waits for the
+        // next change, and the status says why; any other failure is tried
+        // again when the server answers.
         pending = true;
-        failed = false;
-        deps.status(deps.refused ? deps.refused(why) : SAVE_FAILED, true);
-        return false;
-      }
-      if (!res.ok) {
-        // A write the system refused: the server says in its own words which
-        // file, where, and why; that is what the person can act on.
-        const words = res.status === 500 ? await serverWords(res) : '';
-        pending = true;
-        failed = true;
-        deps.status(words || SAVE_FAILED, true);
+        failed = refused.failed;
+        deps.status(refused.text, true);
         return false;
       }
       const next = res.headers?.get?.(REVISION_HEADER);

@@ -37,11 +37,22 @@ export const MAX_COUNT = 1e15;
 // Gives the state, whether anything had to be set aside or changed, and
 // `aside`: { values, orphans } the counts set aside of each kind.
 export function readableState(s, newId) {
-  let changed = false;
   const aside = { values: 0, orphans: 0 };
+  const read = readableSites(s.sites, newId);
+  const kept = readableSpecies(s.species, read.seen, aside);
+  s.sites = read.sites;
+  s.species = kept.species;
+  const changed = read.changed || kept.changed || aside.values > 0 || aside.orphans > 0;
+  return { state: s, changed, aside };
+}
+
+// The sites that can be read, each with an id of its own and texts for its
+// code and name; `seen` their ids.
+function readableSites(list, newId) {
+  let changed = false;
   const sites = [];
   const seen = new Set();
-  for (const site of s.sites) {
+  for (const site of list) {
     if (!isObj(site)) { changed = true; continue; }
     if (typeof site.id !== 'string' || site.id === '' || seen.has(site.id)) {
       if (typeof site.id === 'number' && !seen.has(String(site.id))) site.id = String(site.id);
@@ -55,8 +66,15 @@ export function readableState(s, newId) {
     }
     sites.push(site);
   }
+  return { sites, seen, changed };
+}
+
+// The taxa that can be read, each with a name and the counts of the sites
+// in `seen`; what is set aside is counted in `aside`.
+function readableSpecies(list, seen, aside) {
+  let changed = false;
   const species = [];
-  for (const sp of s.species) {
+  for (const sp of list) {
     if (!isObj(sp)) { changed = true; continue; }
     if (sp.name === undefined || sp.name === null) sp.name = '';
     else if (typeof sp.name !== 'string') { sp.name = String(sp.name); changed = true; }
@@ -78,10 +96,7 @@ export function readableState(s, newId) {
     }
     species.push(sp);
   }
-  s.sites = sites;
-  s.species = species;
-  if (aside.values || aside.orphans) changed = true;
-  return { state: s, changed, aside };
+  return { species, changed };
 }
 
 // What was set aside, one sentence per kind (empty when nothing was).

@@ -67,6 +67,46 @@ function tableState(label, tab, locale) {
 const className = (c) => (/^[IVX]+$/.test(c.name) ? raw(c.name) : c.name);
 const classText = (c) => joined([className(c), c.meaning], ' · ');
 
+// One site's row of results at row r: its indices with their classes,
+// and the ABI's warning for its altitude.
+function bioResultRow(sh, S, row, { chip, abiK }, r) {
+  const b = row.bio;
+  sh.raw(r, 0, row.s.code ?? '', S.codeB);
+  sh.raw(r, 1, row.s.name ?? '', S.txt);
+  if (num(row.C)) sh.set(r, 2, row.C, S.gen);
+  sh.set(r, 3, b.F, S.int);
+  sh.set(r, 4, b.BMWP, S.int);
+  const kB = classOf(BMWP_CLASSES, b.BMWP);
+  if (kB) sh.set(r, 5, classText(kB), chip(kB));
+  sh.set(r, 6, b.bmwp.n, S.int);
+  if (num(b.ASPT)) sh.set(r, 7, b.ASPT, S.d2);
+  const kS = classOf(ASPT_CLASSES, b.ASPT);
+  if (kS) sh.set(r, 8, classText(kS), chip(kS));
+  sh.set(r, 9, b.ABI, S.int);
+  const kA = classOf(abiK, b.ABI);
+  if (kA) sh.set(r, 10, className(kA), chip(kA));
+  const warn = abiAltWarn(row.C);
+  if (warn) sh.set(r, 11, warn.copy, S.note);
+}
+
+// The score tables in use, side by side from row r.
+function scoreTables(sh, S, bio, r) {
+  const inUse = ['bmwp', 'bmwpc', 'abi'].map((id) => [id, refTab(bio, id)]).filter(([, tab]) => tab);
+  inUse.forEach(([id, tab], i) => {
+    const c = TABLE_COLS[i];
+    const orden = tab.rows.some((e) => e.orden);
+    sh.set(r, c, BIO_IDX[id].full, S.colB);
+    sh.set(r + 1, c, 'Familia o grupo', S.head);
+    sh.set(r + 1, c + 1, 'Puntaje', S.headR);
+    if (orden) sh.set(r + 1, c + 2, 'Orden', S.head);
+    tab.rows.forEach((e, j) => {
+      sh.raw(r + 2 + j, c, e.name, S.txt);
+      sh.set(r + 2 + j, c + 1, e.score, S.gen);
+      if (orden && e.orden) sh.raw(r + 2 + j, c + 2, e.orden, S.txt2);
+    });
+  });
+}
+
 // Sheet 6. m: { rows, bio, fmt, dec, locale, altLabel } as bioBookInput gives them.
 export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR', altLabel = ALT_LABEL }) {
   const S = book.S;
@@ -99,26 +139,7 @@ export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR', al
   r++;
   sh.setFreeze(r, 1);
   if (rows.length === 0) sh.set(r++, 0, BIO_EMPTY, S.note);
-  for (const row of rows) {
-    const b = row.bio;
-    sh.raw(r, 0, row.s.code ?? '', S.codeB);
-    sh.raw(r, 1, row.s.name ?? '', S.txt);
-    if (num(row.C)) sh.set(r, 2, row.C, S.gen);
-    sh.set(r, 3, b.F, S.int);
-    sh.set(r, 4, b.BMWP, S.int);
-    const kB = classOf(BMWP_CLASSES, b.BMWP);
-    if (kB) sh.set(r, 5, classText(kB), chip(kB));
-    sh.set(r, 6, b.bmwp.n, S.int);
-    if (num(b.ASPT)) sh.set(r, 7, b.ASPT, S.d2);
-    const kS = classOf(ASPT_CLASSES, b.ASPT);
-    if (kS) sh.set(r, 8, classText(kS), chip(kS));
-    sh.set(r, 9, b.ABI, S.int);
-    const kA = classOf(abiK, b.ABI);
-    if (kA) sh.set(r, 10, className(kA), chip(kA));
-    const warn = abiAltWarn(row.C);
-    if (warn) sh.set(r, 11, warn.copy, S.note);
-    r++;
-  }
+  for (const row of rows) bioResultRow(sh, S, row, { chip, abiK }, r++);
 
   // ---- families without a score, and the routes taken
   r++;
@@ -163,20 +184,7 @@ export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR', al
   // ---- the score tables in use, side by side
   r++;
   sh.set(r++, 0, 'Tablas de puntaje usadas', S.h2);
-  const inUse = ['bmwp', 'bmwpc', 'abi'].map((id) => [id, refTab(bio, id)]).filter(([, tab]) => tab);
-  inUse.forEach(([id, tab], i) => {
-    const c = TABLE_COLS[i];
-    const orden = tab.rows.some((e) => e.orden);
-    sh.set(r, c, BIO_IDX[id].full, S.colB);
-    sh.set(r + 1, c, 'Familia o grupo', S.head);
-    sh.set(r + 1, c + 1, 'Puntaje', S.headR);
-    if (orden) sh.set(r + 1, c + 2, 'Orden', S.head);
-    tab.rows.forEach((e, j) => {
-      sh.raw(r + 2 + j, c, e.name, S.txt);
-      sh.set(r + 2 + j, c + 1, e.score, S.gen);
-      if (orden && e.orden) sh.raw(r + 2 + j, c + 2, e.orden, S.txt2);
-    });
-  });
+  scoreTables(sh, S, bio, r);
 
   // ---- the charts from the seventh row, column N, two rows apart
   if (rows.length > 0) {

@@ -513,6 +513,42 @@ export function splitNames(cell) {
   return parts.map((p) => p.trim()).filter((p) => p !== '');
 }
 
+// The columns of a score table under its header row `cells`: the name,
+// the order (-1: none) and the score, the one headed for index id first,
+// else one not headed for another index, else the first score head.
+function headColumns(cells, id) {
+  const nameCol = cells.findIndex(isNameHead);
+  const orderCol = cells.findIndex(isOrderHead);
+  const heads = cells.map((c, i) => (i !== nameCol && isScoreHead(c) ? i : -1)).filter((i) => i >= 0);
+  const own = id === 'abi' ? namesAbi : namesBmwp;
+  const other = id === 'abi' ? (c) => namesBmwp(c) || namesAspt(c) : (c) => namesAbi(c) || namesAspt(c);
+  const named = cells.findIndex((c, i) => i !== nameCol && own(c));
+  const free = heads.find((i) => !other(cells[i]));
+  const scoreCol = named >= 0 ? named : free !== undefined ? free : heads[0];
+  return { nameCol, scoreCol, orderCol };
+}
+
+// The columns of a score table without a header: the score where most
+// cells read as scores, the name the first other column with letters.
+function guessColumns(table) {
+  const width = Math.max(...table.map((r) => r.length));
+  let best = -1;
+  let scoreCol = 0;
+  for (let c = 0; c < width; c++) {
+    const k = table.filter((r) => readScore(r[c]) !== null).length;
+    if (k > best) {
+      best = k;
+      scoreCol = c;
+    }
+  }
+  let nameCol = -1;
+  for (let c = 0; c < width && nameCol < 0; c++) {
+    if (c !== scoreCol && table.some((r) => /\p{L}/u.test(r[c] || ''))) nameCol = c;
+  }
+  if (nameCol < 0) nameCol = 0;
+  return { nameCol, scoreCol, orderCol: -1 };
+}
+
 // Tab-separated text (line-feed rows) to score-table rows for index id:
 // { rows: [{ name, score, orden }], rejected: [name cells with no valid score] }.
 export function parseRefTable(text, id) {
@@ -532,36 +568,7 @@ export function parseRefTable(text, id) {
     if (names.some((x, i) => x && scores.some((y, j) => y && j !== i))) head = r;
   }
 
-  let nameCol;
-  let scoreCol;
-  let orderCol = -1;
-  if (head >= 0) {
-    const cells = table[head];
-    nameCol = cells.findIndex(isNameHead);
-    orderCol = cells.findIndex(isOrderHead);
-    const heads = cells.map((c, i) => (i !== nameCol && isScoreHead(c) ? i : -1)).filter((i) => i >= 0);
-    const own = id === 'abi' ? namesAbi : namesBmwp;
-    const other = id === 'abi' ? (c) => namesBmwp(c) || namesAspt(c) : (c) => namesAbi(c) || namesAspt(c);
-    const named = cells.findIndex((c, i) => i !== nameCol && own(c));
-    const free = heads.find((i) => !other(cells[i]));
-    scoreCol = named >= 0 ? named : free !== undefined ? free : heads[0];
-  } else {
-    const width = Math.max(...table.map((r) => r.length));
-    let best = -1;
-    scoreCol = 0;
-    for (let c = 0; c < width; c++) {
-      const k = table.filter((r) => readScore(r[c]) !== null).length;
-      if (k > best) {
-        best = k;
-        scoreCol = c;
-      }
-    }
-    nameCol = -1;
-    for (let c = 0; c < width && nameCol < 0; c++) {
-      if (c !== scoreCol && table.some((r) => /\p{L}/u.test(r[c] || ''))) nameCol = c;
-    }
-    if (nameCol < 0) nameCol = 0;
-  }
+  const { nameCol, scoreCol, orderCol } = head >= 0 ? headColumns(table[head], id) : guessColumns(table);
 
   const seen = new Set();
   for (let r = head + 1; r < table.length; r++) {

@@ -65,6 +65,37 @@ function classified(taxref, name) {
   return joined([raw('GBIF:'), text ? raw(text) : 'sin clasificación', ...(e.match === 'genero' ? ['(por el género)'] : [])], ' ');
 }
 
+// The group of every taxon from row r: as loaded, as read, and what the
+// classification consulted says; then the class names that decide none.
+function taxonGroups(sh, S, { species, taxref, source }, r) {
+  r++;
+  sh.set(r++, 0, 'Grupo asignado a cada taxón', S.h2);
+  for (let c = 0; c <= 7; c++) sh.set(r, c, '', S.head);
+  sh.set(r, 0, 'Taxón', S.head);
+  sh.set(r, 2, 'Grupo cargado', S.head);
+  sh.set(r, 4, 'Grupo de Nygaard', S.head);
+  sh.set(r++, 6, 'Clasificación consultada', S.head);
+  for (const sp of species) {
+    const name = String(sp.name ?? '').trim();
+    if (name === '') continue;
+    const g = nyGroup(sp.grupo);
+    sh.raw(r, 0, name, S.sp);
+    if (g !== null) sh.raw(r, 2, String(sp.grupo).trim(), S.txt);
+    if (g === null) sh.set(r, 4, 'sin grupo', S.note);
+    else if (g === '?') sh.set(r, 4, 'no reconocido', S.note);
+    else sh.set(r, 4, NY_LABEL[g], S.txt);
+    sh.set(r++, 6, classified(taxref, name), S.txt2);
+  }
+  sh.set(r++, 0,
+    `La columna «Clasificación consultada» viene de ${source}. El grupo es una propuesta a partir de esa clasificación: lo que vale es lo que diga la columna Grupo de la tabla.`,
+    S.note);
+  // Class names that decide no group: what they mean and where to find it.
+  for (const need of nyNeedGroups(species)) {
+    if (!need.undecided) continue;
+    sh.set(r++, 0, joined([raw(`«${need.text}» (${need.names.length})`), need.undecided.why, NY_ONLINE_TIP], ' · '), S.note);
+  }
+}
+
 // m: { sites, results (nygaardSite per site), species (the taxa of the
 // view), taxref, scale, dec, fmt(v, d), source (the classification's
 // source label) }.
@@ -161,32 +192,7 @@ export function nygaardSheet(book, { sites, results, species, taxref, scale = NY
   if (scale.key !== 'nygaard') cite(NY_CITA);
 
   // ---- the group of every taxon
-  r++;
-  sh.set(r++, 0, 'Grupo asignado a cada taxón', S.h2);
-  for (let c = 0; c <= 7; c++) sh.set(r, c, '', S.head);
-  sh.set(r, 0, 'Taxón', S.head);
-  sh.set(r, 2, 'Grupo cargado', S.head);
-  sh.set(r, 4, 'Grupo de Nygaard', S.head);
-  sh.set(r++, 6, 'Clasificación consultada', S.head);
-  for (const sp of species) {
-    const name = String(sp.name ?? '').trim();
-    if (name === '') continue;
-    const g = nyGroup(sp.grupo);
-    sh.raw(r, 0, name, S.sp);
-    if (g !== null) sh.raw(r, 2, String(sp.grupo).trim(), S.txt);
-    if (g === null) sh.set(r, 4, 'sin grupo', S.note);
-    else if (g === '?') sh.set(r, 4, 'no reconocido', S.note);
-    else sh.set(r, 4, NY_LABEL[g], S.txt);
-    sh.set(r++, 6, classified(taxref, name), S.txt2);
-  }
-  sh.set(r++, 0,
-    `La columna «Clasificación consultada» viene de ${source}. El grupo es una propuesta a partir de esa clasificación: lo que vale es lo que diga la columna Grupo de la tabla.`,
-    S.note);
-  // Class names that decide no group: what they mean and where to find it.
-  for (const need of nyNeedGroups(species)) {
-    if (!need.undecided) continue;
-    sh.set(r++, 0, joined([raw(`«${need.text}» (${need.names.length})`), need.undecided.why, NY_ONLINE_TIP], ' · '), S.note);
-  }
+  taxonGroups(sh, S, { species, taxref, source }, r);
 
   // ---- charts from the seventh row, column R
   if (sites.length > 0) {

@@ -12,6 +12,22 @@ const AFTER_LOAD_MS = 60;
 // Rows of the card's table written at a time.
 const CHUNK = 60;
 
+// The card's table rows as HTML (taxTable's rows).
+const taxRowsHtml = (rows, esc) =>
+  rows
+    .map((r) => {
+      const consulta =
+        `<i data-notr>${esc(r.consulta)}</i>` +
+        (r.genero ? ' <span class="muted">(género)</span>' : '') +
+        (r.estado ? ` <span class="muted" title="Estado en GBIF"><span data-notr>${esc(r.estado)}</span></span>` : '');
+      const grupo =
+        (r.grupo ? esc(r.grupo) : '<span class="muted">sin grupo</span>') +
+        (r.revisar ? ` <span class="chip warn" title="${esc(r.revisar)}">revisar</span>` : '') +
+        (r.sinResultado ? ' <span class="muted">sin resultado</span>' : '');
+      return `<tr><td><i data-notr>${esc(r.name)}</i></td><td>${consulta}</td><td data-notr>${esc(r.clasif)}</td><td>${grupo}</td></tr>`;
+    })
+    .join('');
+
 export function makeTaxOnline(ctx, { fetch = (...a) => window.fetch(...a) } = {}) {
   const { esc } = ctx;
   let running = false;
@@ -24,21 +40,7 @@ export function makeTaxOnline(ctx, { fetch = (...a) => window.fetch(...a) } = {}
   const species = () => ctx.views.viewSpecies();
   const pending = () => O.taxPendientes(species(), attr().key);
 
-  // The card's table rows as HTML.
-  const rowsHtml = (rows) =>
-    rows
-      .map((r) => {
-        const consulta =
-          `<i data-notr>${esc(r.consulta)}</i>` +
-          (r.genero ? ' <span class="muted">(género)</span>' : '') +
-          (r.estado ? ` <span class="muted" title="Estado en GBIF"><span data-notr>${esc(r.estado)}</span></span>` : '');
-        const grupo =
-          (r.grupo ? esc(r.grupo) : '<span class="muted">sin grupo</span>') +
-          (r.revisar ? ` <span class="chip warn" title="${esc(r.revisar)}">revisar</span>` : '') +
-          (r.sinResultado ? ' <span class="muted">sin resultado</span>' : '');
-        return `<tr><td><i data-notr>${esc(r.name)}</i></td><td>${consulta}</td><td data-notr>${esc(r.clasif)}</td><td>${grupo}</td></tr>`;
-      })
-      .join('');
+  const rowsHtml = (rows) => taxRowsHtml(rows, esc);
 
   // A long table is written a part at a time as its box is scrolled: the
   // layout of hundreds of rows would cost more than the rest of the card.

@@ -18,6 +18,16 @@ export { ORD_CENTRALES, ORD_PENNADAS, ORD_CHLOROCOC, ORD_OTROS_VERDES };
 const any = (text, parts) => parts.some((p) => text.includes(p));
 const raw = (a, k) => (isObj(a) && typeof a[k] === 'string' ? a[k].trim() : '');
 
+// A diatom's group by its order, else by its class: 'cent', 'penn', or
+// null when neither says.
+function diatomGroup(ord, cls) {
+  if (ORD_CENTRALES.has(ord)) return 'cent';
+  if (ORD_PENNADAS.has(ord)) return 'penn';
+  if (any(cls, ['coscinodiscophy', 'mediophy'])) return 'cent';
+  if (cls.includes('fragilariophy')) return 'penn';
+  return null;
+}
+
 // The group of an answer: { grupo: key or null, revisar: reason or null }.
 // The first rule that applies decides.
 export function taxGrupo(a) {
@@ -41,11 +51,8 @@ export function taxGrupo(a) {
   if ((ord.includes('desmidiales') && !diatomOrder) || any(fam, ['desmidiaceae', 'closteriaceae', 'gonatozygaceae', 'peniaceae'])) return ok('desm');
   if (div.includes('eugleno') || cls.includes('eugleno') || any(ord, ['euglenida', 'euglenales'])) return ok('eugl');
   if (div.includes('bacillariophy') || any(cls, ['bacillariophy', 'coscinodiscophy', 'mediophy', 'fragilariophy']) || diatomOrder) {
-    if (ORD_CENTRALES.has(ord)) return ok('cent');
-    if (ORD_PENNADAS.has(ord)) return ok('penn');
-    if (any(cls, ['coscinodiscophy', 'mediophy'])) return ok('cent');
-    if (cls.includes('fragilariophy')) return ok('penn');
-    return review(`Diatomea (${where()}): indica si es central o pennada`);
+    const grupo = diatomGroup(ord, cls);
+    return grupo ? ok(grupo) : review(`Diatomea (${where()}): indica si es central o pennada`);
   }
   if (ORD_CHLOROCOC.has(ord)) return ok('chlo');
   if (ORD_OTROS_VERDES.has(ord)) return ok('otro');
