@@ -39,6 +39,67 @@ function varBox(x, y, w, anchor) {
   return { x0, y0: y - VAR_LABEL_H / 2, x1: x0 + w, y1: y + VAR_LABEL_H / 2 };
 }
 
+// The variables' arrows from the origin (ox, oy) to their tips, each
+// labelled beyond its tip; a label that would overlap an earlier one moves
+// sideways. Gives the shafts and heads (shapes), the labels (labelTexts),
+// what the site codes keep clear of (labelBoxes, arrowParts) and per
+// variable { tip, len, label }.
+function drawArrows(vars, tips, xOf, yOf, ox, oy) {
+  const shapes = [];
+  // What the site codes keep clear of: the shafts, the heads and the variable labels.
+  const arrowParts = [];
+  const labelBoxes = [];
+  const labelTexts = [];
+  const arrows = vars.map((v, i) => {
+    const tx = xOf(tips[i][0]);
+    const ty = yOf(tips[i][1]);
+    const len = Math.hypot(tx - ox, ty - oy);
+    if (len < 2) return { tip: [tx, ty], len, label: null };
+    const ux = (tx - ox) / len;
+    const uy = (ty - oy) / len;
+    if (len > HEAD) shapes.push(line('arw', ox, oy, tx - HEAD * ux, ty - HEAD * uy));
+    const bx = tx - HEAD * ux;
+    const by = ty - HEAD * uy;
+    const hw = HEAD / 2;
+    const corners = [[tx, ty], [bx - hw * uy, by + hw * ux], [bx + hw * uy, by - hw * ux]];
+    arrowParts.push(
+      { x1: ox, y1: oy, x2: bx, y2: by },
+      {
+        x0: Math.min(...corners.map((c) => c[0])),
+        y0: Math.min(...corners.map((c) => c[1])),
+        x1: Math.max(...corners.map((c) => c[0])),
+        y1: Math.max(...corners.map((c) => c[1])),
+      },
+    );
+    shapes.push(
+      el('path', {
+        class: 'arw-h',
+        d: `M${px(tx)} ${px(ty)}L${px(bx - hw * uy)} ${px(by + hw * ux)}L${px(bx + hw * uy)} ${px(by - hw * ux)}Z`,
+      }),
+    );
+    const sym = String(v.sym ?? '');
+    const w = VAR_CHAR_W * [...sym].length + 4;
+    const anchor = ux > 0.35 ? 'start' : ux < -0.35 ? 'end' : 'middle';
+    const lx = tx + LABEL_GAP * ux;
+    const ly = ty + LABEL_GAP * uy;
+    let spot = null;
+    for (const s of SHIFTS) {
+      const x = lx - s * uy;
+      const y = ly + s * ux;
+      const box = varBox(x, y, w, anchor);
+      if (!labelBoxes.some((b) => overlaps(b, box))) {
+        spot = { x, y, box };
+        break;
+      }
+    }
+    if (!spot) spot = { x: lx, y: ly, box: varBox(lx, ly, w, anchor) };
+    labelBoxes.push(spot.box);
+    labelTexts.push(text({ class: 't-var', x: spot.x, y: spot.y + 4, 'text-anchor': anchor, 'data-notr': '' }, sym));
+    return { tip: [tx, ty], len, label: { x: spot.x, y: spot.y, anchor, box: spot.box } };
+  });
+  return { shapes, labelTexts, labelBoxes, arrowParts, arrows };
+}
+
 // (W, res, fmt, opts) → { svg, hits, width, height, k, u, origin, arrows,
 // leftOut }. res: the PCA result (see pcaCompute in ../stats.js); fmt(v, d):
 // the number formatter; opts.hover: the drawing is for the screen, where a
@@ -96,60 +157,7 @@ export function biplotSvg(W, res, fmt, { hover = false } = {}) {
   const pts = scores.map(([a, b], r) => ({ r, x: xOf(a), y: yOf(b) }));
   out.push(pts.map((p) => el('circle', { class: 'mk1', cx: p.x, cy: p.y, r: 5.5 })).join(''));
 
-  // Arrows, each labelled beyond its tip; a label that would overlap an
-  // earlier one moves sideways.
-  const shapes = [];
-  // What the site codes keep clear of: the shafts, the heads and the variable labels.
-  const arrowParts = [];
-  const labelBoxes = [];
-  const labelTexts = [];
-  const arrows = res.vars.map((v, i) => {
-    const tx = xOf(tips[i][0]);
-    const ty = yOf(tips[i][1]);
-    const len = Math.hypot(tx - ox, ty - oy);
-    if (len < 2) return { tip: [tx, ty], len, label: null };
-    const ux = (tx - ox) / len;
-    const uy = (ty - oy) / len;
-    if (len > HEAD) shapes.push(line('arw', ox, oy, tx - HEAD * ux, ty - HEAD * uy));
-    const bx = tx - HEAD * ux;
-    const by = ty - HEAD * uy;
-    const hw = HEAD / 2;
-    const corners = [[tx, ty], [bx - hw * uy, by + hw * ux], [bx + hw * uy, by - hw * ux]];
-    arrowParts.push(
-      { x1: ox, y1: oy, x2: bx, y2: by },
-      {
-        x0: Math.min(...corners.map((c) => c[0])),
-        y0: Math.min(...corners.map((c) => c[1])),
-        x1: Math.max(...corners.map((c) => c[0])),
-        y1: Math.max(...corners.map((c) => c[1])),
-      },
-    );
-    shapes.push(
-      el('path', {
-        class: 'arw-h',
-        d: `M${px(tx)} ${px(ty)}L${px(bx - hw * uy)} ${px(by + hw * ux)}L${px(bx + hw * uy)} ${px(by - hw * ux)}Z`,
-      }),
-    );
-    const sym = String(v.sym ?? '');
-    const w = VAR_CHAR_W * [...sym].length + 4;
-    const anchor = ux > 0.35 ? 'start' : ux < -0.35 ? 'end' : 'middle';
-    const lx = tx + LABEL_GAP * ux;
-    const ly = ty + LABEL_GAP * uy;
-    let spot = null;
-    for (const s of SHIFTS) {
-      const x = lx - s * uy;
-      const y = ly + s * ux;
-      const box = varBox(x, y, w, anchor);
-      if (!labelBoxes.some((b) => overlaps(b, box))) {
-        spot = { x, y, box };
-        break;
-      }
-    }
-    if (!spot) spot = { x: lx, y: ly, box: varBox(lx, ly, w, anchor) };
-    labelBoxes.push(spot.box);
-    labelTexts.push(text({ class: 't-var', x: spot.x, y: spot.y + 4, 'text-anchor': anchor, 'data-notr': '' }, sym));
-    return { tip: [tx, ty], len, label: { x: spot.x, y: spot.y, anchor, box: spot.box } };
-  });
+  const { shapes, labelTexts, labelBoxes, arrowParts, arrows } = drawArrows(res.vars, tips, xOf, yOf, ox, oy);
   out.push(shapes.join(''), labelTexts.join(''));
 
   // Site codes, clear of the arrows, the variable labels and each other; a
