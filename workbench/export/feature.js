@@ -4,9 +4,9 @@
 // to an embedding viewer's downloads, or downloaded by the browser.
 /* global __VERSION__ */
 import { exportMeta, makeBook, buildSheets } from '../workbook/book.js';
-import { withExportHost, prepareFigure, rasteriseTogether, exportFonts } from '../workbook/figure.js';
+import { withExportHost, prepareFigure, rasteriseTogether, exportFonts, exportFontBytes } from '../workbook/figure.js';
 import { pictureGroups } from '../workbook/frame.js';
-import { workbookBlob, XLSX_MIME } from '../workbook/workbook.js';
+import { workbookBlob, workbookBlobByJobs, XLSX_MIME } from '../workbook/workbook.js';
 
 const VERSION = typeof __VERSION__ !== 'undefined' ? __VERSION__ : '';
 
@@ -15,6 +15,12 @@ export const BUSY = 'Preparando…';
 export const EMPTY = 'La tabla está vacía: pega tus datos antes de exportar';
 export const FAILED = 'No se pudo exportar el Excel: ';
 export const SAVED_MS = 14000;
+export const STOP = 'Cancelar';
+export const exportingText = (pct) => `Exportando el libro… ${pct} %`;
+// An export that lasts longer than this shows its progress line.
+export const PROGRESS_AFTER = 300;
+// How much of the progress line the pictures take (the package the rest).
+const PICTURES_SHARE = 0.2;
 export const URL_LIFE_MS = 60000;
 const DL_DONE = 'Libro de Excel descargado';
 const DL_DECLINED = 'Descarga cancelada';
@@ -74,6 +80,24 @@ export function gearOf(ctx) {
   return list.includes(ctx.state.unidad) ? ctx.state.unidad : list[0];
 }
 
+const cancelled = () => Object.assign(new Error('cancelled'), { name: 'JobCancelled' });
+
+// The progress line of an export under way, with its "Cancelar".
+function progressLine(onStop) {
+  const el = document.createElement('p');
+  el.className = 'export-progress';
+  el.setAttribute('role', 'status');
+  const text = document.createElement('span');
+  const stop = document.createElement('button');
+  stop.type = 'button';
+  stop.className = 'btn btn-ghost';
+  stop.textContent = STOP;
+  stop.onclick = onStop;
+  el.append(text, ' ', stop);
+  document.body.appendChild(el);
+  return { el, set: (t) => { if (text.textContent !== t) text.textContent = t; } };
+}
+
 export function makeExporter(ctx, { button = () => document.getElementById('exportBtn'), now = () => new Date(), version = VERSION } = {}) {
   let running = false;
 
@@ -81,10 +105,15 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
 
   // Every cell and every chart's SVG in one pass over the state, with no
   // wait in between, so that an edit made meanwhile cannot split the sheets;
-  // then the pictures are drawn and the package is written. With bytes
-  // false the workbook is given as its Blob alone (not held a second time
-  // as an array).
-  async function buildExport({ pictures = null, date = now(), bytes = true } = {}) {
+  // then the pictures are drawn and the package is written, both through
+  // the job service (off the page where it has workers; on the page with
+  // here, the same bytes). With bytes false the workbook is given as its
+  // Blob alone (not held a second time as an array). progress(p) hears the
+  // share done, 0 … 1; signal cancels (the promise rejects with the job
+  // service's JobCancelled).
+  async function buildExport({ pictures = null, date = now(), bytes = true, here = false, signal, progress = () => {} } = {}) {
+    const jobs = ctx.jobs;
+    const run = jobs ? (here ? jobs.here : jobs.run) : null;
     const m = meta(date);
     const fonts = !pictures && ctx.appInfo ? await exportFonts() : null;
     const book = makeBook({
@@ -93,15 +122,40 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     const t0 = performance.now();
     buildSheets(ctx.registry.sheets, book);
     const t1 = performance.now();
-    // Pictures of one size are drawn together, a sheet of them at a time.
     const todo = book.figures.filter((fig) => !fig.png);
-    await eachAtMost(pictureGroups(todo), RASTER_AT_ONCE, async (group) => {
-      const done = await rasteriseTogether(group.map((i) => todo[i]));
-      group.forEach((i, k) => { todo[i].png = done[k].png; });
-    });
+    let drawn = 0;
+    const tellPicture = () => progress((PICTURES_SHARE * ++drawn) / todo.length);
+    // Painted pictures are painted by a job each (in a worker where the
+    // platform paints off the page); the SVG ones on the page, where the
+    // only SVG reader is.
+    const painted = run ? todo.filter((fig) => typeof fig.paint === 'function' && fig.painter) : [];
+    const svgs = todo.filter((fig) => !painted.includes(fig));
+    const faces = painted.length ? await exportFontBytes() : [];
+    await Promise.all([
+      eachAtMost(painted, Math.max(1, jobs?.size ?? 1), async (fig) => {
+        const { painter, data, fonts: used, frame, w, h } = fig;
+        const out = await run('paintFigure', { painter, data, fonts: used, frame, w, h, faces }, { signal });
+        fig.png = out.png;
+        tellPicture();
+      }),
+      // Pictures of one size are drawn together, a sheet of them at a time.
+      eachAtMost(pictureGroups(svgs), RASTER_AT_ONCE, async (group) => {
+        const done = await rasteriseTogether(group.map((i) => svgs[i]));
+        group.forEach((i, k) => {
+          svgs[i].png = done[k].png;
+          tellPicture();
+        });
+      }),
+    ]);
+    if (signal?.aborted) throw cancelled();
     for (const fig of book.figures) for (const im of fig.uses || []) im.png = fig.png;
     const t2 = performance.now();
-    const blob = await workbookBlob(book.sheets, book.styles, m.title, { tr: ctx.tr, creator: ctx.G.nombre, date });
+    const options = { tr: ctx.tr, creator: ctx.G.nombre, date };
+    const blob = run
+      ? await workbookBlobByJobs(book.sheets, book.styles, m.title, {
+        ...options, run, signal, progress: (p) => progress(PICTURES_SHARE + ((1 - PICTURES_SHARE) * p.done) / Math.max(1, p.total)),
+      })
+      : await workbookBlob(book.sheets, book.styles, m.title, options);
     // How long each step took, in ms: the sheets with the charts' SVG, the
     // pictures, the package.
     const timing = { sheets: t1 - t0, pictures: t2 - t1, package: performance.now() - t2 };
@@ -157,8 +211,24 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
       btn.textContent = BUSY;
     }
     ctx.hideTip();
+    const abort = new AbortController();
+    let shown = 0;
+    let line = null;
+    const timer = setTimeout(() => {
+      line = progressLine(() => abort.abort());
+      line.set(exportingText(ctx.F.fmt(shown)));
+    }, PROGRESS_AFTER);
     try {
-      const out = await buildExport({ bytes: false });
+      const out = await buildExport({
+        bytes: false,
+        signal: abort.signal,
+        progress: (p) => {
+          shown = Math.min(100, Math.floor(100 * p));
+          if (line) line.set(exportingText(ctx.F.fmt(shown)));
+        },
+      });
+      // Cancelled: nothing is written.
+      if (abort.signal.aborted) throw cancelled();
       if (ctx.appInfo) {
         const stored = await upload(out.blob, out.name);
         ctx.toastActions(
@@ -185,9 +255,12 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
         }
       }
     } catch (e) {
+      if (e && e.name === 'JobCancelled') return;
       console.error(e);
       ctx.toastActions(FAILED + (e && e.message ? e.message : String(e)), [], 10000);
     } finally {
+      clearTimeout(timer);
+      line?.el.remove();
       running = false;
       if (btn) {
         btn.disabled = false;

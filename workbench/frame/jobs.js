@@ -25,6 +25,9 @@
 //     promise rejects with a JobCancelled. A module's failure rejects with
 //     an Error of the same name, message and own members (a LoadError's
 //     reason stays its reason).
+//     opts.transfer: buffers of the input handed to the worker rather than
+//     copied (the page's arrays on them are left empty; a job that gives
+//     them back puts them in its result).
 //   jobs.here(name, input, opts)  the same module on the page's thread;
 //     cancelling stops it at its next progress report.
 //   jobs.size, jobs.workers()  the most workers, and how many are up.
@@ -156,7 +159,7 @@ export function makeJobs({ script = null, modules = null, size, env = globalThis
 
   async function run(name, input, opts = {}) {
     if (!usable) return here(name, input, opts);
-    const { progress = () => {}, signal } = opts;
+    const { progress = () => {}, signal, transfer = [] } = opts;
     if (signal?.aborted) throw new JobCancelled();
     let w;
     try {
@@ -196,7 +199,7 @@ export function makeJobs({ script = null, modules = null, size, env = globalThis
         finish(false, errorFrom({ name: 'JobFailed', message: String(ev.message || 'job failed'), own: {} }), true);
       };
       try {
-        w.postMessage({ id, name, input });
+        w.postMessage({ id, name, input }, transfer);
       } catch (e) {
         finish(false, e);
       }
