@@ -13,7 +13,8 @@ import { XSheet, raw } from '../../workbench/workbook/sheet.js';
 import { XStyles } from '../../workbench/workbook/styles.js';
 import { fixtureWorkbook } from './export-fixture.js';
 import { platform } from './job-platform.js';
-import { DATE } from './book-helpers.js';
+import { DATE, fakeApp, exportOf } from './book-helpers.js';
+import { readZip, text } from './xlsx-helpers.js';
 
 // A sheet bigger than a chunk and than a progress report: names, numbers,
 // empty and styled cells, texts repeated from another sheet, a formula.
@@ -86,5 +87,49 @@ test('the package on the page through here(): the same bytes; cancelled, it stop
       JobCancelled,
       run,
     );
+  }
+});
+
+// A sheet that gives way to an edit: on its first build an edit is
+// queued, which arrives while the export lets the page answer.
+const editedOnce = (ctx, edits) => ({
+  name: 'probe',
+  sheets: [
+    {
+      n: 0,
+      build: (book) => {
+        const sh = book.sheet('Primera', 'Primera');
+        sh.set(5, 0, ctx.state.species.length);
+        if (edits.length) setTimeout(edits.shift(), 0);
+        return sh;
+      },
+    },
+    { n: 9, build: (book) => book.sheet('Última', 'Última').set(5, 0, ctx.state.species.length) },
+  ],
+});
+
+test('the sheets come from one state: an edit made between two starts them again', async () => {
+  const state = {
+    formato: 2, unit: 'individuos', example: false,
+    sites: [{ id: 'a', code: 'P1', name: '' }, { id: 'b', code: 'P2', name: '' }],
+    species: [{ name: 'Daphnia', counts: { a: 3, b: 1 } }],
+  };
+  // No edit, one edit, and edits that keep coming: the third build is made
+  // in one pass and holds the state it began with.
+  const cases = [[0, 1], [1, 2], [5, 3]];
+  for (const [n, species] of cases) {
+    const edits = [];
+    const app = fakeApp('zooplancton', state, { features: [(ctx) => editedOnce(ctx, edits)] });
+    for (let k = 0; k < n; k++) {
+      edits.push(() => {
+        app.state = { ...app.state, species: [...app.state.species, { name: `Cyclops ${k}`, counts: { a: 1 } }] };
+      });
+    }
+    const { bytes } = await exportOf(app);
+    const zip = readZip(bytes);
+    const first = text(zip.entries.find((e) => e.name === 'xl/worksheets/sheet1.xml'));
+    const last = text(zip.entries.filter((e) => /worksheets\/sheet\d+\.xml$/.test(e.name)).at(-1));
+    const count = (xml) => Number(/<c r="A6"[^>]*><v>(\d+)<\/v>/.exec(xml)[1]);
+    assert.deepEqual([count(first), count(last)], [species, species], `${n} edits`);
   }
 });

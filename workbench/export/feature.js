@@ -3,7 +3,7 @@
 // sheets, then saved: through the program into the group's folder, handed
 // to an embedding viewer's downloads, or downloaded by the browser.
 /* global __VERSION__ */
-import { exportMeta, makeBook, buildSheets } from '../workbook/book.js';
+import { exportMeta, makeBook, buildSheets, buildSheetsApart } from '../workbook/book.js';
 import { withExportHost, prepareFigure, rasteriseTogether, exportFonts, exportFontBytes } from '../workbook/figure.js';
 import { pictureGroups } from '../workbook/frame.js';
 import { workbookBlob, workbookBlobByJobs, XLSX_MIME } from '../workbook/workbook.js';
@@ -80,6 +80,12 @@ export function gearOf(ctx) {
   return list.includes(ctx.state.unidad) ? ctx.state.unidad : list[0];
 }
 
+// How many times the sheets are built with pauses before an export that
+// keeps being overtaken by edits builds them in one pass.
+const MAX_APART = 2;
+// A pause that lets the page handle what waits (input, drawing).
+const nextTask = () => new Promise((r) => setTimeout(r, 0));
+
 const cancelled = () => Object.assign(new Error('cancelled'), { name: 'JobCancelled' });
 
 // The progress line of an export under way, with its "Cancelar".
@@ -103,9 +109,10 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
 
   const meta = (date = now()) => exportMeta({ G: ctx.G, label: ctx.D.MULTI ? ctx.views.viewLabel() : '', date });
 
-  // Every cell and every chart's SVG in one pass over the state, with no
-  // wait in between, so that an edit made meanwhile cannot split the sheets;
-  // then the pictures are drawn and the package is written, both through
+  // Every cell and every chart's SVG from one state: the page answers
+  // between sheets, and an edit made meanwhile starts the sheets again (the
+  // third time they are built in one pass, with no wait); then the pictures
+  // are drawn and the package is written, both through
   // the job service (off the page where it has workers; on the page with
   // here, the same bytes). With bytes false the workbook is given as its
   // Blob alone (not held a second time as an array). progress(p) hears the
@@ -116,11 +123,22 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     const run = jobs ? (here ? jobs.here : jobs.run) : null;
     const m = meta(date);
     const fonts = !pictures && ctx.appInfo ? await exportFonts() : null;
-    const book = makeBook({
+    const newBook = () => makeBook({
       G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, gear: gearOf(ctx), pictures: pictures || pagePictures(ctx, fonts),
     });
     const t0 = performance.now();
-    buildSheets(ctx.registry.sheets, book);
+    let book;
+    for (let tries = 0; ; tries++) {
+      book = newBook();
+      if (tries >= MAX_APART || typeof ctx.version !== 'function') {
+        buildSheets(ctx.registry.sheets, book);
+        break;
+      }
+      const at = ctx.version();
+      if (await buildSheetsApart(ctx.registry.sheets, book, { pause: nextTask, still: () => ctx.version() === at })) break;
+      if (signal?.aborted) throw cancelled();
+    }
+    if (signal?.aborted) throw cancelled();
     const t1 = performance.now();
     const todo = book.figures.filter((fig) => !fig.png);
     let drawn = 0;
