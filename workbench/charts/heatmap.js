@@ -365,10 +365,10 @@ function valueTexts(fmt) {
 
 // The map of heatmapSvg as a drawing to paint, for a picture whose cost is
 // its pixels rather than an element per cell: { width, height, paint,
-// painter, data }
-// with data plain (numbers, texts, the matrix) and paint(ctx, data, { scale })
-// a function of a 2-D canvas context alone (a page's canvas or one off the
-// page). The same layout, colours and texts as heatmapSvg's drawing.
+// painter, data } with data plain (numbers, texts, the matrix) and
+// paint(ctx, data, { scale }) a function of a 2-D canvas context alone (a
+// page's canvas or one off the page, painter its name in the job list). The
+// same layout, colours and texts as heatmapSvg's drawing.
 export function heatmapDrawing({ W, sites, M, key, fmt }) {
   const n = sites.length;
   const lay = heatLayout(sites);
