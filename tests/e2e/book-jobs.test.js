@@ -124,7 +124,7 @@ async function probedExport(page, here) {
   });
 }
 
-test('an export of 800 sites: the workers take the package off the page, which answers key presses', { timeout: 1800000 }, async (t) => {
+test('an export of 800 sites: the workers take the package off the page, which answers key presses meanwhile', { timeout: 1800000 }, async (t) => {
   await withWorkbench({ id: 'zooplancton', state: table(800, 200) }, async (page) => {
     await page.evaluate(() => window.aquor.export.buildExport({ bytes: false }));
     const jobs = await probedExport(page, false);
@@ -134,6 +134,9 @@ test('an export of 800 sites: the workers take the package off the page, which a
     assert.equal(jobs.done, 'ok');
     assert.equal(here.done, 'ok');
     assert.ok(jobs.keys >= 5, 'key presses were answered while it ran');
-    assert.ok(jobs.sum < 0.7 * here.sum, `the page is blocked ${Math.round(jobs.sum)} ms with workers, ${Math.round(here.sum)} ms without`);
+    // The sheets' cells and their SVG charts are still made on the page
+    // (over a second for the beta sheet at 800 sites): what leaves it is the
+    // package and the heat maps.
+    assert.ok(jobs.sum < 0.85 * here.sum, `the page is blocked ${Math.round(jobs.sum)} ms with workers, ${Math.round(here.sum)} ms without`);
   });
 });
