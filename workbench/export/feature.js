@@ -152,7 +152,14 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     await Promise.all([
       eachAtMost(painted, Math.max(1, jobs?.size ?? 1), async (fig) => {
         const { painter, data, fonts: used, frame, w, h } = fig;
-        const out = await run('paintFigure', { painter, data, fonts: used, frame, w, h, faces }, { signal });
+        let out;
+        try {
+          out = await run('paintFigure', { painter, data, fonts: used, frame, w, h, faces }, { signal });
+        } catch (e) {
+          // A worker that cannot paint (no OffscreenCanvas): the page paints.
+          if (e && e.name === 'JobCancelled') throw e;
+          [out] = await rasteriseTogether([fig]);
+        }
         fig.png = out.png;
         tellPicture();
       }),
@@ -245,8 +252,12 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
           if (line) line.set(exportingText(ctx.F.fmt(shown)));
         },
       });
-      // Cancelled: nothing is written.
+      // Cancelled: nothing is written. Once built, the workbook is stored
+      // whole: the line and its "Cancelar" go.
       if (abort.signal.aborted) throw cancelled();
+      clearTimeout(timer);
+      line?.el.remove();
+      line = null;
       if (ctx.appInfo) {
         const stored = await upload(out.blob, out.name);
         ctx.toastActions(
