@@ -22,14 +22,15 @@ export default [
       'no-useless-assignment': 'off',
     },
   },
-  // Functions a reader can hold in their head. Warnings for now, while the
-  // long functions are being split; they become errors once that is done,
-  // with the few justified exceptions marked where they stand.
+  // Functions a reader can hold in their head, in the program and its
+  // tools; the few justified exceptions are marked where they stand. (Test
+  // bodies read as lists of cases, and the tests keep verbatim copies of
+  // earlier implementations as references.)
   {
-    files: ['**/*.js', '**/*.mjs'],
+    files: ['workbench/**/*.js', 'bench/**/*.mjs', 'tools/**/*.mjs'],
     rules: {
-      'max-lines-per-function': ['warn', { max: 120, skipBlankLines: true, skipComments: true }],
-      complexity: ['warn', 25],
+      'max-lines-per-function': ['error', { max: 120, skipBlankLines: true, skipComments: true }],
+      complexity: ['error', 25],
     },
   },
   // The pages run in the browser.

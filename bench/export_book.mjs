@@ -6,16 +6,60 @@
 // which fetches the fonts, apart), the workbook's size, its pictures and the
 // largest canvas drawn; then the growth exponent of the time over the sizes
 // (the slope of log time against log sites: 2 is the floor, as the data
-// sheet and the similarity matrices hold n² cells).
+// sheet and the similarity matrices hold n² cells). Sizes are a number of
+// sites (with five times as many taxa) or sites×taxa.
+//
+// Then, per size, one export with the jobs in workers and one with the same
+// jobs run on the page (here(), where all of it ran before the job
+// service), each with the page's longest blocked stretch: the longest task
+// the page's long-task observer saw, and the longest wait of a key press
+// sent every 100 ms while it ran (from the event's time to its handler).
 //
 //   node bench/export_book.mjs [runs] [group] [sizes]   (AQUOR_EXE defaults to build/release/aquor)
 //   e.g. node bench/export_book.mjs 3 macro 25,30,100,200,400,800
+//        node bench/export_book.mjs 1 macro 30,400x2000,800x4000
 // Sizes from 400 sites on are built once (runs = 1) after the first build.
 import { machine, openTab, tableState, cdpOf, timeExports, exportSummary } from './tab-timing.mjs';
+import { sleep } from '../tests/e2e/harness.js';
+
+// One export with the page's blocked stretches measured: { ms, task (the
+// longest long task, ms), key (the longest key-press wait, ms), keys }.
+async function probedExport(page, here) {
+  await page.evaluate((onPage) => {
+    window.__tasks = [];
+    window.__keys = [];
+    window.__probe?.disconnect();
+    window.__probe = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__tasks.push(e.duration);
+    });
+    window.__probe.observe({ type: 'longtask' });
+    if (!window.__keyHeard) {
+      window.__keyHeard = true;
+      document.addEventListener('keydown', (e) => window.__keys.push(performance.now() - e.timeStamp), true);
+    }
+    window.__done = null;
+    const t0 = performance.now();
+    window.aquor.export.buildExport({ here: onPage, bytes: false }).then(
+      () => { window.__done = { ms: performance.now() - t0 }; },
+      (e) => { window.__done = { error: String(e) }; },
+    );
+  }, here);
+  for (;;) {
+    await page.keyboard.press('Shift');
+    const done = await page.evaluate(() => window.__done);
+    if (done) break;
+    await sleep(100);
+  }
+  return page.evaluate(() => {
+    window.__probe.disconnect();
+    const most = (a) => a.reduce((m, x) => Math.max(m, x), 0);
+    return { ...window.__done, task: most(window.__tasks), key: most(window.__keys), keys: window.__keys.length };
+  });
+}
 
 const runs = Number(process.argv[2] || 5);
 const id = process.argv[3] || 'macro';
-const sizes = (process.argv[4] || '30,100').split(',').map(Number);
+const sizes = (process.argv[4] || '30,100').split(',').map((t) => t.split('x').map(Number));
 
 // Least-squares slope of log y against log x.
 function slope(xs, ys) {
@@ -34,8 +78,8 @@ function slope(xs, ys) {
 
 console.log(machine());
 const done = [];
-for (const sites of sizes) {
-  const taxa = 5 * sites;
+for (const [sites, taxaGiven] of sizes) {
+  const taxa = taxaGiven || 5 * sites;
   const state = tableState({ taxa, sites, fill: 0.3, names: true, fq: true });
   state.sites.forEach((s, i) => {
     s.altitud = 500 + 37 * i;
@@ -66,6 +110,14 @@ for (const sites of sizes) {
       `${id}, ${sites} sites × ${taxa} taxa: workbook ${(times.first.size / 1e6).toFixed(2)} MB with ${times.first.pictures} pictures, ` +
         `largest canvas ${(largest / 1e6).toFixed(1)} Mpx; ${exportSummary(times, n)}; load ${machine().split('load ')[1]}`,
     );
+    const s = (v) => (v / 1000).toFixed(2);
+    for (const [what, here] of [['jobs in workers', false], ['the same jobs on the page (before)', true]]) {
+      const p = await probedExport(page, here);
+      if (p.error) throw new Error(p.error);
+      console.log(
+        `  ${what}: ${s(p.ms)} s; longest task ${Math.round(p.task)} ms; longest key-press wait ${Math.round(p.key)} ms over ${p.keys} presses; load ${machine().split('load ')[1]}`,
+      );
+    }
   } finally {
     await close();
   }

@@ -1,5 +1,12 @@
 // The modules the frame's job service runs off the page's thread, by name,
 // bundled into its script (jobs-main.js).
 import { readTableJob } from './entry/read-job.js';
+import { bookSheetJob, paintFigureJob } from './workbook/book-job.js';
+import { paintHeatmap } from './charts/heatmap.js';
 
-export const JOBS = { readTable: readTableJob };
+export const JOBS = {
+  readTable: readTableJob,
+  bookSheet: bookSheetJob,
+  // The painters a painted figure names (heatmapDrawing's `painter`).
+  paintFigure: paintFigureJob({ heatmap: paintHeatmap }),
+};

@@ -18,6 +18,8 @@ import { sheetFeature } from '../../workbench/entry/sheet.js';
 import { fqFeature } from '../../workbench/entry/fq-sheet.js';
 import { analysesFeature } from '../../workbench/analyses/feature.js';
 import { makeExporter } from '../../workbench/export/feature.js';
+import { makeJobs } from '../../workbench/frame/jobs.js';
+import { JOBS } from '../../workbench/jobs-list.js';
 import { plainPictures } from '../../workbench/workbook/book.js';
 import { solidPng, PYTHON } from './xlsx-helpers.js';
 
@@ -53,6 +55,9 @@ export function fakeApp(id, state, { view, lang = 'es', famAuto = false, feature
     toast: (m) => toasts.push(m),
     toastActions: (m, actions) => toasts.push(m, actions),
     hideTip: () => {},
+    // The job service without workers: its jobs run here, as where the
+    // platform has none.
+    jobs: makeJobs({ modules: JOBS }),
     toasts,
     miss: T ? T.miss : new Set(),
   };

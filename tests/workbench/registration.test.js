@@ -7,13 +7,14 @@ import assert from 'node:assert/strict';
 
 import { CONFIGS } from '../../workbench/frame/config.js';
 import { createApp, startTab, tabsHtml, pageTabs } from '../../workbench/frame/page.js';
+import { JOBS } from '../../workbench/jobs-list.js';
 import { pageFeatures } from '../../workbench/features.js';
 import { makeIdGen } from '../../workbench/frame/state.js';
 import { parseSimple, applySimple, transposeTable, clearTable, attrsOf } from '../../workbench/entry/table.js';
 import { exportOf } from './book-helpers.js';
 import { readZip, text } from './xlsx-helpers.js';
 
-const pageOf = (id, more = []) => createApp(CONFIGS[id], [...pageFeatures(CONFIGS[id]), ...more], { lang: 'es' });
+const pageOf = (id, more = []) => createApp(CONFIGS[id], [...pageFeatures(CONFIGS[id]), ...more], { lang: 'es', jobs: { modules: JOBS } });
 
 test('each page has the tabs it always had, from its features', () => {
   const common = [

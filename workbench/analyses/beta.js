@@ -422,6 +422,12 @@ function workspace(size) {
 // tables of field data stays a few rows: about n² for the tree. Where near
 // ties abound, steps follow the scan and cost about what a full scan of the
 // rows that can win costs.
+//
+// One merge loop over shared typed buffers (the triangle, the row bounds, the
+// heap, the slots), whose steps read and write the same dozen locals: held
+// whole so the loop that sets its speed stays one piece, and checked against
+// the earlier implementation on 400 tie-heavy tables.
+// eslint-disable-next-line max-lines-per-function, complexity -- see above
 export function upgma(M) {
   let n;
   let W;

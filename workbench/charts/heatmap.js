@@ -364,10 +364,11 @@ function valueTexts(fmt) {
 }
 
 // The map of heatmapSvg as a drawing to paint, for a picture whose cost is
-// its pixels rather than an element per cell: { width, height, paint, data }
-// with data plain (numbers, texts, the matrix) and paint(ctx, data, { scale })
-// a function of a 2-D canvas context alone (a page's canvas or one off the
-// page). The same layout, colours and texts as heatmapSvg's drawing.
+// its pixels rather than an element per cell: { width, height, paint,
+// painter, data } with data plain (numbers, texts, the matrix) and
+// paint(ctx, data, { scale }) a function of a 2-D canvas context alone (a
+// page's canvas or one off the page, painter its name in the job list). The
+// same layout, colours and texts as heatmapSvg's drawing.
 export function heatmapDrawing({ W, sites, M, key, fmt }) {
   const n = sites.length;
   const lay = heatLayout(sites);
@@ -394,6 +395,8 @@ export function heatmapDrawing({ W, sites, M, key, fmt }) {
     width: lw + n * cell + 2,
     height: TOP + n * cell + 2,
     paint: paintHeatmap,
+    // paint's name where a job paints the picture (the job service's list).
+    painter: 'heatmap',
     data: { n, lw, cell, top: TOP, size: valueSize(cell), key, M, cols, rows, values },
     // The faces it draws with, as canvas font texts with their characters
     // (to be loaded before painting).

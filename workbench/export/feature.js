@@ -3,10 +3,10 @@
 // sheets, then saved: through the program into the group's folder, handed
 // to an embedding viewer's downloads, or downloaded by the browser.
 /* global __VERSION__ */
-import { exportMeta, makeBook, buildSheets } from '../workbook/book.js';
-import { withExportHost, prepareFigure, rasteriseTogether, exportFonts } from '../workbook/figure.js';
+import { exportMeta, makeBook, buildSheets, buildSheetsApart } from '../workbook/book.js';
+import { withExportHost, prepareFigure, rasteriseTogether, exportFonts, exportFontBytes } from '../workbook/figure.js';
 import { pictureGroups } from '../workbook/frame.js';
-import { workbookBlob, XLSX_MIME } from '../workbook/workbook.js';
+import { workbookBlob, workbookBlobByJobs, XLSX_MIME } from '../workbook/workbook.js';
 
 const VERSION = typeof __VERSION__ !== 'undefined' ? __VERSION__ : '';
 
@@ -15,6 +15,12 @@ export const BUSY = 'Preparando…';
 export const EMPTY = 'La tabla está vacía: pega tus datos antes de exportar';
 export const FAILED = 'No se pudo exportar el Excel: ';
 export const SAVED_MS = 14000;
+export const STOP = 'Cancelar';
+export const exportingText = (pct) => `Exportando el libro… ${pct} %`;
+// An export that lasts longer than this shows its progress line.
+export const PROGRESS_AFTER = 300;
+// How much of the progress line the pictures take (the package the rest).
+const PICTURES_SHARE = 0.2;
 export const URL_LIFE_MS = 60000;
 const DL_DONE = 'Libro de Excel descargado';
 const DL_DECLINED = 'Descarga cancelada';
@@ -74,73 +80,157 @@ export function gearOf(ctx) {
   return list.includes(ctx.state.unidad) ? ctx.state.unidad : list[0];
 }
 
+// How many times the sheets are built with pauses before an export that
+// keeps being overtaken by edits builds them in one pass.
+const MAX_APART = 2;
+// A pause that lets the page handle what waits (input, drawing).
+const nextTask = () => new Promise((r) => setTimeout(r, 0));
+
+const cancelled = () => Object.assign(new Error('cancelled'), { name: 'JobCancelled' });
+
+// The progress line of an export under way, with its "Cancelar".
+function progressLine(onStop) {
+  const el = document.createElement('p');
+  el.className = 'export-progress';
+  el.setAttribute('role', 'status');
+  const text = document.createElement('span');
+  const stop = document.createElement('button');
+  stop.type = 'button';
+  stop.className = 'btn btn-ghost';
+  stop.textContent = STOP;
+  stop.onclick = onStop;
+  el.append(text, ' ', stop);
+  document.body.appendChild(el);
+  return { el, set: (t) => { if (text.textContent !== t) text.textContent = t; } };
+}
+
+// The book's sheets, built between tasks from one state (see buildExport).
+async function sheetsOf(ctx, newBook, signal) {
+  for (let tries = 0; ; tries++) {
+    const book = newBook();
+    if (tries >= MAX_APART || typeof ctx.version !== 'function') {
+      buildSheets(ctx.registry.sheets, book);
+      return book;
+    }
+    const at = ctx.version();
+    if (await buildSheetsApart(ctx.registry.sheets, book, { pause: nextTask, still: () => ctx.version() === at })) return book;
+    if (signal?.aborted) throw cancelled();
+  }
+}
+
+// Every picture of the book that has no PNG yet, drawn. Painted pictures are
+// painted by a job each (in a worker where the platform paints off the
+// page); the SVG ones on the page, where the only SVG reader is. Pictures of
+// one size are drawn together, a sheet of them at a time.
+async function drawPictures(book, { run, size, signal, progress }) {
+  const todo = book.figures.filter((fig) => !fig.png);
+  let drawn = 0;
+  const tellPicture = () => progress((PICTURES_SHARE * ++drawn) / todo.length);
+  const painted = run ? todo.filter((fig) => typeof fig.paint === 'function' && fig.painter) : [];
+  const svgs = todo.filter((fig) => !painted.includes(fig));
+  const faces = painted.length ? await exportFontBytes() : [];
+  await Promise.all([
+    eachAtMost(painted, Math.max(1, size), async (fig) => {
+      const { painter, data, fonts: used, frame, w, h } = fig;
+      let out;
+      try {
+        out = await run('paintFigure', { painter, data, fonts: used, frame, w, h, faces }, { signal });
+      } catch (e) {
+        // A worker that cannot paint (no OffscreenCanvas): the page paints.
+        if (e && e.name === 'JobCancelled') throw e;
+        [out] = await rasteriseTogether([fig]);
+      }
+      fig.png = out.png;
+      tellPicture();
+    }),
+    eachAtMost(pictureGroups(svgs), RASTER_AT_ONCE, async (group) => {
+      const done = await rasteriseTogether(group.map((i) => svgs[i]));
+      group.forEach((i, k) => {
+        svgs[i].png = done[k].png;
+        tellPicture();
+      });
+    }),
+  ]);
+  if (signal?.aborted) throw cancelled();
+}
+
+// The workbook stored by the program under a free name near `name`; gives
+// the name it was stored under.
+async function upload(blob, name) {
+  const res = await window.fetch(`api/exportar?nombre=${encodeURIComponent(name)}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/octet-stream', 'X-Aquor': '1' },
+    body: blob,
+  });
+  if (!res.ok) {
+    const text = (await res.text().catch(() => '')).trim();
+    throw new Error(text || `el programa respondió ${res.status}`);
+  }
+  const ans = await res.json();
+  return String(ans.nombre || `${name}.xlsx`);
+}
+
+const openStored = (nombre, modo) =>
+  window
+    .fetch('api/abrir-exportacion', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Aquor': '1' },
+      body: JSON.stringify({ nombre, modo }),
+    })
+    .catch(() => {});
+
+// Outside the program: the workbook downloaded by the browser.
+function download(blob, file) {
+  const url = URL.createObjectURL(blob.type ? blob : new Blob([blob], { type: XLSX_MIME }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = file;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  window.setTimeout(() => URL.revokeObjectURL(url), URL_LIFE_MS);
+}
+
 export function makeExporter(ctx, { button = () => document.getElementById('exportBtn'), now = () => new Date(), version = VERSION } = {}) {
   let running = false;
 
   const meta = (date = now()) => exportMeta({ G: ctx.G, label: ctx.D.MULTI ? ctx.views.viewLabel() : '', date });
 
-  // Every cell and every chart's SVG in one pass over the state, with no
-  // wait in between, so that an edit made meanwhile cannot split the sheets;
-  // then the pictures are drawn and the package is written. With bytes
-  // false the workbook is given as its Blob alone (not held a second time
-  // as an array).
-  async function buildExport({ pictures = null, date = now(), bytes = true } = {}) {
+  // Every cell and every chart's SVG from one state: the page answers
+  // between sheets, and an edit made meanwhile starts the sheets again (the
+  // third time they are built in one pass, with no wait); then the pictures
+  // are drawn and the package is written, both through
+  // the job service (off the page where it has workers; on the page with
+  // here, the same bytes). With bytes false the workbook is given as its
+  // Blob alone (not held a second time as an array). progress(p) hears the
+  // share done, 0 … 1; signal cancels (the promise rejects with the job
+  // service's JobCancelled).
+  async function buildExport({ pictures = null, date = now(), bytes = true, here = false, signal, progress = () => {} } = {}) {
+    const jobs = ctx.jobs;
+    const run = jobs ? (here ? jobs.here : jobs.run) : null;
     const m = meta(date);
     const fonts = !pictures && ctx.appInfo ? await exportFonts() : null;
-    const book = makeBook({
+    const newBook = () => makeBook({
       G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, gear: gearOf(ctx), pictures: pictures || pagePictures(ctx, fonts),
     });
     const t0 = performance.now();
-    buildSheets(ctx.registry.sheets, book);
+    const book = await sheetsOf(ctx, newBook, signal);
+    if (signal?.aborted) throw cancelled();
     const t1 = performance.now();
-    // Pictures of one size are drawn together, a sheet of them at a time.
-    const todo = book.figures.filter((fig) => !fig.png);
-    await eachAtMost(pictureGroups(todo), RASTER_AT_ONCE, async (group) => {
-      const done = await rasteriseTogether(group.map((i) => todo[i]));
-      group.forEach((i, k) => { todo[i].png = done[k].png; });
-    });
+    await drawPictures(book, { run, size: jobs?.size ?? 1, signal, progress });
     for (const fig of book.figures) for (const im of fig.uses || []) im.png = fig.png;
     const t2 = performance.now();
-    const blob = await workbookBlob(book.sheets, book.styles, m.title, { tr: ctx.tr, creator: ctx.G.nombre, date });
+    const options = { tr: ctx.tr, creator: ctx.G.nombre, date };
+    const blob = run
+      ? await workbookBlobByJobs(book.sheets, book.styles, m.title, {
+        ...options, run, signal, progress: (p) => progress(PICTURES_SHARE + ((1 - PICTURES_SHARE) * p.done) / Math.max(1, p.total)),
+      })
+      : await workbookBlob(book.sheets, book.styles, m.title, options);
     // How long each step took, in ms: the sheets with the charts' SVG, the
     // pictures, the package.
     const timing = { sheets: t1 - t0, pictures: t2 - t1, package: performance.now() - t2 };
     return { blob, bytes: bytes ? new Uint8Array(await blob.arrayBuffer()) : null, name: m.name, book, timing };
-  }
-
-  async function upload(blob, name) {
-    const res = await window.fetch(`api/exportar?nombre=${encodeURIComponent(name)}`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/octet-stream', 'X-Aquor': '1' },
-      body: blob,
-    });
-    if (!res.ok) {
-      const text = (await res.text().catch(() => '')).trim();
-      throw new Error(text || `el programa respondió ${res.status}`);
-    }
-    const ans = await res.json();
-    return String(ans.nombre || `${name}.xlsx`);
-  }
-
-  const openStored = (nombre, modo) =>
-    window
-      .fetch('api/abrir-exportacion', {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'X-Aquor': '1' },
-        body: JSON.stringify({ nombre, modo }),
-      })
-      .catch(() => {});
-
-  function download(blob, file) {
-    const url = URL.createObjectURL(blob.type ? blob : new Blob([blob], { type: XLSX_MIME }));
-    const a = document.createElement('a');
-    a.href = url;
-    a.download = file;
-    a.style.display = 'none';
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    window.setTimeout(() => URL.revokeObjectURL(url), URL_LIFE_MS);
   }
 
   async function exportExcel() {
@@ -157,8 +247,28 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
       btn.textContent = BUSY;
     }
     ctx.hideTip();
+    const abort = new AbortController();
+    let shown = 0;
+    let line = null;
+    const timer = setTimeout(() => {
+      line = progressLine(() => abort.abort());
+      line.set(exportingText(ctx.F.fmt(shown)));
+    }, PROGRESS_AFTER);
     try {
-      const out = await buildExport({ bytes: false });
+      const out = await buildExport({
+        bytes: false,
+        signal: abort.signal,
+        progress: (p) => {
+          shown = Math.min(100, Math.floor(100 * p));
+          if (line) line.set(exportingText(ctx.F.fmt(shown)));
+        },
+      });
+      // Cancelled: nothing is written. Once built, the workbook is stored
+      // whole: the line and its "Cancelar" go.
+      if (abort.signal.aborted) throw cancelled();
+      clearTimeout(timer);
+      line?.el.remove();
+      line = null;
       if (ctx.appInfo) {
         const stored = await upload(out.blob, out.name);
         ctx.toastActions(
@@ -185,9 +295,12 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
         }
       }
     } catch (e) {
+      if (e && e.name === 'JobCancelled') return;
       console.error(e);
       ctx.toastActions(FAILED + (e && e.message ? e.message : String(e)), [], 10000);
     } finally {
+      clearTimeout(timer);
+      line?.el.remove();
       running = false;
       if (btn) {
         btn.disabled = false;

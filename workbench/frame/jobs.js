@@ -25,6 +25,9 @@
 //     promise rejects with a JobCancelled. A module's failure rejects with
 //     an Error of the same name, message and own members (a LoadError's
 //     reason stays its reason).
+//     opts.transfer: buffers of the input handed to the worker rather than
+//     copied (the page's arrays on them are left empty; a job that gives
+//     them back puts them in its result).
 //   jobs.here(name, input, opts)  the same module on the page's thread;
 //     cancelling stops it at its next progress report.
 //   jobs.size, jobs.workers()  the most workers, and how many are up.
@@ -65,7 +68,7 @@ export function errorFrom(rec) {
 // Runs job `name` on worker `w` as message `id`: its progress, its result
 // or error, and the worker back to the pool (`release`) or ended (`drop`,
 // after a cancel or a failure of the worker itself).
-function onWorker(w, { id, name, input, progress, signal }, { release, drop }) {
+function onWorker(w, { id, name, input, progress, signal, transfer = [] }, { release, drop }) {
   return new Promise((resolve, reject) => {
     const finish = (ok, value, end = false) => {
       w.onmessage = null;
@@ -90,7 +93,7 @@ function onWorker(w, { id, name, input, progress, signal }, { release, drop }) {
       finish(false, errorFrom({ name: 'JobFailed', message: String(ev.message || 'job failed'), own: {} }), true);
     };
     try {
-      w.postMessage({ id, name, input });
+      w.postMessage({ id, name, input }, transfer);
     } catch (e) {
       finish(false, e);
     }
@@ -191,7 +194,7 @@ export function makeJobs({ script = null, modules = null, size, env = globalThis
 
   async function run(name, input, opts = {}) {
     if (!usable) return here(name, input, opts);
-    const { progress = () => {}, signal } = opts;
+    const { progress = () => {}, signal, transfer = [] } = opts;
     if (signal?.aborted) throw new JobCancelled();
     let w;
     try {
@@ -206,7 +209,7 @@ export function makeJobs({ script = null, modules = null, size, env = globalThis
       release(w);
       throw new JobCancelled();
     }
-    return onWorker(w, { id: nextId++, name, input, progress, signal }, { release, drop });
+    return onWorker(w, { id: nextId++, name, input, progress, signal, transfer }, { release, drop });
   }
 
   // workers(): how many workers are up (none when jobs run on the page).

@@ -110,11 +110,27 @@ export const argb = (rgb) => 'FF' + rgb.map((c) => c.toString(16).padStart(2, '0
 // The sheets the features registered, built in their order (a sheet's `n`,
 // then registration order) into `book`. Each entry: { n, build(book) → XSheet
 // or a list of them, or nothing }.
+const inOrder = (entries) => entries.map((e, i) => ({ e, i })).sort((a, b) => (a.e.n ?? 99) - (b.e.n ?? 99) || a.i - b.i);
+
+function buildOne(e, book) {
+  const out = e.build(book);
+  for (const sh of Array.isArray(out) ? out : out ? [out] : []) book.sheets.push(sh);
+}
+
 export function buildSheets(entries, book) {
-  const list = entries.map((e, i) => ({ e, i })).sort((a, b) => (a.e.n ?? 99) - (b.e.n ?? 99) || a.i - b.i);
-  for (const { e } of list) {
-    const out = e.build(book);
-    for (const sh of Array.isArray(out) ? out : out ? [out] : []) book.sheets.push(sh);
-  }
+  for (const { e } of inOrder(entries)) buildOne(e, book);
   return book.sheets;
+}
+
+// The same with a pause after each entry (pause() → a promise), so that the
+// page answers between them; gives false, with the sheets left unfinished,
+// as soon as still() says the state is no longer the one the first sheets
+// were built from (sheets of two states would disagree).
+export async function buildSheetsApart(entries, book, { pause, still }) {
+  for (const { e } of inOrder(entries)) {
+    buildOne(e, book);
+    await pause();
+    if (!still()) return false;
+  }
+  return true;
 }

@@ -153,6 +153,24 @@ export function exportFonts(faces = FONT_FACES) {
   return facesPromise;
 }
 
+let bytesPromise = null;
+
+// Every face that could be fetched, with its bytes, for painting where the
+// page's style sheet is not (a worker): [{ family, weight, style,
+// unicodeRange, file, bytes (an ArrayBuffer) }].
+export function exportFontBytes(faces = FONT_FACES) {
+  bytesPromise ??= Promise.all(
+    faces.map(async (f) => {
+      try {
+        const res = await fetch(`/fuentes/${f.file}`);
+        return res.ok ? { ...f, bytes: await res.arrayBuffer() } : null;
+      } catch {
+        return null;
+      }
+    }),
+  ).then((list) => list.filter(Boolean));
+  return bytesPromise;
+}
 
 // ---- the picture
 
@@ -238,9 +256,10 @@ function rampWordW(word) {
 }
 
 // A drawing to paint framed with its title and notes, without painting it
-// yet: { paint, data, fonts, frame, w, h } with w × h the frame's size and
-// frame the frame's texts, translated, with its layout: all plain but for
-// paint, so that the picture can be painted anywhere a 2-D canvas exists.
+// yet: { paint, painter, data, fonts, frame, w, h } with w × h the frame's
+// size and frame the frame's texts, translated, with its layout: all plain
+// but for paint, so that the picture can be painted anywhere a 2-D canvas
+// exists (painter, the drawing's, names paint where a job paints it).
 export function preparePainted(drawing, opts = {}) {
   const tr = opts.tr || ((s) => s);
   const locale = opts.locale || 'es-AR';
@@ -253,6 +272,7 @@ export function preparePainted(drawing, opts = {}) {
   const L = frameLayout(cw, ch, { ...texts, wordW, tr });
   return {
     paint: drawing.paint,
+    painter: drawing.painter,
     data: drawing.data,
     fonts: [...(drawing.fonts || []), ...frameFonts({ ...texts, tr: (s) => (s === RAMP_WORD ? texts.word : s) })],
     frame: { ...texts, L },

@@ -239,20 +239,118 @@ const worksheetTail = (sheet) =>
   (sheet.images.length ? '<drawing r:id="rId1"/>' : '') +
   '</worksheet>';
 
-// The worksheet part, declaration included, as UTF-8 chunks of CHUNK bytes
-// (the last one shorter), written straight from the sheet's typed rows: a
-// number cell is written as ASCII into the chunk, a text cell as its bytes
-// made once per distinct text (texts: a TextCache shared by the workbook's
-// sheets).
-export function* worksheetChunks(sheet, { selected, tr = (s) => s, texts = new TextCache(tr) }) {
+// The texts of the workbook's cells as numbered byte strings: each text
+// cell's `<is>…</is>` (from the workbook's TextCache, so a repeated text is
+// one entry) and each formula's `<f>…</f>` with its cached value. A sheet as
+// plain data (sheetPlain) names its texts by number, so that its part can be
+// written where the texts cannot be translated (a worker).
+export class TextTable {
+  constructor(texts = new TextCache()) {
+    this.texts = texts;
+    this.list = [];
+    this.ids = new Map();
+  }
+
+  #id(bytes) {
+    let id = this.ids.get(bytes);
+    if (id === undefined) {
+      id = this.list.length;
+      this.list.push(bytes);
+      this.ids.set(bytes, id);
+    }
+    return id;
+  }
+
+  // A value cell's text: its number, or -1 when it writes no text.
+  text(v) {
+    const bytes = EMPTY_TEXT(v) ? null : this.texts.of(v);
+    return bytes === null ? -1 : this.#id(bytes);
+  }
+
+  // A formula with its cached value.
+  formula([f, v]) {
+    const cached = typeof v === 'number' && Number.isFinite(v) ? `<v>${numText(v)}</v>` : '';
+    return this.#id(enc.encode(`<f>${XE(f)}</f>${cached}`));
+  }
+
+  bytesOf(i) {
+    return this.list[i];
+  }
+
+  // All the texts in one byte array: text i is bytes[at[i]] up to at[i + 1].
+  pack() {
+    const at = new Int32Array(this.list.length + 1);
+    let n = 0;
+    this.list.forEach((b, i) => {
+      at[i] = n;
+      n += b.length;
+    });
+    at[this.list.length] = n;
+    const bytes = new Uint8Array(n);
+    this.list.forEach((b, i) => bytes.set(b, at[i]));
+    return { bytes, at };
+  }
+}
+
+// The bytes of text i of a packed table.
+export const packedText = ({ bytes, at }) => (i) => bytes.subarray(at[i], at[i + 1]);
+
+// A sheet as plain data for writing its worksheet part: { head, tail (the
+// texts before and after the cells), rows (the row numbers, ascending),
+// cells: [{ n, col, kind, sty, num, refs }] } with each row's own typed
+// arrays (not copies: handing them to a worker takes them from the sheet
+// until they are given back, see giveBack) and refs the slots of its
+// non-number cells with their text numbers in `table`, in pairs.
+export function sheetPlain(sheet, { selected, table }) {
+  const list = sheet.rowsInOrder();
+  const rows = new Int32Array(list.length);
+  const cells = list.map(([r, row], i) => {
+    rows[i] = r;
+    const { n, kind, val } = row;
+    const refs = [];
+    for (let k = 0; k < n; k++) {
+      const kd = kind[k];
+      if (kd !== NUM) refs.push(k, kd === FX ? table.formula(val[k]) : table.text(val[k]));
+    }
+    return { n, col: row.col, kind: row.kind, sty: row.sty, num: row.num, refs: Int32Array.from(refs) };
+  });
+  return {
+    plain: { head: worksheetHead(sheet, selected), tail: worksheetTail(sheet), rows, cells },
+    // The typed arrays put back into the sheet's rows (from a worker, they
+    // come back as new arrays).
+    giveBack(back) {
+      list.forEach(([, row], i) => {
+        const b = back[i];
+        row.col = b.col;
+        row.kind = b.kind;
+        row.sty = b.sty;
+        row.num = b.num;
+      });
+    },
+  };
+}
+
+// How many cells a progress report of the worksheet writer stands for.
+export const REPORT_CELLS = 1 << 16;
+
+// The worksheet part of a plain sheet (sheetPlain), declaration included,
+// as UTF-8 chunks of CHUNK bytes (the last one shorter), written straight
+// from the typed rows: a number cell is written as ASCII into the chunk, a
+// text cell as its bytes (textAt(i): text i of the table). progress(cells)
+// hears how many cells are written, every REPORT_CELLS or so.
+export function* plainChunks(p, textAt, progress = null) {
   const w = new ChunkWriter();
-  w.text(worksheetHead(sheet, selected));
+  w.text(p.head);
   const letters = [];
   const styleAttr = [];
-  for (const [r, row] of sheet.rowsInOrder()) {
-    const rn = String(r + 1);
+  const { rows, cells } = p;
+  let done = 0;
+  let told = 0;
+  for (let i = 0; i < rows.length; i++) {
+    const rn = String(rows[i] + 1);
     w.ascii(`<row r="${rn}">`);
-    const { n, col, kind, sty, num, val } = row;
+    const { n, col, kind, sty, num, refs } = cells[i];
+    let q = 0;
     for (let k = 0; k < n; k++) {
       const c = col[k];
       const st = sty[k];
@@ -264,27 +362,41 @@ export function* worksheetChunks(sheet, { selected, tr = (s) => s, texts = new T
         const v = num[k];
         if (Number.isFinite(v)) w.ascii(`<c r="${ref}"${s}><v>${numText(v)}</v></c>`);
         else if (s) w.ascii(`<c r="${ref}"${s}/>`);
-      } else if (kd === FX) {
-        const [f, v] = val[k];
-        const cached = typeof v === 'number' && Number.isFinite(v) ? `<v>${numText(v)}</v>` : '';
-        w.text(`<c r="${ref}"${s}><f>${XE(f)}</f>${cached}</c>`);
       } else {
-        const v = val[k];
-        const bytes = EMPTY_TEXT(v) ? null : texts.of(v);
-        if (bytes === null) {
+        const id = refs[q + 1];
+        q += 2;
+        if (kd === FX) {
+          w.ascii(`<c r="${ref}"${s}>`);
+          w.bytes(textAt(id));
+          w.ascii('</c>');
+        } else if (id < 0) {
           if (s) w.ascii(`<c r="${ref}"${s}/>`);
         } else {
           w.ascii(`<c r="${ref}"${s} t="inlineStr">`);
-          w.bytes(bytes);
+          w.bytes(textAt(id));
           w.ascii('</c>');
         }
       }
       if (w.full.length) yield* w.take();
     }
     w.ascii('</row>');
+    done += n;
+    if (progress && done - told >= REPORT_CELLS) {
+      told = done;
+      progress(done);
+    }
   }
-  w.text(worksheetTail(sheet));
+  w.text(p.tail);
   yield* w.end();
+}
+
+// The worksheet part, declaration included, as UTF-8 chunks (plainChunks),
+// a text cell's bytes made once per distinct text (texts: a TextCache
+// shared by the workbook's sheets).
+export function* worksheetChunks(sheet, { selected, tr = (s) => s, texts = new TextCache(tr) }) {
+  const table = new TextTable(texts);
+  const { plain } = sheetPlain(sheet, { selected, table });
+  yield* plainChunks(plain, (i) => table.bytesOf(i));
 }
 
 // The drawing part of a sheet's pictures.

@@ -2,7 +2,8 @@
 import { XML_DECL, xmlClean } from './xml.js';
 import { RawText } from './sheet.js';
 import {
-  contentTypesXml, rootRelsXml, coreXml, appXml, workbookXml, workbookRelsXml, worksheetChunks, TextCache, drawingXml, relsXml, REL,
+  contentTypesXml, rootRelsXml, coreXml, appXml, workbookXml, workbookRelsXml, worksheetChunks, TextCache, TextTable, sheetPlain,
+  drawingXml, relsXml, REL,
 } from './parts.js';
 import { zipChunks } from './zip.js';
 
@@ -44,11 +45,14 @@ const part = (body) => XML_DECL + body;
 // afresh each time it is iterated (so that the archive need never hold a
 // sheet's whole text), the bytes of each distinct text made once for the
 // workbook.
-// options: tr (the interface translation), creator, date.
-export function workbookFiles(sheets, styles, title, { tr = (s) => s, creator = '', date = new Date() } = {}) {
+// options: tr (the interface translation), creator, date; table (a
+// TextTable): the worksheets given as plain data instead, { name, plain,
+// giveBack, cells } (see sheetPlain; cells: how many), their texts in the
+// table.
+export function workbookFiles(sheets, styles, title, { tr = (s) => s, creator = '', date = new Date(), table = null } = {}) {
   if (!sheets.length) throw new Error('El libro no tiene hojas');
   const names = sheetNames(sheets, tr);
-  const texts = new TextCache(tr);
+  const texts = table ? table.texts : new TextCache(tr);
   let picture = 0;
   let drawing = 0;
   const perSheet = sheets.map((sh, i) => {
@@ -73,7 +77,9 @@ export function workbookFiles(sheets, styles, title, { tr = (s) => s, creator = 
     }
     // Written piece by piece when the archive is made.
     const opts = { selected: i === 0, tr, texts };
-    files.push({ name: `xl/worksheets/sheet${n}.xml`, data: { [Symbol.iterator]: () => worksheetChunks(sh, opts) } });
+    const name = `xl/worksheets/sheet${n}.xml`;
+    if (table) files.push({ name, ...sheetPlain(sh, { selected: i === 0, table }), cells: sh.size });
+    else files.push({ name, data: { [Symbol.iterator]: () => worksheetChunks(sh, opts) } });
     return { n, drawing: d, files };
   });
   return [
@@ -93,5 +99,44 @@ export function workbookFiles(sheets, styles, title, { tr = (s) => s, creator = 
 export async function workbookBlob(sheets, styles, title, options = {}) {
   const files = workbookFiles(sheets, styles, title, options);
   const chunks = await zipChunks(files, { date: options.date, deflate: options.deflate });
+  return new Blob(chunks, { type: XLSX_MIME });
+}
+
+// The buffers of a plain sheet's typed arrays, each once.
+const rowBuffers = (p) => [...new Set([p.rows.buffer, ...p.cells.flatMap((c) => [c.col.buffer, c.kind.buffer, c.sty.buffer, c.num.buffer, c.refs.buffer])])];
+
+// The workbook's Blob with its worksheets written and compressed by the job
+// `bookSheet` (book-job.js), each sheet a job, all at once: run(name,
+// input, opts) is the job service's run (or its here(); the same bytes
+// either way). A sheet's typed rows are handed to its job, not copied, and
+// come back with its result. progress(p) hears { done, total } in cells;
+// signal cancels. options as workbookBlob's.
+export async function workbookBlobByJobs(sheets, styles, title, { run, progress = () => {}, signal, ...options } = {}) {
+  const table = new TextTable(new TextCache(options.tr));
+  const files = workbookFiles(sheets, styles, title, { ...options, table });
+  const texts = table.pack();
+  const parts = files.filter((f) => f.plain);
+  const total = parts.reduce((n, f) => n + f.cells, 0);
+  const done = parts.map(() => 0);
+  const tell = () => progress({ done: done.reduce((a, b) => a + b, 0), total });
+  await Promise.all(
+    parts.map(async (f, i) => {
+      const input = { sheet: f.plain, texts };
+      f.plain = null;
+      const res = await run('bookSheet', input, {
+        signal,
+        transfer: rowBuffers(input.sheet),
+        progress: (p) => {
+          done[i] = p;
+          tell();
+        },
+      });
+      f.giveBack(res.cells);
+      f.packed = res.packed;
+      done[i] = f.cells;
+      tell();
+    }),
+  );
+  const chunks = await zipChunks(files, { date: options.date });
   return new Blob(chunks, { type: XLSX_MIME });
 }

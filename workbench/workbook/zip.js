@@ -175,7 +175,8 @@ export async function packText(pieces, { stream = true } = {}) {
 
 // files: [{ name, data (text, bytes, or an iterable of pieces of text or
 // of UTF-8 bytes: one that iterates afresh each time is never held whole
-// when compressed), stored }]; options:
+// when compressed), stored }], or [{ name, packed }] with packed what
+// packText gave for its data; options:
 // date (the modification time, local), deflate (the compressor, async,
 // bytes → bytes or null). Gives the archive as a list of byte arrays.
 export async function zipChunks(files, { date = new Date(), deflate = deflateRaw } = {}) {
@@ -189,7 +190,11 @@ export async function zipChunks(files, { date = new Date(), deflate = deflateRaw
     let data;
     let crc;
     let z = null;
-    if (typeof f.data === 'string' || f.data instanceof Uint8Array || f.data instanceof ArrayBuffer) {
+    if (f.packed) {
+      // Written and compressed already (packText, elsewhere: a worker).
+      ({ data, crc, z } = f.packed);
+      if (!data) data = { length: f.packed.size };
+    } else if (typeof f.data === 'string' || f.data instanceof Uint8Array || f.data instanceof ArrayBuffer) {
       data = typeof f.data === 'string' ? enc.encode(f.data) : new Uint8Array(f.data);
       crc = crc32(data);
       if (!f.stored && data.length > 0) z = await deflate(data);

@@ -1,0 +1,142 @@
+// The workbook written by the job service in Debian's Chromium, on a
+// workbench page served by the real program: the worksheets written and
+// compressed and the heat maps painted in workers give the same workbook,
+// byte for byte, as the same jobs run on the page; a long export shows its
+// progress line with "Cancelar", and cancelling leaves the state as it was
+// and writes no file; the page answers key presses while a big one runs.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+
+import { withWorkbench, closeBrowser, waitFor, sleep } from './harness.js';
+
+after(closeBrowser);
+
+// n sites × taxa taxa, a third of the cells filled, from a fixed seed.
+function table(n, taxa) {
+  let s = 11;
+  const rnd = () => ((s = (s * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const sites = Array.from({ length: n }, (_, i) => ({ id: 's' + i, code: 'P' + (i + 1), name: `Estación ${i + 1}`, estado: 'relevado' }));
+  const species = Array.from({ length: taxa }, (_, j) => {
+    const counts = {};
+    for (const site of sites) if (rnd() < 0.3) counts[site.id] = Math.ceil(rnd() * 200);
+    return { name: `Taxón ${j + 1}`, counts };
+  });
+  return { formato: 2, unit: 'individuos', example: false, sites, species };
+}
+
+// Counts the jobs the page hands to its workers, by name.
+const countJobs = () => {
+  window.__jobsSent = {};
+  const W = window.Worker;
+  window.Worker = class extends W {
+    postMessage(m, transfer) {
+      if (m && m.name) window.__jobsSent[m.name] = (window.__jobsSent[m.name] || 0) + 1;
+      return super.postMessage(m, transfer);
+    }
+  };
+};
+
+test('the workbook from the workers equals the one from the page, heat maps included', { timeout: 900000 }, async () => {
+  await withWorkbench({ id: 'zooplancton', state: table(40, 200) }, async (page) => {
+    await page.evaluate(countJobs);
+    const got = await page.evaluate(async () => {
+      const date = new Date(2026, 0, 2, 3, 4, 5);
+      const a = await window.aquor.export.buildExport({ date });
+      const sent = { ...window.__jobsSent };
+      const b = await window.aquor.export.buildExport({ date, here: true });
+      let first = -1;
+      const n = Math.min(a.bytes.length, b.bytes.length);
+      for (let i = 0; i < n && first < 0; i++) if (a.bytes[i] !== b.bytes[i]) first = i;
+      return { sizes: [a.bytes.length, b.bytes.length], first, sent, after: window.__jobsSent, sheets: a.book.sheets.length };
+    });
+    assert.equal(got.first, -1, `the workbooks part at byte ${got.first}`);
+    assert.equal(got.sizes[0], got.sizes[1]);
+    assert.ok(got.sizes[0] > 100000);
+    // Every worksheet and the three heat maps went to workers; here() none.
+    assert.deepEqual(got.sent, { bookSheet: got.sheets, paintFigure: 3 });
+    assert.deepEqual(got.after, got.sent);
+  });
+});
+
+test('a long export: its progress line, and "Cancelar" writes nothing and changes nothing', { timeout: 900000 }, async () => {
+  const cases = [
+    ['es', /^Exportando el libro… \d+ %$/, 'Cancelar'],
+    ['en', /^Exporting the workbook… \d+ %$/, 'Cancel'],
+  ];
+  for (const [lang, line, stop] of cases) {
+    await withWorkbench({ id: 'zooplancton', state: table(150, 750), lang }, async (page, home) => {
+      const posted = [];
+      page.on('request', (r) => { if (r.url().includes('/api/exportar')) posted.push(r.url()); });
+      const before = await page.evaluate(() => JSON.stringify(window.aquor.state));
+      const label = await page.$eval('#exportBtn', (b) => b.textContent);
+      await page.click('#exportBtn');
+      const shown = await waitFor(
+        () => page.evaluate(() => {
+          const el = document.querySelector('.export-progress');
+          return el && { text: el.querySelector('span').textContent, stop: el.querySelector('button').textContent };
+        }),
+        { timeout: 120000, what: 'the progress line' },
+      );
+      assert.match(shown.text, line, lang);
+      assert.equal(shown.stop, stop);
+      await page.click('.export-progress button');
+      await waitFor(() => page.evaluate(() => !document.querySelector('.export-progress') && !document.getElementById('exportBtn').disabled), { what: 'the export ended' });
+      await sleep(1000);
+      assert.equal(await page.$eval('#exportBtn', (b) => b.textContent), label);
+      assert.deepEqual(posted, [], 'nothing is sent to be stored');
+      assert.deepEqual(fs.readdirSync(home.groupDir('zooplancton')).filter((f) => f.endsWith('.xlsx')), []);
+      assert.equal(await page.evaluate(() => JSON.stringify(window.aquor.state)), before);
+      assert.equal(await page.evaluate(() => document.getElementById('toast').hidden), true, 'no toast');
+    });
+  }
+});
+
+// One export with the page's blocked stretches measured: the long tasks
+// the page's observer saw and the waits of key presses sent every 100 ms.
+async function probedExport(page, here) {
+  await page.evaluate((onPage) => {
+    window.__tasks = [];
+    window.__keys = [];
+    window.__probe?.disconnect();
+    window.__probe = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__tasks.push(e.duration);
+    });
+    window.__probe.observe({ type: 'longtask' });
+    if (!window.__keyHeard) {
+      window.__keyHeard = true;
+      document.addEventListener('keydown', (e) => window.__keys.push(performance.now() - e.timeStamp), true);
+    }
+    window.__done = null;
+    window.aquor.export.buildExport({ here: onPage, bytes: false }).then(
+      () => { window.__done = 'ok'; },
+      (e) => { window.__done = String(e); },
+    );
+  }, here);
+  while (!(await page.evaluate(() => window.__done))) {
+    await page.keyboard.press('Shift');
+    await sleep(100);
+  }
+  return page.evaluate(() => {
+    window.__probe.disconnect();
+    const t = window.__tasks;
+    return { done: window.__done, most: Math.max(0, ...t), sum: t.reduce((a, b) => a + b, 0), key: Math.max(0, ...window.__keys), keys: window.__keys.length };
+  });
+}
+
+test('an export of 800 sites: the workers take the package off the page, which answers key presses meanwhile', { timeout: 1800000 }, async (t) => {
+  await withWorkbench({ id: 'zooplancton', state: table(800, 200) }, async (page) => {
+    await page.evaluate(() => window.aquor.export.buildExport({ bytes: false }));
+    const jobs = await probedExport(page, false);
+    const here = await probedExport(page, true);
+    t.diagnostic(`workers: long tasks ${Math.round(jobs.sum)} ms in all, the longest ${Math.round(jobs.most)} ms; key presses ${jobs.keys}, the longest wait ${Math.round(jobs.key)} ms`);
+    t.diagnostic(`on the page: long tasks ${Math.round(here.sum)} ms in all, the longest ${Math.round(here.most)} ms; key presses ${here.keys}, the longest wait ${Math.round(here.key)} ms`);
+    assert.equal(jobs.done, 'ok');
+    assert.equal(here.done, 'ok');
+    assert.ok(jobs.keys >= 5, 'key presses were answered while it ran');
+    // The sheets' cells and their SVG charts are still made on the page
+    // (over a second for the beta sheet at 800 sites): what leaves it is the
+    // package and the heat maps.
+    assert.ok(jobs.sum < 0.85 * here.sum, `the page is blocked ${Math.round(jobs.sum)} ms with workers, ${Math.round(here.sum)} ms without`);
+  });
+});
