@@ -205,7 +205,7 @@ export function makeEffortCard(ctx) {
   // After a change with undo: the card, and after an undo the whole data
   // tab (the sheet holds the rows of the state it drew).
   const after = (how) => {
-    if (how === 'undo') ctx.drawTab('tab-datos');
+    if (how === 'undo') ctx.drawHome();
     else draw();
   };
 

@@ -175,7 +175,7 @@ function wireHead(t) {
       null,
       checked(() => buildTable(ctx.state, c.irows, { species: c.tbl.species, unit: ctx.unitOf().id, newId: ctx.newId })),
       () => {
-        ctx.drawTab('tab-datos');
+        ctx.drawHome();
         redraw(t);
       },
     );

@@ -138,6 +138,8 @@ export function createApp(G, features = [], opts = {}) {
     drawWhenNear: (el, draw) => near.drawWhenNear(el, draw),
     selectTab: (id) => tabs.selectTab(id),
     drawTab: (id) => tabs.drawTab(id),
+    // Redraws the home tab (the data sheet), whichever feature owns it.
+    drawHome: () => tabs.redrawHome(),
     currentTab: () => tabs.current(),
     // Opens the load dialog for the target registered as `id` (loadTargets);
     // false when there is none or the page has no dialog.

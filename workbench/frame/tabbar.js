@@ -144,6 +144,6 @@ export function makeTabBar({ hideTip, remember, resized }) {
     },
     tabs: () => available,
     current: () => current,
-    drawTab, selectTab, redrawShown, show,
+    drawTab, selectTab, redrawShown, redrawHome, show,
   };
 }

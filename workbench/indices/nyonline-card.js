@@ -134,7 +134,7 @@ export function makeTaxOnline(ctx, { fetch = (...a) => window.fetch(...a) } = {}
       last = { error: res.error, queried: res.queried, ...counts, ms: performance.now() - t0 };
       return counts;
     };
-    const redraw = () => ctx.drawTab('tab-datos');
+    const redraw = () => ctx.drawHome();
     const message = () => O.taxMessage({ error: res.error, ...counts });
     // After a paste the lookup's message goes under the paste's, so that
     // both can be read.
