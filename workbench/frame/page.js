@@ -14,6 +14,7 @@ import { baseVars } from './sitevars.js';
 import { makeNear } from './near.js';
 import { makeHistory, snapshotStep } from './history.js';
 import { makeJobs } from './jobs.js';
+import { withProgressLine } from './progress-line.js';
 
 const PING_EVERY = 20000;
 // The longest a due save waits for the page to be idle, in ms.
@@ -541,8 +542,9 @@ export function createApp(G, features = [], opts = {}) {
   const jobs = makeJobs(opts.jobs || {});
   const ctx = {
     G, D, F, lang, views, newId, registry, esc,
-    // Pure modules run off the page's thread: jobs.run(name, input, { progress, signal }).
-    jobs: { run: jobs.run, here: jobs.here, size: jobs.size, workers: jobs.workers },
+    // Pure modules run off the page's thread: jobs.run(name, input, { progress, signal,
+    // transfer, progressLine: { host, text } }) (progress-line.js).
+    jobs: { run: withProgressLine(jobs.run), here: jobs.here, size: jobs.size, workers: jobs.workers },
     fmt: F.fmt, dec: F.dec, decOut: F.decOut, copyNum: F.copyNum,
     // The locale of the numbers shown (Intl), and the translation engine:
     // tr(text), trCells(tab-separated text), trTree(element) in place.
