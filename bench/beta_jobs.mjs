@@ -3,9 +3,10 @@
 // window: after a change of the state, the time until the tab is drawn for
 // it (its matrices and trees worked out, on the page or as a job, then the
 // first heat map and the dendrogram drawn and painted), the page's longest
-// blocked stretch meanwhile (Chromium's long tasks), and the delay of a key
-// press sent every 100 ms over the same span (from the event's time stamp
-// to its handler), all of them and those answered while the job ran.
+// blocked stretch meanwhile (the longest gap between the turns of a timer),
+// and for a key press sent every 100 ms over the same span the longest
+// round trip (sent until answered) and the delay from the event's time
+// stamp to its handler, of all and of those answered while the job ran.
 // Run against an earlier build (AQUOR_EXE of a copy of the program with its
 // web/ built from an earlier commit) for the figures before.
 //
@@ -27,10 +28,17 @@ for (const sites of sizes) {
   await page.evaluate(() => {
     window.__delays = [];
     document.addEventListener('keydown', (e) => window.__delays.push({ ms: performance.now() - e.timeStamp, job: !!document.querySelector('#betaMaps.beta-busy') }), true);
-    window.__long = [];
-    new PerformanceObserver((l) => {
-      for (const e of l.getEntries()) window.__long.push({ start: e.startTime, end: e.startTime + e.duration });
-    }).observe({ type: 'longtask' });
+    // The page's stretches without a turn: a timer that asks again each
+    // time it runs, and the gaps between its runs.
+    window.__gaps = [];
+    let last = performance.now();
+    const tick = () => {
+      const now = performance.now();
+      window.__gaps.push({ start: last, end: now });
+      last = now;
+      setTimeout(tick, 0);
+    };
+    setTimeout(tick, 0);
   });
   const rows = [];
   for (let i = 0; i < runs; i++) {
@@ -42,9 +50,13 @@ for (const sites of sizes) {
     });
     let going = true;
     // The key presses, every 100 ms until the tab is drawn.
+    // Each press's round trip: sent, handled by the page, answered.
+    const trips = [];
     const keys = (async () => {
       while (going) {
+        const k0 = performance.now();
         await page.keyboard.press('Shift');
+        trips.push(performance.now() - k0);
         await new Promise((r) => setTimeout(r, 100));
       }
     })();
@@ -54,22 +66,22 @@ for (const sites of sizes) {
       while (document.querySelector('#betaMaps.beta-busy')) await new Promise((res) => setTimeout(res, 5));
       await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
       const t1 = performance.now();
-      // Long tasks are reported a little after they end.
-      await new Promise((res) => setTimeout(res, 300));
-      const longest = Math.max(0, ...window.__long.filter((e) => e.end > t0 && e.start < t1).map((e) => Math.min(e.end, t1) - Math.max(e.start, t0)));
+      await new Promise((res) => setTimeout(res, 50));
+      const longest = Math.max(0, ...window.__gaps.filter((e) => e.end > t0 && e.start < t1).map((e) => e.end - e.start));
+      window.__gaps.length = 0;
       return { drawn: t1 - t0, longest };
     });
     going = false;
     await keys;
     const delays = await page.evaluate(() => window.__delays.slice());
     const during = delays.filter((d) => d.job);
-    rows.push({ ...r, keys: delays.length, worst: Math.max(0, ...delays.map((d) => d.ms)), jobKeys: during.length, jobWorst: Math.max(0, ...during.map((d) => d.ms)) });
+    rows.push({ ...r, trip: Math.max(...trips), keys: delays.length, worst: Math.max(0, ...delays.map((d) => d.ms)), jobKeys: during.length, jobWorst: Math.max(0, ...during.map((d) => d.ms)) });
   }
   const jobs = await page.evaluate(() => window.aquor.jobs.workers());
   console.log(
     `${sites} sites × 200 taxa: drawn after a change median ${f0(med(rows.map((x) => x.drawn)))} ms ` +
       `(${rows.map((x) => f0(x.drawn)).join(', ')}); longest blocked stretch median ${f0(med(rows.map((x) => x.longest)))} ms ` +
-      `(${rows.map((x) => f0(x.longest)).join(', ')}; 0 = no task over 50 ms); key presses ${rows.map((x) => x.keys).join('/')}, ` +
+      `(${rows.map((x) => f0(x.longest)).join(', ')}); longest key press round trip ${rows.map((x) => f0(x.trip)).join(', ')} ms; key presses ${rows.map((x) => x.keys).join('/')}, ` +
       `worst delay ${rows.map((x) => f0(x.worst)).join(', ')} ms; of them answered while the job ran ${rows.map((x) => x.jobKeys).join('/')}, ` +
       `worst delay ${rows.map((x) => f0(x.jobWorst)).join(', ')} ms; workers up ${jobs}; load ${os.loadavg()[0].toFixed(2)}`,
   );

@@ -99,8 +99,8 @@ test('a worker\'s answer equals the same job run on the page, bit for bit, and t
   });
 });
 
-// 2500 sites × 200 taxa: the work takes about a second off the page.
-const BIG = tableState({ taxa: 200, sites: 2500, fill: 0.15, seed: 5 });
+// 3000 sites × 200 taxa: the work takes about a second off the page.
+const BIG = tableState({ taxa: 200, sites: 3000, fill: 0.15, seed: 5 });
 
 // The tab's dendrograms drawn since watchDraws(), each by its caption.
 const watchDraws = (page) =>
@@ -148,8 +148,8 @@ test('a large table: progress line, input answered within a frame, a newer state
     const stateBefore = await page.evaluate(() => JSON.stringify(window.aquor.state));
     await page.evaluate(() => {
       for (const sp of window.aquor.state.species) {
-        for (let i = 0; i < 1250; i++) {
-          const v = sp.counts['s' + (i + 1250)];
+        for (let i = 0; i < 1500; i++) {
+          const v = sp.counts['s' + (i + 1500)];
           if (v === undefined) delete sp.counts['s' + i];
           else sp.counts['s' + i] = v;
         }
@@ -160,10 +160,14 @@ test('a large table: progress line, input answered within a frame, a newer state
     const line = '#betaJob .job-progress:not([hidden])';
     await page.waitForSelector(line, { timeout: 5000 });
     assert.match(await page.textContent(line), /^Calculando la similitud entre sitios… \d+ % Cancelar$/);
+    const trips = [];
     while (await busy(page)) {
+      const t0 = performance.now();
       await page.keyboard.press('Shift');
+      trips.push(performance.now() - t0);
       await sleep(100);
     }
+    console.log('key round trips', trips.map((t) => t.toFixed(1)).join(' '));
     await page.waitForFunction(() => window.draws.length > 0 && !document.querySelector('#betaJob .job-progress'));
     await sleep(300);
     const drawn = await page.evaluate(() => window.draws);
