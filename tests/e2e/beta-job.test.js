@@ -129,21 +129,43 @@ test('a large table: progress line, input answered within a frame, a newer state
     const first = await page.textContent('#betaCap');
     assert.match(first, new RegExp(`cofenética ${(await rOf(page)).replace(',', '\\,')}$`));
 
-    // A change of the state: the job runs again; keys every 100 ms.
-    await page.evaluate(() => {
+    const line = '#betaJob .job-progress:not([hidden])';
+    // A change of the state (its save finished first, as it is on the
+    // page's thread): the job runs again; a key press every 100 ms meanwhile.
+    await page.evaluate(async () => {
       window.delays = [];
       document.addEventListener('keydown', (e) => {
         if (document.querySelector('#betaMaps.beta-busy')) window.delays.push(performance.now() - e.timeStamp);
       });
-    });
-    await watchDraws(page);
-    await page.evaluate(() => {
       window.aquor.touch();
+      await window.aquor.flushSave(false);
       window.aquor.drawTab('tab-beta');
     });
     assert.ok(await busy(page), 'the job is under way');
-    // An edit while it runs: the first half of the sites take the counts of
-    // the second half. Its job is started anew.
+    await page.waitForSelector(line, { timeout: 5000 });
+    assert.match(await page.textContent(line), /^Calculando la similitud entre sitios… \d+ % Cancelar$/);
+    const trips = [];
+    while (await busy(page)) {
+      const t0 = performance.now();
+      await page.keyboard.press('Shift');
+      trips.push(performance.now() - t0);
+      await sleep(100);
+    }
+    const delays = await page.evaluate(() => window.delays);
+    assert.ok(delays.length >= 3, `keys answered during the job: ${delays.length}`);
+    assert.ok(Math.max(...delays) < 16, `key delays ${delays.map((d) => d.toFixed(1))} (round trips ${trips.map((d) => d.toFixed(1))})`);
+    await page.waitForFunction(() => !document.querySelector('#betaJob .job-progress'));
+
+    // An edit while a job runs: the first half of the sites take the counts
+    // of the second half. The job is started anew, and only its answer is
+    // drawn.
+    await watchDraws(page);
+    await page.evaluate(async () => {
+      window.aquor.touch();
+      await window.aquor.flushSave(false);
+      window.aquor.drawTab('tab-beta');
+    });
+    assert.ok(await busy(page), 'the job is under way');
     await sleep(150);
     const stateBefore = await page.evaluate(() => JSON.stringify(window.aquor.state));
     await page.evaluate(() => {
@@ -157,23 +179,9 @@ test('a large table: progress line, input answered within a frame, a newer state
       window.aquor.touch();
       window.aquor.drawTab('tab-beta');
     });
-    const line = '#betaJob .job-progress:not([hidden])';
-    await page.waitForSelector(line, { timeout: 5000 });
-    assert.match(await page.textContent(line), /^Calculando la similitud entre sitios… \d+ % Cancelar$/);
-    const trips = [];
-    while (await busy(page)) {
-      const t0 = performance.now();
-      await page.keyboard.press('Shift');
-      trips.push(performance.now() - t0);
-      await sleep(100);
-    }
-    console.log('key round trips', trips.map((t) => t.toFixed(1)).join(' '));
-    await page.waitForFunction(() => window.draws.length > 0 && !document.querySelector('#betaJob .job-progress'));
+    await page.waitForFunction(() => window.draws.length > 0 && !document.querySelector('#betaJob .job-progress'), null, { timeout: 60000 });
     await sleep(300);
     const drawn = await page.evaluate(() => window.draws);
-    const delays = await page.evaluate(() => window.delays);
-    assert.ok(delays.length >= 3, `keys answered during the job: ${delays.length}`);
-    assert.ok(Math.max(...delays) < 16, `key delays ${delays.map((d) => d.toFixed(1))}`);
     // Drawn once, for the edited state, whose r differs from the one before.
     const rNew = await rOf(page);
     assert.ok(!first.endsWith(`cofenética ${rNew}`), `the edit changes r: ${first}, ${rNew}`);
