@@ -5,7 +5,7 @@ import * as B from './beta.js';
 import { heatLayout, heatmap, scaleBarSvg } from '../charts/heatmap.js';
 import { dendrogram } from '../charts/dendrogram.js';
 import { betaSheet } from './book-beta.js';
-import { JOB_SITES, betaInput, betaResult } from './beta-job.js';
+import { makeBetaRun } from './beta-run.js';
 
 const EXPLAIN = {
   jac: 'sólo presencia o ausencia: especies compartidas sobre el total de ambos sitios.',
@@ -14,7 +14,6 @@ const EXPLAIN = {
 };
 
 const TOO_FEW = 'Hacen falta al menos dos sitios relevados con registros.';
-const working = (pct) => `Calculando la similitud entre sitios… ${pct} %`;
 
 export function makeBeta(ctx) {
   const { esc, D } = ctx;
@@ -38,55 +37,8 @@ export function makeBeta(ctx) {
   }
   const compared = () => compute().c;
 
-  // A large table's work runs as the job "beta" (beta-job.js), off the
-  // page: `running` is the job under way, for its table. A newer state
-  // cancels it, and only the job of the table still shown is drawn.
-  let running = null;
-  function stopJob() {
-    running?.abort.abort();
-    running = null;
-    host?.querySelector('#betaMaps')?.classList.remove('beta-busy');
-  }
-  // True when the work for table t is a job (started now or already under
-  // way), the tab to be drawn when it ends.
-  function byJob(t) {
-    if (running && running.table === t) return true;
-    const c = B.comparedSites(t.active, t.vecOf);
-    const job = c.sites.length >= JOB_SITES ? betaInput(c.vectors) : null;
-    stopJob();
-    if (!job) {
-      computed = { table: t, c, M: c.sites.length >= 2 ? B.simMatrices(c.vectors) : null, trees: {} };
-      return false;
-    }
-    const abort = new AbortController();
-    const mine = { table: t, abort };
-    running = mine;
-    host.querySelector('#betaMaps').classList.add('beta-busy');
-    const progressLine = {
-      host: host.querySelector('#betaJob'),
-      text: (p) => working(ctx.fmt(p && p.total ? Math.floor((100 * p.done) / p.total) : 0)),
-    };
-    ctx.jobs.run('beta', job.input, { transfer: job.transfer, signal: abort.signal, progressLine }).then(
-      (out) => {
-        if (running !== mine) return;
-        stopJob();
-        const r = betaResult(out);
-        computed = { table: t, c, M: r.M, trees: r.trees };
-        if (ctx.rows() === t && host.isConnected && !host.hidden) render(host);
-      },
-      (e) => {
-        if (running !== mine) return;
-        stopJob();
-        // Cancelled by hand: the tab stays as it was. A job that failed
-        // (a worker out of memory) leaves the work to the page.
-        if (e?.name !== 'JobCancelled' && ctx.rows() === t && host.isConnected && !host.hidden) {
-          computed = { table: t, c, M: B.simMatrices(c.vectors), trees: {} };
-          render(host);
-        }
-      },
-    );
-    return true;
-  }
+  // A large table's work runs off the page (beta-run.js).
+  const run = makeBetaRun(ctx);
   const treeOf = (key) => {
     const k = compute();
     k.trees[key] ??= B.upgma(k.M[key]);
@@ -107,7 +59,7 @@ export function makeBeta(ctx) {
         clIdx = b.dataset.cl;
         pressCluster();
         // The job under way draws the tree it is pressed for.
-        if (running) return;
+        if (run.busy()) return;
         const c = compared();
         // The width of the last drawing: reading it again would lay out the
         // maps first.
@@ -216,7 +168,7 @@ export function makeBeta(ctx) {
   function render(panel) {
     if (host !== panel || !panel.querySelector('#betaMaps')) {
       host = panel;
-      stopJob();
+      run.stop();
       skeleton(panel);
     }
     // Widths of a drawing already there are read first, while the layout is
@@ -228,7 +180,11 @@ export function makeBeta(ctx) {
     pressCluster();
     host.querySelector('#betaHead').innerHTML = headHtml();
     const t = ctx.rows();
-    if (!(computed && computed.table === t) && byJob(t)) return;
+    const drawJob = (k) => {
+      computed = k;
+      render(host);
+    };
+    if (!(computed && computed.table === t) && run.start(t, host, drawJob)) return;
     const k = compute();
     const c = k.c;
     if (c.sites.length < 2) {
@@ -261,7 +217,7 @@ export function makeBeta(ctx) {
 
   async function copyMatrix(key) {
     const x = B.indexOf(key);
-    if (running) return;
+    if (run.busy()) return;
     const k = compute();
     if (!k.M) return;
     const ok = await ctx.copyText(B.matrixText(k.c.sites, k.M[key], ctx.copyNum));
