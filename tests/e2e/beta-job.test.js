@@ -204,5 +204,43 @@ test('a large table: progress line, input answered within a frame, a newer state
     assert.deepEqual(await tab(), was);
     assert.deepEqual(await page.evaluate(() => window.draws), []);
     assert.equal(await page.evaluate(() => window.aquor.jobs.workers()), 0, 'the cancelled job\'s worker is ended');
+
+    // A job that ends while another tab is shown: its answer is kept, and
+    // the tab is drawn from it when it is shown again, with no new job.
+    await page.evaluate(async () => {
+      window.aquor.touch();
+      await window.aquor.flushSave(false);
+      window.aquor.drawTab('tab-beta');
+      window.aquor.selectTab(window.aquor.tabs[0].id);
+    });
+    assert.ok(await page.$eval('#p-beta', (p) => p.hidden));
+    await waitFor(async () => !(await busy(page)), { timeout: 60000, what: 'the job ended' });
+    await page.evaluate(() => {
+      window.draws = [];
+      window.aquor.selectTab('tab-beta');
+    });
+    assert.equal(await busy(page), false, 'no new job');
+    await sleep(100);
+    assert.equal((await page.evaluate(() => window.draws)).length, 1);
   });
+});
+
+test('the progress line in English and Portuguese', async () => {
+  const want = {
+    en: /^Working out the similarity between sites… \d+ % Cancel$/,
+    pt: /^Calculando a similaridade entre locais… \d+ % Cancelar$/,
+  };
+  for (const [lang, re] of Object.entries(want)) {
+    await withWorkbench({ id: 'zooplancton', state: BIG, lang, hash: '#beta' }, async (page) => {
+      await page.waitForFunction(() => !document.querySelector('#betaMaps.beta-busy') && document.querySelector('#betaDendro svg'), null, { timeout: 120000 });
+      await page.evaluate(async () => {
+        window.aquor.touch();
+        await window.aquor.flushSave(false);
+        window.aquor.drawTab('tab-beta');
+      });
+      const line = '#betaJob .job-progress:not([hidden])';
+      await page.waitForSelector(line, { timeout: 5000 });
+      await waitFor(async () => re.test((await page.textContent(line)) || ''), { what: `${lang}: ${await page.textContent(line)}` });
+    });
+  }
 });

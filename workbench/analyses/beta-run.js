@@ -16,11 +16,11 @@ export function makeBetaRun(ctx) {
     running = null;
     shownIn?.querySelector('#betaMaps')?.classList.remove('beta-busy');
   }
-  // Starts the work for table t when it is large, and gives true; the tab
-  // in host is then drawn by draw(k), k the tab's record of its work
-  // ({ table, c, M, trees }), once the answer is in, if t is still the
-  // table and the tab still shown. False for a small table: the page does
-  // the work itself.
+  // Starts the work for table t when it is large, and gives true; once the
+  // answer is in, if t is still the table, draw(k, shown) hands the tab its
+  // record of the work ({ table, c, M, trees }), to draw when the tab in
+  // host is shown (a hidden tab keeps it for its next drawing). False for a
+  // small table: the page does the work itself.
   function start(t, host, draw) {
     if (running && running.table === t) return true;
     stop();
@@ -35,20 +35,21 @@ export function makeBetaRun(ctx) {
       host: host.querySelector('#betaJob'),
       text: (p) => working(ctx.fmt(p && p.total ? Math.floor((100 * p.done) / p.total) : 0)),
     };
-    const still = () => ctx.rows() === t && host.isConnected && !host.hidden;
+    const still = () => ctx.rows() === t;
+    const shown = () => host.isConnected && !host.hidden;
     ctx.jobs.run('beta', job.input, { transfer: job.transfer, signal: mine.abort.signal, progressLine }).then(
       (out) => {
         if (running !== mine) return;
         stop();
         const r = betaResult(out);
-        if (still()) draw({ table: t, c, M: r.M, trees: r.trees });
+        if (still()) draw({ table: t, c, M: r.M, trees: r.trees }, shown());
       },
       (e) => {
         if (running !== mine) return;
         stop();
         // Cancelled by hand: the tab stays as it was. A job that failed
         // (a worker out of memory) leaves the work to the page.
-        if (e?.name !== 'JobCancelled' && still()) draw({ table: t, c, M: B.simMatrices(c.vectors), trees: {} });
+        if (e?.name !== 'JobCancelled' && still() && shown()) draw({ table: t, c, M: B.simMatrices(c.vectors), trees: {} }, true);
       },
     );
     return true;

@@ -180,9 +180,9 @@ export function makeBeta(ctx) {
     pressCluster();
     host.querySelector('#betaHead').innerHTML = headHtml();
     const t = ctx.rows();
-    const drawJob = (k) => {
+    const drawJob = (k, shown) => {
       computed = k;
-      render(host);
+      if (shown) render(host);
     };
     if (!(computed && computed.table === t) && run.start(t, host, drawJob)) return;
     const k = compute();
