@@ -3,10 +3,14 @@
 import { readTableJob } from './entry/read-job.js';
 import { bookSheetJob, paintFigureJob } from './workbook/book-job.js';
 import { paintHeatmap } from './charts/heatmap.js';
+// The beta tab's matrices and trees, for large tables.
+import { betaJob } from './analyses/beta-job.js';
 
 export const JOBS = {
   readTable: readTableJob,
   bookSheet: bookSheetJob,
   // The painters a painted figure names (heatmapDrawing's `painter`).
   paintFigure: paintFigureJob({ heatmap: paintHeatmap }),
+  // The beta tab's matrices and trees, for large tables.
+  beta: betaJob,
 };

@@ -49,6 +49,17 @@ test('jobs run in workers with their progress; a job\'s result is the module\'s 
   assert.equal(seen.made, 1);
 });
 
+test('the input\'s buffers named in transfer are handed to the worker, the others copied', async () => {
+  const modules = { total: ({ a, b }) => a.reduce((s, v) => s + v, 0) + b.reduce((s, v) => s + v, 0) };
+  const { env } = platform(modules);
+  const jobs = makeJobs({ script: 'x', modules, env });
+  const a = new Float64Array([1, 2, 3]);
+  const b = new Int32Array([4, 5]);
+  assert.equal(await jobs.run('total', { a, b }, { transfer: [a.buffer] }), 15);
+  assert.equal(a.byteLength, 0, 'handed over');
+  assert.deepEqual([...b], [4, 5], 'copied');
+});
+
 test('at most `size` jobs at once; the others wait for a free worker', async () => {
   const gates = [];
   const modules = { wait: async ({ k }) => { const g = gate(); gates[k] = g; await g.p; return k; } };

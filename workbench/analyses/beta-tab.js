@@ -5,6 +5,7 @@ import * as B from './beta.js';
 import { heatLayout, heatmap, scaleBarSvg } from '../charts/heatmap.js';
 import { dendrogram } from '../charts/dendrogram.js';
 import { betaSheet } from './book-beta.js';
+import { makeBetaRun } from './beta-run.js';
 
 const EXPLAIN = {
   jac: 'sólo presencia o ausencia: especies compartidas sobre el total de ambos sitios.',
@@ -19,6 +20,7 @@ const TOO_FEW = 'Hacen falta al menos dos sitios relevados con registros.';
 function skeletonHtml(esc) {
   return (
     '<div class="card" id="betaHead"></div>' +
+    '<div id="betaJob"></div>' +
     '<div id="betaMaps"></div>' +
     '<div class="card" id="betaCluster"><div class="card-head"><h2>Cluster UPGMA</h2>' +
     '<div class="seg" role="group" aria-label="Índice del cluster">' +
@@ -104,6 +106,15 @@ function mapWatch(draw) {
   };
 }
 
+// The three heat-map cards in their grid, each with its copy button.
+function buildMapCards(host, lay, esc, copyMatrix) {
+  const maps = host.querySelector('#betaMaps');
+  maps.className = 'beta-maps';
+  maps.style.gridTemplateColumns = `repeat(auto-fit, minmax(min(100%, ${lay.minW}px), 1fr))`;
+  maps.innerHTML = mapsHtml(esc);
+  for (const b of maps.querySelectorAll('[data-copy]')) b.addEventListener('click', () => copyMatrix(b.dataset.copy));
+}
+
 export function makeBeta(ctx) {
   const { esc, D } = ctx;
   // The index of the dendrogram lives in page memory only.
@@ -125,6 +136,9 @@ export function makeBeta(ctx) {
     return computed;
   }
   const compared = () => compute().c;
+
+  // A large table's work runs off the page (beta-run.js).
+  const run = makeBetaRun(ctx);
   const treeOf = (key) => {
     const k = compute();
     k.trees[key] ??= B.upgma(k.M[key]);
@@ -137,6 +151,8 @@ export function makeBeta(ctx) {
       b.addEventListener('click', () => {
         clIdx = b.dataset.cl;
         pressCluster();
+        // The job under way draws the tree it is pressed for.
+        if (run.busy()) return;
         const c = compared();
         // The width of the last drawing: reading it again would lay out the
         // maps first.
@@ -150,13 +166,7 @@ export function makeBeta(ctx) {
     for (const b of host.querySelectorAll('[data-cl]')) b.setAttribute('aria-pressed', String(b.dataset.cl === clIdx));
   }
 
-  function buildMaps(lay) {
-    const maps = host.querySelector('#betaMaps');
-    maps.className = 'beta-maps';
-    maps.style.gridTemplateColumns = `repeat(auto-fit, minmax(min(100%, ${lay.minW}px), 1fr))`;
-    maps.innerHTML = mapsHtml(esc);
-    for (const b of maps.querySelectorAll('[data-copy]')) b.addEventListener('click', () => copyMatrix(b.dataset.copy));
-  }
+  const buildMaps = (lay) => buildMapCards(host, lay, esc, copyMatrix);
 
   function showTooFew() {
     const maps = host.querySelector('#betaMaps');
@@ -195,6 +205,7 @@ export function makeBeta(ctx) {
   function render(panel) {
     if (host !== panel || !panel.querySelector('#betaMaps')) {
       host = panel;
+      run.stop();
       skeleton(panel);
     }
     // Widths of a drawing already there are read first, while the layout is
@@ -206,6 +217,12 @@ export function makeBeta(ctx) {
     pressCluster();
     const chip = D.MULTI ? ` <span class="chip accent">${esc(ctx.views.viewLabel())}</span>` : '';
     host.querySelector('#betaHead').innerHTML = headHtml(chip, ctx.views.viewPl(), esc);
+    const t = ctx.rows();
+    const drawJob = (k, shown) => {
+      computed = k;
+      if (shown) render(host);
+    };
+    if (!(computed && computed.table === t) && run.start(t, host, drawJob)) return;
     const k = compute();
     const c = k.c;
     if (c.sites.length < 2) {
@@ -238,6 +255,7 @@ export function makeBeta(ctx) {
 
   async function copyMatrix(key) {
     const x = B.indexOf(key);
+    if (run.busy()) return;
     const k = compute();
     if (!k.M) return;
     const ok = await ctx.copyText(B.matrixText(k.c.sites, k.M[key], ctx.copyNum));

@@ -178,7 +178,17 @@ export function simMatrices(vectors, keys = ['jac', 'mh', 'bc']) {
   if (n < 2) return out;
   const sp = sparseSites(vectors);
   if (!sp) return Object.fromEntries(want.map((k) => [k, pairwise(vectors, FN[k])]));
-  const { len, off, idx, val, N, Q } = sp;
+  return sparseMatrices(sp, want);
+}
+
+// simMatrices on the sites' entries as sparseSites gives them (plain data:
+// what a job off the page receives).
+export function sparseMatrices(sp, keys = ['jac', 'mh', 'bc']) {
+  const { n, len, off, idx, val, N, Q } = sp;
+  const want = [...new Set(keys)];
+  const out = {};
+  for (const k of want) out[k] = squareRows(n);
+  if (n < 2) return out;
 
   // Per taxon: the sites holding it, in site order, with their values.
   const start = new Int32Array(len + 1);

@@ -17,12 +17,14 @@
 //              setTimeout, clearTimeout); the page's own by default
 //     idleMs   a worker left without a job this long is ended, giving back
 //              what its last job left in its memory (default 30 s)
-//   jobs.run(name, input, { progress, signal }) → Promise of the result
+//   jobs.run(name, input, { progress, signal, transfer }) → Promise of the result
 //     input and result are plain data (structured-cloneable: texts,
 //     numbers, arrays, records, typed arrays, Blobs and Files); progress(p)
 //     receives what the module reports, as plain data; signal an
 //     AbortSignal: aborting it stops the job (its worker is ended) and the
-//     promise rejects with a JobCancelled. A module's failure rejects with
+//     promise rejects with a JobCancelled. transfer lists buffers of the
+//     input that are handed to the worker rather than copied (the page
+//     must not use them again). A module's failure rejects with
 //     an Error of the same name, message and own members (a LoadError's
 //     reason stays its reason).
 //     opts.transfer: buffers of the input handed to the worker rather than

@@ -28,6 +28,7 @@ import { keepTextWhole, readStored, keepAside, convertEarlier, noticeButton, off
 export { startTab, pageTabs, tabsHtml, nextTab, NOT_YET } from './tabbar.js';
 export { refusedText, SAVE_BROKEN_TEXT, SAVE_REFUSED } from './page-saver.js';
 export { UNREAD_NOTICE, UNREAD_STATUS } from './start.js';
+import { withProgressLine } from './progress-line.js';
 
 // What the export button says while this version writes no workbook.
 export const NO_EXPORT = 'La exportación a Excel todavía no está disponible en esta versión.';
@@ -95,8 +96,9 @@ export function createApp(G, features = [], opts = {}) {
   const jobs = makeJobs(opts.jobs || {});
   const ctx = {
     G, D, F, lang, views, newId, registry, esc,
-    // Pure modules run off the page's thread: jobs.run(name, input, { progress, signal }).
-    jobs: { run: jobs.run, here: jobs.here, size: jobs.size, workers: jobs.workers },
+    // Pure modules run off the page's thread: jobs.run(name, input, { progress, signal,
+    // transfer, progressLine: { host, text } }) (progress-line.js).
+    jobs: { run: withProgressLine(jobs.run), here: jobs.here, size: jobs.size, workers: jobs.workers },
     fmt: F.fmt, dec: F.dec, decOut: F.decOut, copyNum: F.copyNum,
     // The locale of the numbers shown (Intl), and the translation engine:
     // tr(text), trCells(tab-separated text), trTree(element) in place.
