@@ -3,6 +3,7 @@
 // sheets, then saved: through the program into the group's folder, handed
 // to an embedding viewer's downloads, or downloaded by the browser.
 /* global __VERSION__ */
+import { progressLine } from '../frame/progress-line.js';
 import { exportMeta, makeBook, buildSheets, buildSheetsApart } from '../workbook/book.js';
 import { withExportHost, prepareFigure, rasteriseTogether, exportFonts, exportFontBytes } from '../workbook/figure.js';
 import { pictureGroups } from '../workbook/frame.js';
@@ -15,10 +16,7 @@ export const BUSY = 'Preparando…';
 export const EMPTY = 'La tabla está vacía: pega tus datos antes de exportar';
 export const FAILED = 'No se pudo exportar el Excel: ';
 export const SAVED_MS = 14000;
-export const STOP = 'Cancelar';
 export const exportingText = (pct) => `Exportando el libro… ${pct} %`;
-// An export that lasts longer than this shows its progress line.
-export const PROGRESS_AFTER = 300;
 // How much of the progress line the pictures take (the package the rest).
 const PICTURES_SHARE = 0.2;
 export const URL_LIFE_MS = 60000;
@@ -87,22 +85,6 @@ const MAX_APART = 2;
 const nextTask = () => new Promise((r) => setTimeout(r, 0));
 
 const cancelled = () => Object.assign(new Error('cancelled'), { name: 'JobCancelled' });
-
-// The progress line of an export under way, with its "Cancelar".
-function progressLine(onStop) {
-  const el = document.createElement('p');
-  el.className = 'export-progress';
-  el.setAttribute('role', 'status');
-  const text = document.createElement('span');
-  const stop = document.createElement('button');
-  stop.type = 'button';
-  stop.className = 'btn btn-ghost';
-  stop.textContent = STOP;
-  stop.onclick = onStop;
-  el.append(text, ' ', stop);
-  document.body.appendChild(el);
-  return { el, set: (t) => { if (text.textContent !== t) text.textContent = t; } };
-}
 
 // The book's sheets, built between tasks from one state (see buildExport).
 async function sheetsOf(ctx, newBook, signal) {
@@ -248,26 +230,22 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     }
     ctx.hideTip();
     const abort = new AbortController();
-    let shown = 0;
-    let line = null;
-    const timer = setTimeout(() => {
-      line = progressLine(() => abort.abort());
-      line.set(exportingText(ctx.F.fmt(shown)));
-    }, PROGRESS_AFTER);
+    // The frame's progress line, shown once the export lasts.
+    let line = progressLine(document.body, {
+      text: (p) => exportingText(ctx.F.fmt(p ?? 0)),
+      onCancel: () => abort.abort(),
+      cls: 'export-progress',
+    });
     try {
       const out = await buildExport({
         bytes: false,
         signal: abort.signal,
-        progress: (p) => {
-          shown = Math.min(100, Math.floor(100 * p));
-          if (line) line.set(exportingText(ctx.F.fmt(shown)));
-        },
+        progress: (p) => line?.update(Math.min(100, Math.floor(100 * p))),
       });
       // Cancelled: nothing is written. Once built, the workbook is stored
       // whole: the line and its "Cancelar" go.
       if (abort.signal.aborted) throw cancelled();
-      clearTimeout(timer);
-      line?.el.remove();
+      line.done();
       line = null;
       if (ctx.appInfo) {
         const stored = await upload(out.blob, out.name);
@@ -299,8 +277,7 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
       console.error(e);
       ctx.toastActions(FAILED + (e && e.message ? e.message : String(e)), [], 10000);
     } finally {
-      clearTimeout(timer);
-      line?.el.remove();
+      line?.done();
       running = false;
       if (btn) {
         btn.disabled = false;

@@ -10,11 +10,12 @@ export const PROGRESS_AFTER = 300;
 export const STOP = 'Cancelar';
 
 // The line in host: update(p) sets its text, done() takes it away;
-// onCancel is called when "Cancelar" is pressed.
-export function progressLine(host, { text, onCancel, after = PROGRESS_AFTER, env = globalThis }) {
+// onCancel is called when "Cancelar" is pressed; cls, a class of the
+// caller's own beside the line's.
+export function progressLine(host, { text, onCancel, after = PROGRESS_AFTER, env = globalThis, cls = '' }) {
   const doc = host.ownerDocument;
   const el = doc.createElement('p');
-  el.className = 'load-progress job-progress';
+  el.className = 'load-progress job-progress' + (cls ? ' ' + cls : '');
   el.setAttribute('role', 'status');
   el.hidden = true;
   const span = doc.createElement('span');
