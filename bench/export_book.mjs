@@ -20,42 +20,7 @@
 //        node bench/export_book.mjs 1 macro 30,400x2000,800x4000
 // Sizes from 400 sites on are built once (runs = 1) after the first build.
 import { machine, openTab, tableState, cdpOf, timeExports, exportSummary } from './tab-timing.mjs';
-import { sleep } from '../tests/e2e/harness.js';
-
-// One export with the page's blocked stretches measured: { ms, task (the
-// longest long task, ms), key (the longest key-press wait, ms), keys }.
-async function probedExport(page, here) {
-  await page.evaluate((onPage) => {
-    window.__tasks = [];
-    window.__keys = [];
-    window.__probe?.disconnect();
-    window.__probe = new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) window.__tasks.push(e.duration);
-    });
-    window.__probe.observe({ type: 'longtask' });
-    if (!window.__keyHeard) {
-      window.__keyHeard = true;
-      document.addEventListener('keydown', (e) => window.__keys.push(performance.now() - e.timeStamp), true);
-    }
-    window.__done = null;
-    const t0 = performance.now();
-    window.aquor.export.buildExport({ here: onPage, bytes: false }).then(
-      () => { window.__done = { ms: performance.now() - t0 }; },
-      (e) => { window.__done = { error: String(e) }; },
-    );
-  }, here);
-  for (;;) {
-    await page.keyboard.press('Shift');
-    const done = await page.evaluate(() => window.__done);
-    if (done) break;
-    await sleep(100);
-  }
-  return page.evaluate(() => {
-    window.__probe.disconnect();
-    const most = (a) => a.reduce((m, x) => Math.max(m, x), 0);
-    return { ...window.__done, task: most(window.__tasks), key: most(window.__keys), keys: window.__keys.length };
-  });
-}
+import { probedExport } from '../tests/e2e/responsive.js';
 
 const runs = Number(process.argv[2] || 5);
 const id = process.argv[3] || 'macro';
@@ -113,7 +78,7 @@ for (const [sites, taxaGiven] of sizes) {
     const s = (v) => (v / 1000).toFixed(2);
     for (const [what, here] of [['jobs in workers', false], ['the same jobs on the page (before)', true]]) {
       const p = await probedExport(page, here);
-      if (p.error) throw new Error(p.error);
+      if (p.done !== 'ok') throw new Error(p.done);
       console.log(
         `  ${what}: ${s(p.ms)} s; longest task ${Math.round(p.task)} ms; longest key-press wait ${Math.round(p.key)} ms over ${p.keys} presses; load ${machine().split('load ')[1]}`,
       );

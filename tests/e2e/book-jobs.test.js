@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 
 import { withWorkbench, closeBrowser, waitFor, sleep } from './harness.js';
+import { probedExport } from './responsive.js';
 
 after(closeBrowser);
 
@@ -92,38 +93,6 @@ test('a long export: its progress line, and "Cancelar" writes nothing and change
   }
 });
 
-// One export with the page's blocked stretches measured: the long tasks
-// the page's observer saw and the waits of key presses sent every 100 ms.
-async function probedExport(page, here) {
-  await page.evaluate((onPage) => {
-    window.__tasks = [];
-    window.__keys = [];
-    window.__probe?.disconnect();
-    window.__probe = new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) window.__tasks.push(e.duration);
-    });
-    window.__probe.observe({ type: 'longtask' });
-    if (!window.__keyHeard) {
-      window.__keyHeard = true;
-      document.addEventListener('keydown', (e) => window.__keys.push(performance.now() - e.timeStamp), true);
-    }
-    window.__done = null;
-    window.aquor.export.buildExport({ here: onPage, bytes: false }).then(
-      () => { window.__done = 'ok'; },
-      (e) => { window.__done = String(e); },
-    );
-  }, here);
-  while (!(await page.evaluate(() => window.__done))) {
-    await page.keyboard.press('Shift');
-    await sleep(100);
-  }
-  return page.evaluate(() => {
-    window.__probe.disconnect();
-    const t = window.__tasks;
-    return { done: window.__done, most: Math.max(0, ...t), sum: t.reduce((a, b) => a + b, 0), key: Math.max(0, ...window.__keys), keys: window.__keys.length };
-  });
-}
-
 test('an export of 800 sites: the workers take the package off the page, which answers key presses meanwhile', { timeout: 1800000 }, async (t) => {
   await withWorkbench({ id: 'zooplancton', state: table(800, 200) }, async (page) => {
     await page.evaluate(() => window.aquor.export.buildExport({ bytes: false }));
@@ -137,8 +106,8 @@ test('an export of 800 sites: the workers take the package off the page, which a
     const least = (list) => list.reduce((a, b) => (b.sum < a.sum ? b : a));
     const jobs = least(runs.jobs);
     const here = least(runs.here);
-    t.diagnostic(`workers: long tasks ${Math.round(jobs.sum)} ms in all, the longest ${Math.round(jobs.most)} ms; key presses ${jobs.keys}, the longest wait ${Math.round(jobs.key)} ms`);
-    t.diagnostic(`on the page: long tasks ${Math.round(here.sum)} ms in all, the longest ${Math.round(here.most)} ms; key presses ${here.keys}, the longest wait ${Math.round(here.key)} ms`);
+    t.diagnostic(`workers: long tasks ${Math.round(jobs.sum)} ms in all, the longest ${Math.round(jobs.task)} ms; key presses ${jobs.keys}, the longest wait ${Math.round(jobs.key)} ms`);
+    t.diagnostic(`on the page: long tasks ${Math.round(here.sum)} ms in all, the longest ${Math.round(here.task)} ms; key presses ${here.keys}, the longest wait ${Math.round(here.key)} ms`);
     assert.equal(jobs.done, 'ok');
     assert.equal(here.done, 'ok');
     assert.ok(jobs.keys >= 5, 'key presses were answered while it ran');

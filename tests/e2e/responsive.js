@@ -49,3 +49,41 @@ export async function readWatched(page, where) {
   return { d: await loadDialogState(page), ms, roundTrip, ...(await watched(page)) };
 }
 
+
+// One export (buildExport, on the page with `here`, else through the job
+// service) with the page's blocked stretches measured while key presses go
+// every 100 ms: { done ('ok' or the error's text), ms (the export's time),
+// task (the longest long task the page's observer saw, ms), sum (all of
+// them, ms), key (the longest key-press wait, ms), keys (how many) }.
+export async function probedExport(page, here) {
+  await page.evaluate((onPage) => {
+    window.__tasks = [];
+    window.__keys = [];
+    window.__probe?.disconnect();
+    window.__probe = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__tasks.push(e.duration);
+    });
+    window.__probe.observe({ type: 'longtask' });
+    if (!window.__keyHeard) {
+      window.__keyHeard = true;
+      document.addEventListener('keydown', (e) => window.__keys.push(performance.now() - e.timeStamp), true);
+    }
+    window.__done = null;
+    const t0 = performance.now();
+    window.aquor.export.buildExport({ here: onPage, bytes: false }).then(
+      () => { window.__done = { done: 'ok', ms: performance.now() - t0 }; },
+      (e) => { window.__done = { done: String(e) }; },
+    );
+  }, here);
+  for (;;) {
+    await page.keyboard.press('Shift');
+    if (await page.evaluate(() => window.__done)) break;
+    await sleep(100);
+  }
+  return page.evaluate(() => {
+    window.__probe.disconnect();
+    const t = window.__tasks;
+    const most = (a) => a.reduce((m, x) => Math.max(m, x), 0);
+    return { ...window.__done, task: most(t), sum: t.reduce((a, b) => a + b, 0), key: most(window.__keys), keys: window.__keys.length };
+  });
+}
