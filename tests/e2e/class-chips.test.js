@@ -8,6 +8,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { withWorkbench, closeBrowser, paste, cell, savedState } from './harness.js';
+import { BIO_TABLE as TABLE } from './bio-table.js';
 
 after(closeBrowser);
 
@@ -37,22 +38,9 @@ const chips = (page, sel) =>
     return [e.textContent.trim(), s.backgroundColor, s.color];
   }));
 
-// The table of the biotic indices' end-to-end test: P1 BMWP' 14 (IV),
-// ASPT' 7 (Muy limpia), ABI 14 (Mala); P2 24 (III), 6 (Muy limpia), 24
-// (Mala); P3 4 (V), 1,33 (Muy crítica), 3 (Muy mala).
-const TABLE = [
-  'Familia\tTaxón\tP1\tP2\tP3',
-  'Baetidae\tBaetis sp.\t12\t3\t',
-  'Leptophlebiidae\tThraulodes sp.\t4\t\t',
-  'Hyalellidae\tHyalella curvispina\t\t5\t',
-  'Aeshnidae\tAeshna sp.\t\t1\t',
-  'Gomphidae\tPhyllogomphoides sp.\t\t2\t',
-  'Chironomidae\tChironomidae\t\t\t30',
-  'Chironomidae\tChironomidae (rojos)\t\t\t4',
-  'Tubificidae\tTubifex sp.\t\t\t8',
-  'Naididae\tNais sp.\t\t\t2',
-].join('\n') + '\n';
-
+// The biotic indices' table (bio-table.js) gives P1 BMWP' 14 (IV), ASPT' 7
+// (Muy limpia), ABI 14 (Mala); P2 24 (III), 6 (Muy limpia), 24 (Mala); P3
+// 4 (V), 1,33 (Muy crítica), 3 (Muy mala).
 test("biotic indices: BMWP', ASPT' and ABI chips in their class colours, per site and in the class tables", async () => {
   await withWorkbench({ id: 'macro' }, async (page, home) => {
     await paste(page, cell(0, 0), TABLE);

@@ -113,3 +113,17 @@ export const openpyxlMissing = () => {
   const r = spawnSync(PYTHON, ['-c', 'import openpyxl, PIL'], { encoding: 'utf8' });
   return r.status === 0 ? false : 'python3-openpyxl or python3-pil is missing (bash scripts/setup installs them)';
 };
+
+// A built sheet read cell by cell (0-based rows and columns): a cell's value
+// (a number, or its text), its style, the first row whose cell in `col`
+// reads `text` (-1 if none), and n values of a row from a column on.
+export const val = (sh, r, c) => {
+  const cell = sh.cell(r, c);
+  return cell === undefined ? undefined : typeof cell.v === 'number' ? cell.v : String(cell.v);
+};
+export const sty = (sh, r, c) => sh.cell(r, c)?.s;
+export const rowOf = (sh, text, col = 0) => {
+  for (const [r, row] of sh.cells) if (row.get(col) && String(row.get(col).v) === text) return r;
+  return -1;
+};
+export const rowVals = (sh, r, from, n) => Array.from({ length: n }, (_, i) => val(sh, r, from + i));

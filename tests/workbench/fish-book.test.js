@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { fakeApp, exportOf, stubPictures, openpyxlRead, openpyxlMissing, DATE } from './book-helpers.js';
+import { fakeApp, exportOf, stubPictures, openpyxlRead, openpyxlMissing, DATE, val, sty, rowOf, rowVals } from './book-helpers.js';
 import { fishFeature } from '../../workbench/fish/feature.js';
 import { ictioExportSheets, bookInput } from '../../workbench/fish/book.js';
 import { makeBook, exportMeta } from '../../workbench/workbook/book.js';
@@ -71,16 +71,6 @@ function fishSheets(ctx, width = 'auto') {
   return { book, S: book.S, s6, s7, pictures };
 }
 
-const val = (sh, r, c) => {
-  const cell = sh.cell(r, c);
-  return cell === undefined ? undefined : typeof cell.v === 'number' ? cell.v : String(cell.v);
-};
-const sty = (sh, r, c) => sh.cell(r, c)?.s;
-const rowOf = (sh, text, col = 0) => {
-  for (const [r, row] of sh.cells) if (row.get(col) && String(row.get(col).v) === text) return r;
-  return -1;
-};
-const rowVals = (sh, r, from, n) => Array.from({ length: n }, (_, i) => val(sh, r, from + i));
 const near = (got, want, tol, what) => assert.ok(typeof got === 'number' && Math.abs(got - want) <= tol, `${what}: ${got} vs ${want}`);
 
 test('effort section: with effort, without effort, and with a table of CPUE', () => {

@@ -8,7 +8,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { fakeApp, exportOf, openpyxlRead, openpyxlMissing } from './book-helpers.js';
+import { fakeApp, exportOf, openpyxlRead, openpyxlMissing, val, sty, rowOf, rowVals } from './book-helpers.js';
 import { fitoFeature } from '../../workbench/indices/nygaard-tab.js';
 import { sheetNames } from '../../workbench/workbook/workbook.js';
 import { cellText } from '../../workbench/workbook/parts.js';
@@ -87,16 +87,6 @@ async function nySheet(state, opts) {
   return { ctx, out, sh, S: out.book.S, styles: out.book.styles };
 }
 
-const val = (sh, r, c) => {
-  const cell = sh.cell(r, c);
-  return cell === undefined ? undefined : typeof cell.v === 'number' ? cell.v : String(cell.v);
-};
-const sty = (sh, r, c) => sh.cell(r, c)?.s;
-const rowOf = (sh, text, col = 0) => {
-  for (const [r, row] of sh.cells) if (row.get(col) && String(row.get(col).v) === text) return r;
-  return -1;
-};
-const rowVals = (sh, r, from, n) => Array.from({ length: n }, (_, i) => val(sh, r, from + i));
 // The number format of a cell's style.
 const numFmt = (styles, s) => {
   const x = styles.xfs[s];
