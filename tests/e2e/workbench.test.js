@@ -105,7 +105,9 @@ test('an earlier edition’s table is discarded but kept where later runs never 
     assert.match(notice, /^La tabla guardada por la versión anterior tenía datos de ejemplo mezclados y se descartó: ahora el programa arranca vacío\. Si la necesitas, quedó copiada en datos-zooplancton\.anterior\.json, en la carpeta de datos\. Carga o pega tu tabla\.$/);
     await waitFor(() => fs.existsSync(home.dataFile('zooplancton')) && home.readState('zooplancton').formato === 2, { what: 'the converted save' });
     assert.deepEqual(home.readState('zooplancton'), { sites: [], species: [], unit: 'ind_l', example: false, formato: 2 });
-    assert.equal(await page.textContent('#saveStatus'), await page.textContent('#saveStatus'));
+    // The converted save is reported (the status is read once it settles:
+    // two reads in a row could straddle the change from "Guardando…").
+    await waitFor(async () => /^Guardado a las /.test(await page.textContent('#saveStatus')), { what: 'the saved status' });
     assert.equal(fs.readFileSync(kept, 'utf8'), old);
     await page.click('#noticeOk');
     assert.equal(await page.isHidden('#notice'), true);
