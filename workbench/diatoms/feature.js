@@ -52,7 +52,14 @@ function makeEnv(ctx) {
     return dic;
   };
   let prep = null;
+  // The references are no part of the state: what was prepared before
+  // they were read (or changed) is prepared again.
+  let refsSeen = { ibd: undefined, dic: undefined };
   const prepared = () => {
+    if (refsSeen.ibd !== refs.ibd || refsSeen.dic !== refs.dic) {
+      refsSeen = { ibd: refs.ibd, dic: refs.dic };
+      prep = null;
+    }
     const key = `${ctx.version()}\u0000${ctx.view}`;
     if (!prep || prep.key !== key) prep = { key, value: diatPrepare({ state: ctx.state, refs, dic: dicNow(), species: ctx.views.viewSpecies() }) };
     return prep.value;

@@ -179,7 +179,7 @@ export function proposeEntry(table, name, dic = new Map()) {
     if (e) return { entry: e, via: 'codigo', dicName };
     if (dicName) {
       const hit = byName(ix, dicName);
-      if (hit) return { ...hit, via: hit.via === 'exacto' ? 'dic' : hit.via, dicName };
+      if (hit) return { ...hit, via: 'dic', dicName };
     }
   }
   const hit = byName(ix, t);
