@@ -277,7 +277,7 @@ test('the feature: site rows, index variables, copy, and a code\'s name beside i
     rows: state.species, attrs: [], sites: [], left: false, esc, num: String, zeroed: () => undefined, look: () => ({}),
     win: { rows: { from: 1, to: 4 }, cols: { from: 1, to: 0 } }, note: (sp) => hook.nameNote(ctx, sp),
   };
-  assert.match(rowHtml(m, 1), /<span class="nm-note" data-notr title="Código del diccionario: Achnanthidium minutissimum">Achnanthidium minutissimum<\/span>/);
+  assert.match(rowHtml(m, 1), /<span class="nm-note" title="Código del diccionario: Achnanthidium minutissimum"><span data-notr>Achnanthidium minutissimum<\/span><\/span>/);
   assert.doesNotMatch(rowHtml(m, 2), /nm-note/);
 });
 

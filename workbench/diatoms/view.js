@@ -50,7 +50,7 @@ function tableCard(p, t) {
     '<div class="diat-fields">' +
     `<label>Nombre <input type="text" data-f="nombre" data-id="${p.esc(t.id)}" value="${p.esc(t.nombre)}"></label> ` +
     `<label>Escala: a <input type="text" class="num-in" data-f="a" data-id="${p.esc(t.id)}" value="${p.esc(num(t.escala.a))}"></label> ` +
-    `<label>b <input type="text" class="num-in" data-f="b" data-id="${p.esc(t.id)}" value="${p.esc(num(t.escala.b))}"></label> ` +
+    `<label><span data-notr>b</span> <input type="text" class="num-in" data-f="b" data-id="${p.esc(t.id)}" value="${p.esc(num(t.escala.b))}"></label> ` +
     `<label class="diat-cls">Clases <input type="text" data-f="clases" data-id="${p.esc(t.id)}" value="${p.esc(classesText(t.clases, p.dec))}" placeholder="17 Muy buena; 13 Buena; 9 Moderada; 5 Mala; 1 Muy mala"></label> ` +
     `${remove}</div></div>`
   );
@@ -102,7 +102,7 @@ export function resultsHtml(p, c) {
 export function fillsHtml(p, c) {
   const prof = c.tables.map((t, k) => [t, k]).filter(([t]) => t.tipo === 'perfil');
   if (prof.length === 0 || c.sites.length === 0) return '';
-  const heads = Array.from({ length: PROFILE_CLASSES }, (_, i) => `<th class="num">F${i + 1}</th>`).join('');
+  const heads = Array.from({ length: PROFILE_CLASSES }, (_, i) => `<th class="num" data-notr>F${i + 1}</th>`).join('');
   const blocks = prof.map(([t, k]) => {
     const rows = c.sites.map((s, i) => {
       const f = c.res[k][i].fills;
@@ -150,10 +150,10 @@ export function matchRowsHtml(p, t, m, listId) {
   const seen = new Set();
   const rows = m.rows.filter((r) => r && !seen.has(r.key) && seen.add(r.key)).map((r) => {
     const dic = r.dicName ? ` <span class="muted">${data(p, r.dicName)}</span>` : '';
-    const prop = r.proposed ? `${data(p, entryText(r.proposed))} <span class="muted">· ${p.esc(VIA[r.via])}</span>` : `<span class="muted">${p.esc(VIA.ninguna)}</span>`;
+    const prop = r.proposed ? `${data(p, entryText(r.proposed))} · <span class="muted">${p.esc(VIA[r.via])}</span>` : `<span class="muted">${p.esc(VIA.ninguna)}</span>`;
     const state = r.chosen !== null ? `<span class="diat-how" data-how="${r.how}">${p.esc(VIA[r.how])}</span>` : '';
     return `<tr data-key="${p.esc(r.key)}"${r.entry ? '' : ' class="diat-none"'}><td class="sp">${data(p, r.name)}${dic}</td><td>${prop}</td>` +
-      `<td><input type="text" class="diat-choice" data-id="${p.esc(t.id)}" data-key="${p.esc(r.key)}" list="${listId}" value="${p.esc(r.chosen ?? '')}" placeholder="${p.esc(entryText(r.proposed) || '-')}"> ${state}</td></tr>`;
+      `<td><input type="text" class="diat-choice" data-notr data-id="${p.esc(t.id)}" data-key="${p.esc(r.key)}" list="${listId}" value="${p.esc(r.chosen ?? '')}" placeholder="${p.esc(entryText(r.proposed) || '-')}"> ${state}</td></tr>`;
   }).join('');
   const opts = t.filas.map((e) => `<option value="${p.esc(e.n || e.c)}">`).join('');
   return `<datalist id="${listId}">${opts}</datalist><table class="data diat-rows"><thead><tr><th>Taxón</th><th>Propuesta</th><th>Elegida por ti</th></tr></thead><tbody>${rows}</tbody></table>`;

@@ -81,7 +81,7 @@ export function rowHtml(m, r) {
   const sp = r <= m.rows.length ? m.rows[r - 1] : null;
   const attrs = m.attrs.map((a, ai) => attrCell(m, sp, a, ai, r)).join('');
   const note = sp && m.note ? m.note(sp) : null;
-  const noteHtml = note ? `<span class="nm-note" data-notr title="${m.esc(note.title || '')}">${m.esc(note.text)}</span>` : '';
+  const noteHtml = note ? `<span class="nm-note" title="${m.esc(note.title || '')}"><span data-notr>${m.esc(note.text)}</span></span>` : '';
   const name = sp
     ? `<th class="rowhead"><input class="nm" data-r="${r}" data-c="0" value="${m.esc(sp.name)}">${noteHtml}<button type="button" class="x" data-row="${r}" title="Quitar fila" aria-label="Quitar fila">×</button></th>`
     : `<th class="rowhead ghost"><input class="nm" data-r="${r}" data-c="0" placeholder="+ ${m.esc(m.ghostWord)}"></th>`;
