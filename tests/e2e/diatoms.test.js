@@ -133,3 +133,54 @@ test('ten sites with a loaded table and the stored IBD table: the tab, sheet 5 a
     home.write('referencia-omnidia.json', JSON.stringify(FIX.dic));
   });
 });
+
+test('a dictionary loaded from the tab is stored in the shared file and undone from the toast; the tab in English misses no text', { timeout: 120000 }, async () => {
+  await withProgram(async (program, home) => {
+    const page = await newPage();
+    try {
+      await openWorkbench(page, program.base, 'fitobentos', '#diatomeas');
+      await page.waitForSelector('#diat-tables');
+      assert.match(await page.textContent('#diat-dic'), /^Diccionario de códigos: 3 códigos$/);
+      await page.click('#diat-tables [data-act="load-dic"]');
+      await page.fill('#loadBox', 'Código\tTaxón\nnpal\tNitzschia palea\nULUL\tUlnaria ulna');
+      await page.click('#loadGo');
+      await waitFor(async () => (await toastText(page)) === 'Diccionario de códigos guardado: 2 códigos', { what: 'the dictionary toast' });
+      const stored = () => JSON.parse(fs.readFileSync(path.join(home.data, 'referencia-omnidia.json'), 'utf8'));
+      assert.deepEqual(stored(), { rows: [['NPAL', 'Nitzschia palea'], ['ULUL', 'Ulnaria ulna']] });
+      await page.click('#tab-datos');
+      // NPAL now has its name beside it in the sheet; ADMI no longer.
+      await waitFor(async () => (await page.$eval('#sheet tr[data-row="11"]', (r) => r.querySelector('.nm-note')?.textContent)) === 'Nitzschia palea', { what: 'the new name beside NPAL' });
+      assert.equal(await page.$('#sheet tr[data-row="1"] .nm-note'), null);
+      await page.click('#tab-diat');
+      await page.click('#diat-tables [data-act="load-dic"]');
+      await page.fill('#loadBox', 'nada que leer');
+      await page.click('#loadGo');
+      assert.match(await page.textContent('#loadError'), /^No se encontraron filas con un código y un nombre/);
+      await page.click('#loadCancel');
+      await page.evaluate(() => window.aquor.undo());
+      await waitFor(() => JSON.stringify(stored()) === JSON.stringify(FIX.dic), { what: 'the previous dictionary written back' });
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.context().close();
+    }
+    // In English (the browser's language: no language stored): the tab with both tables and the dictionary leaves no
+    // text of its own untranslated (the tables' and taxa's names are data).
+    const en = await newPage({ locale: 'en-US' });
+    try {
+      await openWorkbench(en, program.base, 'fitobentos', '#diatomeas');
+      await en.waitForSelector('#diat-table');
+      await en.click('details.diat-match[data-id="ibd"] summary');
+      await en.waitForSelector('details.diat-match[data-id="ibd"] table.diat-rows');
+      assert.match(await en.textContent('#tab-diat'), /Diatom indices$/);
+      const miss = (await en.evaluate(() => Array.from(window.aquor.i18n.miss))).filter((t) => !/^(IBD guardado|IPS de prueba|D\d+)$/.test(t));
+      assert.deepEqual(miss, []);
+      assert.deepEqual(en.errors, []);
+    } finally {
+      await en.context().close();
+    }
+  }, (home) => {
+    home.writeState('fitobentos', state());
+    home.write('referencia-ibd.json', JSON.stringify(FIX.ibd));
+    home.write('referencia-omnidia.json', JSON.stringify(FIX.dic));
+  });
+});

@@ -168,15 +168,20 @@ function makeTab(ctx, env) {
 // The load targets: a weighted-average or a profile table (kept in the
 // state, with undo) and the code dictionary (the shared reference file in
 // the program, state.ref.dic outside it).
-function loadTargets(ctx, env, redraw) {
+function loadTargets(ctx, env, redrawTab) {
   const { refs } = env;
+  // A new dictionary changes the names beside the codes of the sheet too.
+  const redrawBoth = () => {
+    redrawTab();
+    ctx.drawHome();
+  };
   const tableTarget = (tipo) => ({
     id: `diat:${tipo}`, title: LOAD_TEXTS[tipo].title, text: LOAD_TEXTS[tipo].text, button: LOAD_TEXTS[tipo].button,
     sheetHint: tipo === 'perfil' ? /perfil|ibd|profile/i : /indice|ips|tdi|idp|sapro|index/i,
     load(text, { fileName = null } = {}) {
       const probe = loadTable({}, tipo, text, fileName);
       if (!probe.ok) return NO_ROWS[tipo];
-      const res = ctx.undoable((r) => r.toast, () => loadTable(ctx.state, tipo, text, fileName), redraw);
+      const res = ctx.undoable((r) => r.toast, () => loadTable(ctx.state, tipo, text, fileName), redrawTab);
       return res && res.refused ? res.refused : undefined;
     },
   });
@@ -195,7 +200,7 @@ function loadTargets(ctx, env, redraw) {
           refs.dic = value;
         }, (why) => {
           if (why !== 'change') refs.dic = isObj(ctx.state.ref) ? ctx.state.ref.dic ?? null : null;
-          redraw();
+          redrawBoth();
         });
         return undefined;
       }
@@ -216,7 +221,7 @@ function loadTargets(ctx, env, redraw) {
           },
           revert: () => put(before),
           reapply: () => put(value),
-        }, redraw);
+        }, redrawBoth);
       });
       return undefined;
     },
