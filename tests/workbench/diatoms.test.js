@@ -20,6 +20,8 @@ import { diatCopyText } from '../../workbench/diatoms/text.js';
 import { rowHtml } from '../../workbench/entry/sheet-view.js';
 import { fakeApp, exportOf, openpyxlRead, openpyxlMissing } from './book-helpers.js';
 import { esc } from '../../workbench/frame/views.js';
+import { makeBook, exportMeta } from '../../workbench/workbook/book.js';
+import { cellText } from '../../workbench/workbook/parts.js';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const FIX = JSON.parse(fs.readFileSync(path.join(HERE, '../fixtures/diatom-sites.json'), 'utf8'));
@@ -313,4 +315,23 @@ test('sheets 5 and 6 of the phytobenthos workbook, read back by openpyxl', async
   const col = head.ref.replace(/\d+/g, '');
   const row = Number(head.ref.replace(/\D+/g, ''));
   assert.deepEqual([1, 2].map((k) => five.find((c) => c.ref === `${col}${row + k}`)?.value), [10.5, 1]);
+});
+
+test('sheet 6 in English and Portuguese: every text of the sheet has its entry', () => {
+  for (const lang of ['en', 'pt']) {
+    const state = diatState();
+    loadTable(state, 'media', WA_TEXT, null);
+    loadTable(state, 'perfil', PROFILE_TEXT, 'perfiles.csv');
+    const ctx = fakeApp('fitobentos', state, { features: [diatomFeature], boot: true, lang });
+    ctx.miss.clear();
+    ctx.tr('Una frase que ningún diccionario tiene');
+    assert.equal(ctx.miss.size, 1, 'the miss set sees what the dictionaries lack');
+    ctx.miss.clear();
+    const entry = ctx.registry.sheets.find((e) => e.n === 6);
+    const book = makeBook({ G: ctx.G, meta: exportMeta({ G: ctx.G }), version: '0.6.1', unitPlural: 'conteo' });
+    const sh = entry.build(book);
+    for (const [, row] of sh.cells) for (const [, c] of row) if (typeof c.v !== 'number') cellText(c.v, ctx.tr);
+    assert.deepEqual([...ctx.miss].filter((t) => !/^(Prueba|perfiles)$/.test(t)), [], lang);
+    assert.equal(ctx.tr('6 Índices de diatomeas'), lang === 'en' ? '6 Diatom indices' : '6 Índices de diatomáceas');
+  }
 });
