@@ -249,6 +249,13 @@ export function diatomFeature(ctx) {
     idxVars: [() => diatVars(env.prepared().tables)],
     loadTargets: loadTargets(ctx, env, tab.redraw),
     sheet: { nameNote },
-    sheets: [{ n: 6, build: (book) => diatSheet(book, { ...env.compute(), fmt: ctx.fmt, dec: ctx.F.decimal, locale: ctx.F.locale }) }],
+    // Without a table in use the workbook keeps its five sheets.
+    sheets: [{
+      n: 6,
+      build: (book) => {
+        const c = env.compute();
+        return c.tables.length ? diatSheet(book, { ...c, fmt: ctx.fmt, dec: ctx.F.decimal, locale: ctx.F.locale }) : undefined;
+      },
+    }],
   };
 }
