@@ -65,6 +65,9 @@ test('ten sites with a loaded table and the stored IBD table: the tab, sheet 5 a
           es(r.media.valor, 2), kW ? kW[1] : '—', `${es(100 * r.media.cobertura, 1)} %`];
       });
       assert.deepEqual(await results(page), want);
+      // The charts are drawn as they come near the window.
+      await page.$eval('#diat-charts', (el) => el.scrollIntoView());
+      await waitFor(async () => (await page.$$eval('#diat-charts .chart svg', (s) => s.length)) === 2, { what: 'one bar chart per table' });
       // The profile's class fills of the first site.
       const fills = await page.$$eval('table.diat-fills[data-id="ibd"] tbody tr:first-child td', (c) => c.map((x) => x.textContent));
       assert.deepEqual(fills, R.sitios[0].perfil.fills.map((f) => `${es(100 * f, 1)} %`));
@@ -100,6 +103,7 @@ test('ten sites with a loaded table and the stored IBD table: the tab, sheet 5 a
       assert.deepEqual(['A8', 'B8', 'C8', 'E8'].map((r) => at(six, r)), ['IBD guardado', 'perfiles de 7 clases', 'referencia-ibd.json (tabla IBD guardada)', 7]);
       assert.deepEqual(['A9', 'B9', 'C9', 'E9'].map((r) => at(six, r)), ['IPS de prueba', 'promedio ponderado', 'tabla pegada', 9]);
       assert.equal(at(six, 'A11'), 'Resultados por sitio');
+      assert.equal(six.images.length, 2, 'one bar chart per table');
       R.sitios.forEach((r, i) => {
         const row = 13 + i;
         assert.equal(at(six, `A${row}`), r.sitio);

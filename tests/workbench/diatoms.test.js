@@ -304,6 +304,7 @@ test('sheets 5 and 6 of the phytobenthos workbook, read back by openpyxl', async
   assert.deepEqual(['A12', 'C12', 'D12', 'E12'].map(v), ['B1', 10.5, 'Moderada', 70]);
   assert.equal(six.get('D12').fill, 'FFE3B505', 'Moderada on the third of five colours');
   assert.equal(six.get('D13').fill, 'FFC62828');
+  assert.equal(book.sheets[5].images.length, 1, 'one bar chart per table');
   // Without a table in use the workbook keeps its five sheets.
   const none = openpyxlRead((await exportOf(fakeApp('fitobentos', diatState(), { features: [diatomFeature], boot: true }))).bytes);
   assert.deepEqual(none.sheets.map((s) => s.title), ['1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA']);

@@ -6,7 +6,8 @@
 // compute) or from a test.
 import { raw, joined } from '../workbook/sheet.js';
 import { CLASS_COL } from '../charts/bars.js';
-import { classRange, classAt, PROFILE_CLASSES } from './tables.js';
+import { classRange, classAt, barClasses, PROFILE_CLASSES } from './tables.js';
+import { bioBarsSvg } from '../charts/bars.js';
 import { FORMULAS, DIAT_EMPTY, DIAT_NO_TABLES } from './view.js';
 
 export const DIAT_SHEET = '6 Índices de diatomeas';
@@ -18,6 +19,18 @@ const loadDate = (iso, locale) => {
   const d = new Date(iso);
   return iso && Number.isFinite(d.getTime()) ? d.toLocaleDateString(locale) : '';
 };
+
+const CHART_W = 640;
+
+// One table's bars: the values per site, the class colours, the class
+// limits as lines.
+export function chartOf(t, res, fmt) {
+  return {
+    values: res.map((r) => r.value),
+    classes: t.clases.length ? barClasses(t.clases) : null,
+    lines: t.clases.map((k) => ({ value: k.lim, label: fmt(k.lim, Number.isInteger(k.lim) ? 0 : 1) })),
+  };
+}
 
 // Sheet 6. m: { sites, tables, res (per table, per site), label(j), fmt, dec, locale }.
 export function diatSheet(book, { sites, tables, res, label, fmt, dec = ',', locale = 'es-AR' }) {
@@ -123,6 +136,18 @@ export function diatSheet(book, { sites, tables, res, label, fmt, dec = ',', loc
   for (const [k, v] of FORMULAS) {
     sh.set(r, 0, k, S.txt2);
     sh.set(r++, 2, v, S.txt);
+  }
+
+  // ---- one class-coloured bar chart per table, below, two rows apart
+  if (sites.length > 0) {
+    r += 2;
+    tables.forEach((t, k) => {
+      const ch = chartOf(t, res[k], fmt);
+      const fig = book.chart(CHART_W, () => bioBarsSvg(CHART_W, sites, ch.values, ch.classes, t.nombre, ch.lines, 2, null, fmt), {
+        title: t.nombre, subtitle: 'Color según las clases de la tabla',
+      });
+      r += book.img(sh, r, 0, fig, `Índice por sitio · ${t.nombre}`) + 2;
+    });
   }
   return sh;
 }

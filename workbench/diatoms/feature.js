@@ -14,6 +14,8 @@ import { diatCopyText, taxonLabel, LOAD_TEXTS, NO_DIC_ROWS } from './text.js';
 import * as V from './view.js';
 import { diatSheet } from './book.js';
 import { isObj } from '../frame/state.js';
+import { bioBarsSvg } from '../charts/bars.js';
+import { chartOf } from './book.js';
 
 export const DIAT_TAB = 'tab-diat';
 const varKey = (t) => `diat_${t.id}`;
@@ -94,8 +96,9 @@ function makeTab(ctx, env) {
     const p = pen();
     panel.innerHTML =
       `<div class="card"><div class="card-head"><h2>Índices de diatomeas</h2></div><p class="intro">${ctx.esc(V.DIAT_LEAD)}</p></div>` +
-      V.tablesHtml(p, c.tables, env.dicNow().size) + V.resultsHtml(p, c) + V.fillsHtml(p, c) + V.missingHtml(p, c) + V.matchHtml(p, c) +
-      V.formulasHtml(p);
+      V.tablesHtml(p, c.tables, env.dicNow().size) + V.resultsHtml(p, c) + V.chartsHtml(p, c) + V.fillsHtml(p, c) + V.missingHtml(p, c) +
+      V.matchHtml(p, c) + V.formulasHtml(p);
+    drawCharts(c);
     for (const d of panel.querySelectorAll('details.diat-match')) {
       const k = c.tables.findIndex((t) => t.id === d.dataset.id);
       const fill = () => {
@@ -118,6 +121,19 @@ function makeTab(ctx, env) {
   const redraw = () => {
     if (host && ctx.currentTab() === DIAT_TAB) render(host);
   };
+
+  // Each table's bars, drawn when they come near the window.
+  function drawCharts(c) {
+    const fmt = (v, d) => ctx.fmt(v, d);
+    c.tables.forEach((t, k) => {
+      const el = host.querySelector(`#diat-chart-${CSS.escape(t.id)}`);
+      if (!el) return;
+      const ch = chartOf(t, c.res[k], fmt);
+      ctx.drawWhenNear(el, () => {
+        el.innerHTML = bioBarsSvg(Math.max(320, el.clientWidth || 640), c.sites, ch.values, ch.classes, t.nombre, ch.lines, 2, null, fmt);
+      });
+    });
+  }
 
   function wire(c) {
     host.querySelector('#diat-copy').onclick = () => {

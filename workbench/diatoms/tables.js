@@ -93,6 +93,12 @@ export function classFor(clases, v) {
 // Class i of a list as classFor gives it.
 export const classAt = (clases, i) => ({ nombre: clases[i].nombre, col: colourAt(i, clases.length), i });
 
+// The classes as the class-coloured bars read them ({ test, name, col }),
+// and their limits as the bars' lines.
+export const barClasses = (clases) => (Array.isArray(clases) ? clases : []).map((k, i) => ({
+  test: (v) => classFor(clases, v)?.i === i, name: k.nombre, col: colourAt(i, clases.length),
+}));
+
 // The range text of class i: "≥ 17", "13 – 17", "≤ 25"…; num writes a limit.
 export function classRange(clases, i, num) {
   const n = clases.length;

@@ -159,6 +159,13 @@ export function matchRowsHtml(p, t, m, listId) {
   return `<datalist id="${listId}">${opts}</datalist><table class="data diat-rows"><thead><tr><th>Taxón</th><th>Propuesta</th><th>Elegida por ti</th></tr></thead><tbody>${rows}</tbody></table>`;
 }
 
+// The charts card: one class-coloured bar chart per table, drawn later.
+export function chartsHtml(p, c) {
+  if (c.sites.length === 0 || c.tables.length === 0) return '';
+  const charts = c.tables.map((t) => `<div class="chart-box"><h3>${data(p, t.nombre)}</h3><div class="chart" id="diat-chart-${p.esc(t.id)}"></div></div>`).join('');
+  return `<div class="card" id="diat-charts"><div class="card-head"><h2>Índices por sitio</h2></div><p class="hint">Color según las clases de cada tabla.</p>${charts}</div>`;
+}
+
 export function formulasHtml(p) {
   const rows = FORMULAS.map(([k, v]) => `<tr><th>${p.esc(k)}</th><td>${p.esc(v)}</td></tr>`).join('');
   return `<div class="card"><details class="formulas"><summary>Fórmulas</summary><table class="data"><tbody>${rows}</tbody></table></details></div>`;
