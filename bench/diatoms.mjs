@@ -4,7 +4,9 @@
 // (every name's forms and the table's maps made anew) and again; then the
 // whole tab "Índices de diatomeas" drawn in Debian's Chromium against the
 // real program for 200 sites × 800 taxa (30 % filled) with that table and a
-// 3000-entry profile table, after a change of the state.
+// 3000-entry profile table, after a change of the state (as on the page,
+// the profiles and the lists of taxa without entry, below the results,
+// are written when they come near the window).
 //
 //   node bench/diatoms.mjs [runs]      (AQUOR_EXE defaults to build/release/aquor)
 import { performance } from 'node:perf_hooks';

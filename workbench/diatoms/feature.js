@@ -96,9 +96,17 @@ function makeTab(ctx, env) {
     const p = pen();
     panel.innerHTML =
       `<div class="card"><div class="card-head"><h2>Índices de diatomeas</h2></div><p class="intro">${ctx.esc(V.DIAT_LEAD)}</p></div>` +
-      V.tablesHtml(p, c.tables, env.dicNow().size) + V.resultsHtml(p, c) + V.chartsHtml(p, c) + V.fillsHtml(p, c) + V.missingHtml(p, c) +
-      V.matchHtml(p, c) + V.formulasHtml(p);
+      V.tablesHtml(p, c.tables, env.dicNow().size) + V.resultsHtml(p, c) + V.chartsHtml(p, c) +
+      '<div id="diat-later-fills"></div><div id="diat-later-missing"></div>' + V.matchHtml(p, c) + V.formulasHtml(p);
     drawCharts(c);
+    // The profiles and the taxa without entry (long with many sites) are
+    // written when they come near the window.
+    for (const [id, html] of [['fills', V.fillsHtml], ['missing', V.missingHtml]]) {
+      const el = panel.querySelector(`#diat-later-${id}`);
+      ctx.drawWhenNear(el, () => {
+        el.innerHTML = html(p, c);
+      });
+    }
     for (const d of panel.querySelectorAll('details.diat-match')) {
       const k = c.tables.findIndex((t) => t.id === d.dataset.id);
       const fill = () => {
