@@ -12,12 +12,14 @@ import { famFeature } from './entry/famauto-sheet.js';
 import { fishFeature } from './fish/feature.js';
 import { exportFeature } from './export/feature.js';
 import { bioFeature } from './indices/bio-tab.js';
+import { diatomFeature } from './diatoms/feature.js';
 
 export function pageFeatures(G, { famDic = false } = {}) {
   const features = [sheetFeature, fqFeature, analysesFeature];
   if (G.fito === true) features.push(referencesFeature, fitoFeature);
   if (G.taxonline === true) features.push(taxOnlineFeature);
   if (G.biotic === true) features.push(bioFeature);
+  if (G.diatomeas === true) features.push(diatomFeature);
   if (famDic) features.push(famFeature);
   if (G.ictio === true) features.push(fishFeature);
   features.push(exportFeature);

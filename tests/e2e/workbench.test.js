@@ -37,7 +37,7 @@ test('each workbench starts with its title, badge and tabs', async () => {
   const want = {
     macro: ['Aquor Macroinvertebrados', 'macroinvertebrados', `MI Usuario v${VERSION} Macroinvertebrados`, 'Índices bióticos'],
     fitoplancton: ['Aquor Fitoplancton', 'fitoplancton', `FP Usuario v${VERSION} Fitoplancton`, 'Cocientes de Nygaard'],
-    fitobentos: ['Aquor Fitobentos', 'fitobentos', `FB Usuario v${VERSION} Fitobentos`, null],
+    fitobentos: ['Aquor Fitobentos', 'fitobentos', `FB Usuario v${VERSION} Fitobentos`, 'Índices de diatomeas'],
     zooplancton: ['Aquor Zooplancton', 'zooplancton', `ZP Usuario v${VERSION} Zooplancton`, null],
     peces: ['Aquor Ictiológico', 'ictiológico', 'IC Usuario v0.2 prueba Ictiología', null],
   };

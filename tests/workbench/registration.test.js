@@ -26,7 +26,7 @@ test('each page has the tabs it always had, from its features', () => {
   const own = {
     macro: [['tab-bio', 'bio', 5, 'Índices bióticos']],
     fitoplancton: [['tab-fito', 'fito', 5, 'Cocientes de Nygaard']],
-    fitobentos: [],
+    fitobentos: [['tab-diat', 'diatomeas', 5, 'Índices de diatomeas']],
     zooplancton: [],
     peces: [['tab-ind', 'ind', 5, 'Tallas y condición'], ['tab-ibi', 'ibi', 6, 'IBI']],
   };
@@ -40,11 +40,12 @@ test('each page has the tabs it always had, from its features', () => {
 
 test('each page carries through a new table the members earlier editions carried', () => {
   // Every workbench kept these beside the table, whichever features it had;
-  // the fish page keeps its own record too.
+  // the fish page keeps its own record too, the phytobenthos page its
+  // diatom tables.
   const all = ['fq', 'bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi'];
   for (const id of Object.keys(CONFIGS)) {
     const got = pageOf(id).extraKeys();
-    assert.deepEqual([...got].sort(), [...all, ...(id === 'peces' ? ['ictio'] : [])].sort(), id);
+    assert.deepEqual([...got].sort(), [...all, ...(id === 'peces' ? ['ictio'] : []), ...(id === 'fitobentos' ? ['diat'] : [])].sort(), id);
     assert.equal(new Set(got).size, got.length, `${id}: each member once`);
   }
 });

@@ -66,6 +66,13 @@ export function model(sh) {
       for (const fn of hooks(sh, 'attrLook')) Object.assign(out, fn(app, sp, a) || {});
       return out;
     },
+    note: (sp) => {
+      for (const fn of hooks(sh, 'nameNote')) {
+        const n = fn(app, sp);
+        if (n) return n;
+      }
+      return null;
+    },
   };
 }
 

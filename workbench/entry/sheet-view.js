@@ -15,6 +15,8 @@
 //   zeroed(sp, site)  the text of a cell that counts as 0 although something
 //                 was typed or pasted there, or undefined
 //   look(sp, a)   an attribute cell's { cls, title, placeholder }
+//   note(sp)      what stands beside a taxon's name ({ text, title }, a
+//                 code's name in a dictionary), or null
 //   esc           HTML escaping
 //   win           { rows: { from, to }, cols: { from, to } }: the rows (1..
 //                 ghost row) and columns (1.. ghost column) in the document
@@ -78,8 +80,10 @@ function attrCell(m, sp, a, ai, r) {
 export function rowHtml(m, r) {
   const sp = r <= m.rows.length ? m.rows[r - 1] : null;
   const attrs = m.attrs.map((a, ai) => attrCell(m, sp, a, ai, r)).join('');
+  const note = sp && m.note ? m.note(sp) : null;
+  const noteHtml = note ? `<span class="nm-note" title="${m.esc(note.title || '')}"><span data-notr>${m.esc(note.text)}</span></span>` : '';
   const name = sp
-    ? `<th class="rowhead"><input class="nm" data-r="${r}" data-c="0" value="${m.esc(sp.name)}"><button type="button" class="x" data-row="${r}" title="Quitar fila" aria-label="Quitar fila">×</button></th>`
+    ? `<th class="rowhead"><input class="nm" data-r="${r}" data-c="0" value="${m.esc(sp.name)}">${noteHtml}<button type="button" class="x" data-row="${r}" title="Quitar fila" aria-label="Quitar fila">×</button></th>`
     : `<th class="rowhead ghost"><input class="nm" data-r="${r}" data-c="0" placeholder="+ ${m.esc(m.ghostWord)}"></th>`;
   const [hl, hr] = hspacers(m, 'td');
   const cells = [];

@@ -109,6 +109,7 @@ export const CONFIGS = {
     fito: false,
     taxonline: false,
     descartarCodigo: true,
+    diatomeas: true,
   },
   zooplancton: {
     key: 'aquor-zooplancton-v1',

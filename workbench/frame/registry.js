@@ -49,7 +49,9 @@ export const POINTS = {
   resize: 'resize',            // run after a width change
   boot: 'boot',                // run at start-up, after the state is loaded, before the first drawing
   sheet: 'sheet',              // the data sheet's hooks: { beforeDraw, afterDraw, attrLook, attrTyped,
-                               //   attrPasted, attrLeft, nameTyped(ctx, row, nameInput) } (each optional)
+                               //   attrPasted, attrLeft, nameTyped(ctx, row, nameInput),
+                               //   nameNote(ctx, row) → { text, title } or null: what stands
+                               //   beside the taxon's name } (each optional)
   afterTableLoad: 'afterTableLoad', // run after a whole table was pasted or loaded
   cards: 'cards',              // { slot, render(holder) }: a card that a tab draws in its slot
                                //   (SLOTS); holder is the card's own box, new at each drawing
