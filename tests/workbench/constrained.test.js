@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { initPCA, initCA, initDB, fitModel, scoresOf, rSquared, matrix } from '../../workbench/constrained/fit.js';
-import { permutationTests, ccaAdjR2, vif, mantel, varpart, forwardSelect } from '../../workbench/constrained/tests.js';
+import { permutationTests, axisTests, ccaAdjR2, vif, mantel, varpart, forwardSelect } from '../../workbench/constrained/tests.js';
 import { permutationMatrix } from '../../workbench/stats/random.js';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
@@ -191,4 +191,19 @@ test('forward selection by adjusted R² chooses vegan\'s variables in its order'
   const init = initPCA(hellinger(table()));
   const sel = forwardSelect(init, vars(fx.vars), permutationMatrix(n, 499, 1));
   assert.deepEqual(sel.chosen.map((c) => c.name), fx.r2step);
+});
+
+test('the test of each constrained axis in turn equals vegan\'s forward tests for axes', () => {
+  for (const c of cases) {
+    const ref = fx[c.name];
+    if (!ref.axisF) continue;
+    const init = c.name === 'rda' ? initPCA(hellinger(table())) : c.name === 'cca' ? initCA(table()) : initDB(n, bray(table()));
+    const f = fitModel(init, vars(X4));
+    const axes = axisTests(init, f, vars(X4), null, rPerms());
+    assert.equal(axes.length, ref.axisF.length);
+    axes.forEach((a, k) => {
+      close(a.F, ref.axisF[k], 1e-9, `${c.name} axis ${k + 1} F`);
+      assert.equal(a.p, ref.axisP[k], `${c.name} axis ${k + 1} p`);
+    });
+  }
 });

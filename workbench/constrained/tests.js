@@ -8,26 +8,40 @@
 // same matrix gives the same p. Pure.
 import { fitModel, rSquared, centreColumns, orthoBasis } from './fit.js';
 import { permP, PERM_EPS } from '../stats/random.js';
+import { symEigen } from '../stats/eigen.js';
 
 // ---- permutation tests of the model and its terms
 
 // The quadratic forms qᵀ S q of the permuted basis vectors: q'[m] = q[π⁻¹(m)]
 // for the rows permuted by π (π[i] the row that takes the place of row i).
-function permutedForms(S, n, Q, perm, out, tmp) {
-  for (let a = 0; a < Q.length; a++) {
-    const q = Q[a];
-    if (perm) for (let i = 0; i < n; i++) tmp[perm[i]] = q[i];
-    else tmp.set(q);
-    let s = 0;
+// With `cross` (a k × k Float64Array), also every q'ₐᵀ S q'ᵦ.
+function permutedForms(S, n, Q, perm, out, cross = null) {
+  const k = Q.length;
+  const qs = Q.map((q) => {
+    if (!perm) return q;
+    const t = new Float64Array(n);
+    for (let i = 0; i < n; i++) t[perm[i]] = q[i];
+    return t;
+  });
+  const sq = new Float64Array(n);
+  for (let a = 0; a < k; a++) {
+    const qa = qs[a];
     for (let i = 0; i < n; i++) {
-      const ti = tmp[i];
-      if (ti === 0) continue;
       let r = 0;
       const row = i * n;
-      for (let j = 0; j < n; j++) r += S[row + j] * tmp[j];
-      s += ti * r;
+      for (let j = 0; j < n; j++) r += S[row + j] * qa[j];
+      sq[i] = r;
     }
-    out[a] = s;
+    for (let b = cross ? 0 : a; b <= a; b++) {
+      const qb = qs[b];
+      let s = 0;
+      for (let i = 0; i < n; i++) s += qb[i] * sq[i];
+      if (b === a) out[a] = s;
+      if (cross) {
+        cross[a * k + b] = s;
+        cross[b * k + a] = s;
+      }
+    }
   }
   return out;
 }
@@ -75,7 +89,8 @@ function termGroups(fit, X) {
 // `onProgress(done, total)` is called now and then. Gives
 //   model: { df, chi, F, p, permuted: Float64Array (F), num: Float64Array }
 //   terms: [{ name, df, chi, F, p }], residual: { df, chi }
-export function permutationTests(fit, X, perms, { onProgress = null, still = null } = {}) {
+// With `first`, the model's statistic is that of its first axis alone.
+export function permutationTests(fit, X, perms, { onProgress = null, still = null, first = false } = {}) {
   const { S, n } = crossProduct(fit);
   const xQ = fit.basis.xQ;
   const zQ = fit.basis.zQ;
@@ -87,10 +102,10 @@ export function permutationTests(fit, X, perms, { onProgress = null, still = nul
   for (let i = 0; i < n; i++) total += S[i * n + i];
   const xf = new Float64Array(xQ.length);
   const zf = new Float64Array(zQ.length);
-  const tmp = new Float64Array(n);
+  const cross = first ? new Float64Array(xQ.length * xQ.length) : null;
   const stats = (perm) => {
-    permutedForms(S, n, xQ, perm, xf, tmp);
-    permutedForms(S, n, zQ, perm, zf, tmp);
+    permutedForms(S, n, xQ, perm, xf, cross);
+    permutedForms(S, n, zQ, perm, zf);
     let zsum = 0;
     for (const v of zf) zsum += v;
     let num = 0;
@@ -101,9 +116,11 @@ export function permutationTests(fit, X, perms, { onProgress = null, still = nul
       return s;
     });
     const den = total - zsum - num;
+    // The first axis alone: the largest eigenvalue of the fitted values.
+    if (first) num = symEigen(cross, xQ.length).values[0];
     return { num, den, byTerm };
   };
-  const q = xQ.length;
+  const q = first ? 1 : xQ.length;
   const obs = stats(null);
   const F0 = (obs.num / q) / (obs.den / r);
   const termF0 = groups.map((g, k) => (obs.byTerm[k] / g.cols.length) / (obs.den / r));
@@ -124,6 +141,27 @@ export function permutationTests(fit, X, perms, { onProgress = null, still = nul
     terms: groups.map((g, t) => ({ name: termName(g.term), df: g.cols.length, chi: obs.byTerm[t], F: termF0[t], p: permP(termF0[t], termFp[t]) })),
     residual: { df: r, chi: obs.den },
   };
+}
+
+// The test of each constrained axis in turn (vegan's forward tests for axes):
+// axis k is the first axis of the model once the axes before it (their
+// constrained site scores) are added to the conditions. `init`, X and Z as
+// for fitModel. Gives [{ eig, F, p }] for the constrained axes, and the
+// residual degrees of freedom.
+export function axisTests(init, fit, X, Z, perms, { still = null } = {}) {
+  const c = fit.constrained;
+  const out = [];
+  const zBase = Z ? Z.cols : [];
+  const zNames = Z ? Z.names : [];
+  for (let k = 0; k < c.eig.length; k++) {
+    const lc = c.u.slice(0, k);
+    const cond = { names: [...zNames, ...lc.map((_, j) => 'LC' + (j + 1))], cols: [...zBase, ...lc] };
+    const f = k === 0 ? fit : fitModel(init, X, cond.cols.length ? cond : null);
+    const t = permutationTests(f, X, perms, { still, first: k < c.eig.length - 1 });
+    if (!t) return null;
+    out.push({ eig: c.eig[k], F: t.model.F, p: t.model.p });
+  }
+  return out;
 }
 
 // CCA's adjusted R², from the permutations of the model test: 1 − (1 − R²) /
