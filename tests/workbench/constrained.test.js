@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { initPCA, initCA, initDB, fitModel, scoresOf, rSquared, matrix } from '../../workbench/constrained/fit.js';
+import { initPCA, initCA, initDB, fitModel, scoresOf, rSquared, matrix, explanatory } from '../../workbench/constrained/fit.js';
 import { permutationTests, axisTests, ccaAdjR2, vif, mantel, varpart, forwardSelect } from '../../workbench/constrained/tests.js';
 import { permutationMatrix } from '../../workbench/stats/random.js';
 
@@ -206,4 +206,32 @@ test('the test of each constrained axis in turn equals vegan\'s forward tests fo
       assert.equal(a.p, ref.axisP[k], `${c.name} axis ${k + 1} p`);
     });
   }
+});
+
+test('factors as constraints (mite): vegan\'s eigenvalues, R², terms with their degrees of freedom, and forward selection', () => {
+  const m = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'constrained-mite.json'), 'utf8'));
+  const pm = m.Y.length;
+  const Y = matrix(m.n, pm);
+  m.Y.forEach((col, j) => col.forEach((v, i) => { Y.a[i * pm + j] = v; }));
+  const init = initPCA(hellinger(Y));
+  const term = (name) => (typeof m[name][0] === 'string' ? { name, levels: m[name] } : { name, values: m[name] });
+  const X = explanatory(['SubsDens', 'WatrCont', 'Substrate', 'Topo'].map(term));
+  const f = fitModel(init, X);
+  sameList(f.constrained.eig, m.ceig, 1e-9, 'constrained');
+  sameList(f.residual.eig, m.reig, 1e-9, 'residual');
+  close(rSquared(f).r2, m.r2[0], 1e-9, 'R²');
+  close(rSquared(f).adj, m.adj[0], 1e-9, 'adjusted R²');
+  const count = m.perm.length;
+  const data = new Int32Array(count * m.n);
+  m.perm.forEach((row, r) => row.forEach((v, i) => { data[r * m.n + i] = v; }));
+  const t = permutationTests(f, X, { n: m.n, count, data, row: (r) => data.subarray(r * m.n, r * m.n + m.n) });
+  assert.deepEqual(t.terms.map((x) => x.name), ['SubsDens', 'WatrCont', 'Substrate', 'Topo']);
+  assert.deepEqual([...t.terms.map((x) => x.df), t.residual.df], m.termsDf);
+  t.terms.forEach((x, k) => {
+    close(x.F, m.termsF[k], 1e-9, x.name + ' F');
+    assert.equal(x.p, m.termsP[k], x.name + ' p');
+  });
+  const all = ['SubsDens', 'WatrCont', 'Substrate', 'Shrub', 'Topo'].map((name) => explanatory([term(name)]));
+  const sel = forwardSelect(init, { names: all.map((x) => x.termNames[0]), sets: all }, permutationMatrix(m.n, 499, 1));
+  assert.deepEqual(sel.chosen.map((c) => c.name), m.r2step);
 });

@@ -75,6 +75,33 @@ const sumSq = (a) => {
 
 // ---- explanatory tables
 
+// The explanatory table of a model from its terms, in order: a numeric
+// variable is one column, a factor one indicator column per level but its
+// first (any coding of the levels spans the same space, so the fit is the
+// same). Each term: { name, values } with numbers, or { name, levels: a
+// level per site }. Gives { names, cols, terms (the term of each column),
+// termNames }.
+export function explanatory(terms) {
+  const names = [];
+  const cols = [];
+  const termOf = [];
+  terms.forEach((t, k) => {
+    if (t.levels) {
+      const seen = [...new Set(t.levels)];
+      for (const level of seen.slice(1)) {
+        names.push(`${t.name}: ${level}`);
+        cols.push(Float64Array.from(t.levels, (x) => (x === level ? 1 : 0)));
+        termOf.push(k);
+      }
+    } else {
+      names.push(t.name);
+      cols.push(Float64Array.from(t.values));
+      termOf.push(k);
+    }
+  });
+  return { names, cols, terms: termOf, termNames: terms.map((t) => t.name) };
+}
+
 // The columns centred (on the row weights' mean in CCA, then multiplied by
 // √weight), as the fit uses them.
 export function centreColumns(cols, rw = null) {

@@ -278,27 +278,30 @@ export function varpart(init, sets) {
 
 // Forward selection of variables by adjusted R² with the double stopping
 // rule of Blanchet, Legendre & Borcard (2008), as vegan's ordiR2step: at each
-// step the variable that raises the adjusted R² most enters, unless that R²
-// would pass the full model's or the variable's permutation p (given those
-// already in) is above `alpha`. `candidates` is { names, cols }.
+// step the candidate that raises the adjusted R² most enters, unless that R²
+// would pass the full model's or the candidate's permutation p (given those
+// already in) is above `alpha`. `candidates` is { names, cols } (a column a
+// candidate) or { names, sets } (an explanatory table a candidate, e.g. a
+// factor's columns).
 //   { chosen: [{ name, adj, F, p }], full: adj R² of all }
 export function forwardSelect(init, candidates, perms, alpha = 0.05) {
-  const all = rSquared(fitModel(init, candidates)).adj;
+  const sets = candidates.sets || candidates.cols.map((c, j) => ({ names: [candidates.names[j]], cols: [c] }));
+  const union = (idx) => joinSets(idx.map((j) => sets[j]));
+  const all = rSquared(fitModel(init, union(sets.map((_, j) => j)))).adj;
   const chosen = [];
   const inModel = [];
   let previous = 0;
   for (;;) {
     let best = null;
-    candidates.names.forEach((name, j) => {
+    sets.forEach((_, j) => {
       if (inModel.includes(j)) return;
-      const set = pick(candidates, [...inModel, j]);
-      const adj = rSquared(fitModel(init, set)).adj;
-      if (!best || adj > best.adj) best = { j, name, adj };
+      const adj = rSquared(fitModel(init, union([...inModel, j]))).adj;
+      if (!best || adj > best.adj) best = { j, name: candidates.names[j], adj };
     });
     if (!best || !(best.adj > previous) || best.adj > all) break;
-    const fit = fitModel(init, pick(candidates, [best.j]), inModel.length ? pick(candidates, inModel) : null);
+    const fit = fitModel(init, sets[best.j], inModel.length ? union(inModel) : null);
     if (!fit.constrained) break;
-    const t = permutationTests(fit, pick(candidates, [best.j]), perms);
+    const t = permutationTests(fit, sets[best.j], perms);
     if (t.model.p > alpha) break;
     inModel.push(best.j);
     chosen.push({ name: best.name, adj: best.adj, F: t.model.F, p: t.model.p });
@@ -306,8 +309,6 @@ export function forwardSelect(init, candidates, perms, alpha = 0.05) {
   }
   return { chosen, full: all };
 }
-
-const pick = (set, idx) => ({ names: idx.map((j) => set.names[j]), cols: idx.map((j) => set.cols[j]) });
 
 // ---- Mantel tests
 
