@@ -148,7 +148,8 @@ export function permutationTests(fit, X, perms, { onProgress = null, still = nul
 // constrained site scores) are added to the conditions. `init`, X and Z as
 // for fitModel. Gives [{ eig, F, p }] for the constrained axes, and the
 // residual degrees of freedom.
-export function axisTests(init, fit, X, Z, perms, { still = null } = {}) {
+// With `cutoff`, the tests stop after the first axis whose p passes it.
+export function axisTests(init, fit, X, Z, perms, { still = null, cutoff = 1, onAxis = null } = {}) {
   const c = fit.constrained;
   const out = [];
   const zBase = Z ? Z.cols : [];
@@ -160,6 +161,8 @@ export function axisTests(init, fit, X, Z, perms, { still = null } = {}) {
     const t = permutationTests(f, X, perms, { still, first: k < c.eig.length - 1 });
     if (!t) return null;
     out.push({ eig: c.eig[k], F: t.model.F, p: t.model.p });
+    if (onAxis) onAxis(k);
+    if (t.model.p > cutoff) break;
   }
   return out;
 }
