@@ -90,10 +90,10 @@ function probeFeature(ctx) {
 test('a throw-away feature: its tab drawn, its member carried, its sheet written', async (t) => {
   const app = pageOf('zooplancton', [probeFeature]);
 
-  // The tab, after the page's own, with its number and its title escaped.
+  // The tab, after the page's own, numbered by its place, its title escaped.
   assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-restr', 'tab-sonda']);
   const html = tabsHtml(app.tabs);
-  assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">70<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
+  assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">6<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
   assert.match(html.panels, /<section class="panel" id="p-sonda" role="tabpanel" aria-labelledby="tab-sonda" hidden><\/section>$/);
   assert.equal(startTab('#sonda', null, app.tabs), 'tab-sonda', 'its fragment opens it');
 

@@ -25,7 +25,7 @@ export function restrictedSheet(book, { res, why, input, settings, vars, triplot
   }
   const settingRows = [
     ['Método', METHOD_NAMES[res.method]],
-    ['Similitud (db-RDA y Mantel)', SIM_NAMES[settings.index] || settings.index],
+    ['Similitud (db-RDA y Mantel)', SIM_NAMES[settings.index] || String(settings.index)],
     ['Variables', vars.join(', ')],
     ['Permutaciones', res.count],
     ['Semilla', res.seed],
@@ -35,7 +35,8 @@ export function restrictedSheet(book, { res, why, input, settings, vars, triplot
   sh.set(r++, 0, 'Ajustes', S.h2);
   for (const [k, v] of settingRows) {
     sh.set(r, 0, k, S.txt2);
-    sh.set(r++, 1, v, typeof v === 'number' ? S.int : S.txt);
+    if (typeof v === 'number') sh.set(r++, 1, v, S.int);
+    else sh.raw(r++, 1, v, S.txt);
   }
   r++;
   const picTop = r;
@@ -49,7 +50,8 @@ export function restrictedSheet(book, { res, why, input, settings, vars, triplot
         if (c === null) return;
         if (Array.isArray(c)) {
           if (Number.isFinite(c[0])) sh.set(r, j, c[0], c[1] === 0 ? S.int : c[1] === 3 ? S.d3 : S.d4);
-        } else sh.set(r, j, c, j ? S.txt : S.txt2);
+        } else if (typeof c === 'object') sh.raw(r, j, c.raw, S.txt);
+        else sh.set(r, j, c, j ? S.txt : S.txt2);
       });
       r++;
     }

@@ -41,7 +41,7 @@ export function analysisInput(rows, vecOf, vars) {
 // Why the analysis cannot run, or null: at least one variable, and more
 // sites than variables plus one (the residual needs a degree of freedom).
 export function cannotRun(input, vars) {
-  if (!vars.length) return 'Elija al menos una variable ambiental.';
+  if (!vars.length) return 'Elige al menos una variable ambiental.';
   if (input.n < 3) return 'Hacen falta al menos 3 sitios con taxones y con valor en todas las variables elegidas.';
   if (input.n <= vars.length + 1) return `Con ${vars.length} variables hacen falta al menos ${vars.length + 2} sitios con valor en todas ellas.`;
   if (input.p < 2) return 'Hacen falta al menos 2 taxones en los sitios del análisis.';

@@ -61,7 +61,7 @@ function controlsHtml(st, env, chosen, esc) {
     const set = st.sets[v.k] || '';
     return (
       `<span class="chip-check restr-var"><label><input type="checkbox" value="${esc(v.k)}"${on ? ' checked' : ''}> ${esc(v.label)}</label>` +
-      (on ? ` <select data-set="${esc(v.k)}" aria-label="Conjunto de la partición">${['', '1', '2', '3'].map((s) => `<option value="${s}"${String(set) === s ? ' selected' : ''}>${s ? 'X' + s : '—'}</option>`).join('')}</select>` : '') +
+      (on ? ` <select data-set="${esc(v.k)}" aria-label="Conjunto de la partición">${['', '1', '2', '3'].map((s) => `<option value="${s}"${String(set) === s ? ' selected' : ''} data-notr>${s ? 'X' + s : '—'}</option>`).join('')}</select>` : '') +
       '</span>'
     );
   };
@@ -317,7 +317,7 @@ export function makeRestricted(ctx) {
         if (running !== mine) return;
         running = null;
         if (e?.name === 'JobCancelled') {
-          if (host) host.querySelector('#restrOut').innerHTML = `<div class="card"><p class="hint">${esc('Cálculo cancelado. Cambie un ajuste para calcular de nuevo.')}</p></div>`;
+          if (host) host.querySelector('#restrOut').innerHTML = `<div class="card"><p class="hint">${esc('Cálculo cancelado. Cambia un ajuste para calcular de nuevo.')}</p></div>`;
           return;
         }
         if (host) host.querySelector('#restrOut').innerHTML = `<div class="card"><p class="empty">${esc('No se pudo calcular el modelo.')}</p></div>`;

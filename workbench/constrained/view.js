@@ -105,7 +105,8 @@ export function varpartRows(vp) {
 // A p-value as the tables write it.
 export const pText = (p, fmt) => (p === null || p === undefined ? '' : fmt(p, 3));
 
-// Every table of a result as rows of cells (texts and numbers, null for
+// Every table of a result as rows of cells (texts of the program, { raw }
+// for data such as variable and axis names, [number, decimals], null for
 // nothing), in the order the tab shows them: what the copy and the
 // workbook write. num(v, d) formats a number for the copy.
 export function resultTables(res, input) {
@@ -113,29 +114,29 @@ export function resultTables(res, input) {
   const blocks = [];
   blocks.push({
     title: `${METHOD_NAMES[res.method]} · ${input.n} sitios · ${input.p} taxones`,
-    head: ['', INERTIA[res.method], 'Proporción'],
+    head: ['', INERTIA[res.method], 'Proporción del total'],
     rows: inertia.map((r) => [r.label, [r.value, 4], r.share === null ? null : [r.share, 4]]),
   });
   blocks.push({
     title: 'Autovalores',
-    head: ['Eje', 'Autovalor', 'Proporción', 'Acumulada'],
-    rows: eigenRows(res).map((r) => [r.name, [r.value, 4], [r.share, 4], [r.cum, 4]]),
+    head: ['Eje', 'Autovalor', 'Proporción del total', 'Acumulada'],
+    rows: eigenRows(res).map((r) => [{ raw: r.name }, [r.value, 4], [r.share, 4], [r.cum, 4]]),
   });
   blocks.push({
     title: `Pruebas por permutación · ${res.count} permutaciones · semilla ${res.seed}`,
     head: ['', 'gl', INERTIA[res.method], 'F', 'p'],
-    rows: testRows(res).map((r) => [r.label, [r.df, 0], [r.chi, 4], r.F === null ? null : [r.F, 4], r.p === null ? null : [r.p, 3]]),
+    rows: testRows(res).map((r) => [r.kind === 'term' || r.kind === 'axis' ? { raw: r.label } : r.label, [r.df, 0], [r.chi, 4], r.F === null ? null : [r.F, 4], r.p === null ? null : [r.p, 3]]),
   });
   blocks.push({
     title: 'Factores de inflación de la varianza',
     head: ['Variable', 'VIF'],
-    rows: vifRows(res).map((v) => [v.name, v.vif === null ? 'alias' : [v.vif, 3]]),
+    rows: vifRows(res).map((v) => [{ raw: v.name }, v.vif === null ? 'alias' : [v.vif, 3]]),
   });
   if (res.selection) {
     blocks.push({
       title: 'Selección hacia adelante',
       head: ['Paso', 'Variable', 'R² ajustado', 'F', 'p'],
-      rows: res.selection.chosen.map((c, k) => [[k + 1, 0], c.name, [c.adj, 4], [c.F, 4], [c.p, 3]]),
+      rows: res.selection.chosen.map((c, k) => [[k + 1, 0], { raw: c.name }, [c.adj, 4], [c.F, 4], [c.p, 3]]),
     });
   }
   if (res.varpart) {
@@ -152,11 +153,15 @@ export function resultTables(res, input) {
 }
 
 const cellText = (t) => String(t ?? '').replace(/[\t\r\n]+/g, ' ');
+const copyCell = (c, num) => {
+  if (Array.isArray(c)) return Number.isFinite(c[0]) ? num(c[0], c[1]) : '';
+  return cellText(c && typeof c === 'object' ? c.raw : c);
+};
 
 // The tables as text for a spreadsheet: tab-separated cells, a blank line
 // between tables.
 export function copyText(res, input, num) {
   return resultTables(res, input)
-    .map((b) => [[b.title], b.head, ...b.rows].map((row) => row.map((c) => (Array.isArray(c) ? (Number.isFinite(c[0]) ? num(c[0], c[1]) : '') : cellText(c))).join('\t')).join('\n'))
+    .map((b) => [[b.title], b.head, ...b.rows].map((row) => row.map((c) => copyCell(c, num)).join('\t')).join('\n'))
     .join('\n\n');
 }
