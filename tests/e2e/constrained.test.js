@@ -85,17 +85,17 @@ test('varespec on four soil variables: vegan\'s RDA, its tests, the triplot, the
     const sh = wb.sheets.find((s) => s.title === 'Restringida y Mantel');
     assert.ok(sh, wb.sheets.map((s) => s.title).join(', '));
     const cells = Object.values(sh.cells);
-    const after = (label) => {
+    const where = (label) => {
       const keys = Object.keys(sh.cells).filter((k) => sh.cells[k].value === label);
       return keys.map((k) => {
         const [, col, row] = k.match(/^([A-Z]+)(\d+)$/);
         return { col, row: Number(row) };
       });
     };
-    const seedAt = after('Semilla')[0];
+    const seedAt = where('Semilla')[0];
     assert.equal(sh.cells[`B${seedAt.row}`].value, 1);
-    assert.equal(sh.cells[`B${after('Permutaciones')[0].row}`].value, 999);
-    const rda1 = after('RDA1')[0];
+    assert.equal(sh.cells[`B${where('Permutaciones')[0].row}`].value, 999);
+    const rda1 = where('RDA1')[0];
     assert.ok(Math.abs(sh.cells[`B${rda1.row}`].value - fx.rda.ceig[0]) < 1e-12, 'RDA1 written as its full value');
     assert.ok(cells.some((c) => c.value === 'Modelo'));
     assert.ok(sh.images.length >= 2, 'the triplot and the distance-decay plot');
