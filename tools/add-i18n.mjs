@@ -3,6 +3,7 @@
 //
 //   node tools/add-i18n.mjs entries.json    where entries.json is
 //   { "Spanish key": ["English", "Portuguese"], ... }
+//   (or { "Spanish key": { "en": "English", "pt": "Portuguese" }, ... })
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -15,7 +16,8 @@ const collator = new Intl.Collator('es', { sensitivity: 'variant' });
   const dict = JSON.parse(fs.readFileSync(file, 'utf8'));
   for (const [key, values] of Object.entries(add)) {
     const k = key.replace(/\s+/g, ' ').trim();
-    if (values[i]) dict[k] = values[i];
+    const v = Array.isArray(values) ? values[i] : values?.[lang];
+    if (v) dict[k] = v;
   }
   const entries = Object.entries(dict).sort(([a], [b]) => collator.compare(a, b));
   // The collation is not transitive across some punctuation (".", ":" and

@@ -13,9 +13,10 @@ import { fishFeature } from './fish/feature.js';
 import { exportFeature } from './export/feature.js';
 import { bioFeature } from './indices/bio-tab.js';
 import { diatomFeature } from './diatoms/feature.js';
+import { constrainedFeature } from './constrained/feature.js';
 
 export function pageFeatures(G, { famDic = false } = {}) {
-  const features = [sheetFeature, fqFeature, analysesFeature];
+  const features = [sheetFeature, fqFeature, analysesFeature, constrainedFeature];
   if (G.fito === true) features.push(referencesFeature, fitoFeature);
   if (G.taxonline === true) features.push(taxOnlineFeature);
   if (G.biotic === true) features.push(bioFeature);

@@ -5,6 +5,8 @@ import { bookSheetJob, paintFigureJob } from './workbook/book-job.js';
 import { paintHeatmap } from './charts/heatmap.js';
 // The beta tab's matrices and trees, for large tables.
 import { betaJob } from './analyses/beta-job.js';
+// The constrained ordination and its permutation tests.
+import { constrainedJob } from './constrained/model.js';
 
 export const JOBS = {
   readTable: readTableJob,
@@ -13,4 +15,5 @@ export const JOBS = {
   paintFigure: paintFigureJob({ heatmap: paintHeatmap }),
   // The beta tab's matrices and trees, for large tables.
   beta: betaJob,
+  constrained: constrainedJob,
 };

@@ -61,7 +61,10 @@ test('each workbench starts with its title, badge and tabs', async () => {
       assert.equal(seen.meta, '');
       assert.equal(seen.selected, 'tab-datos', id);
       const base = ['1Tabla de datos', '2Diversidad alfa', '3Diversidad beta', '4Correlación y PCA'];
-      const tabs = id === 'peces' ? [...base, '5Tallas y condición', '6IBI'] : fifth ? [...base, '5' + fifth] : base;
+      const own = id === 'peces' ? ['Tallas y condición', 'IBI'] : fifth ? [fifth] : [];
+      // The community analyses that follow every page's own tabs, numbered on.
+      const shared = ['Ordenación restringida'];
+      const tabs = [...base, ...[...own, ...shared].map((t, i) => `${5 + i}${t}`)];
       assert.deepEqual(seen.tabs, tabs, id);
       assert.deepEqual(page.errors, [], id);
       await page.context().close();
@@ -238,14 +241,21 @@ test('the address opens a tab, the arrows move between tabs, and the tab is reme
     await page.keyboard.press('ArrowRight');
     assert.equal(await selected(), 'tab-pca');
     await page.keyboard.press('ArrowRight');
-    await page.keyboard.press('ArrowRight');
+    assert.equal(await selected(), 'tab-bio');
+    // On through the tabs after it, to the last, then round to the first.
+    let last = 'tab-bio';
+    for (let k = 0; k < 20; k++) {
+      await page.keyboard.press('ArrowRight');
+      if ((await selected()) === 'tab-datos') break;
+      last = await selected();
+    }
     assert.equal(await selected(), 'tab-datos', 'wraps after the last');
     await page.keyboard.press('ArrowLeft');
-    assert.equal(await selected(), 'tab-bio');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-bio');
+    assert.equal(await selected(), last);
+    assert.equal(await page.evaluate(() => document.activeElement.id), last);
     await page.goto(program.base + 'g/macro/');
     await page.waitForFunction(() => window.aquor && window.aquor.ready);
-    assert.equal(await selected(), 'tab-bio', 'remembered for this window');
+    assert.equal(await selected(), last, 'remembered for this window');
     await page.goto(program.base + 'g/fitoplancton/#bio');
     await page.waitForFunction(() => window.aquor && window.aquor.ready);
     assert.equal(await selected(), 'tab-datos', 'the phytoplankton workbench has no biotic tab');

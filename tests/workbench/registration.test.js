@@ -30,9 +30,11 @@ test('each page has the tabs it always had, from its features', () => {
     zooplancton: [],
     peces: [['tab-ind', 'ind', 5, 'Tallas y condición'], ['tab-ibi', 'ibi', 6, 'IBI']],
   };
+  // The community analyses every page has after its own.
+  const after = [['tab-restr', 'restringida', 9, 'Ordenación restringida']];
   for (const [id, extra] of Object.entries(own)) {
     const app = pageOf(id);
-    assert.deepEqual(app.tabs.map((t) => [t.id, t.frag, t.n, t.title]), [...common, ...extra], id);
+    assert.deepEqual(app.tabs.map((t) => [t.id, t.frag, t.n, t.title]), [...common, ...extra, ...after], id);
     assert.ok(app.tabs.every((t) => typeof t.render === 'function'), `${id}: every tab draws`);
     assert.equal(app.tabs.filter((t) => t.home).map((t) => t.id).join(), 'tab-datos', id);
   }
@@ -70,12 +72,12 @@ function probeFeature(ctx) {
     name: 'probe',
     api: { drawn },
     tabs: [{
-      id: 'tab-sonda', frag: 'sonda', n: 7, title: 'Sonda <de prueba>',
+      id: 'tab-sonda', frag: 'sonda', n: 70, title: 'Sonda <de prueba>',
       render: (panel) => drawn.push([panel.id, ctx.state.sonda]),
     }],
     extraKeys: ['sonda'],
     sheets: [{
-      n: 8,
+      n: 80,
       build: (book) => {
         const sh = book.sheet('Sonda', 'Hoja de la sonda');
         sh.set(5, 0, 'Sitios');
@@ -89,10 +91,10 @@ function probeFeature(ctx) {
 test('a throw-away feature: its tab drawn, its member carried, its sheet written', async (t) => {
   const app = pageOf('zooplancton', [probeFeature]);
 
-  // The tab, after the page's own, with its number and its title escaped.
-  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-sonda']);
+  // The tab, after the page's own, numbered by its place, its title escaped.
+  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-restr', 'tab-sonda']);
   const html = tabsHtml(app.tabs);
-  assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">7<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
+  assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">6<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
   assert.match(html.panels, /<section class="panel" id="p-sonda" role="tabpanel" aria-labelledby="tab-sonda" hidden><\/section>$/);
   assert.equal(startTab('#sonda', null, app.tabs), 'tab-sonda', 'its fragment opens it');
 

@@ -10,6 +10,7 @@ export const FACES = {
   'dg-code': ['mono500', 12],
   'dg-name': ['sans400', 12],
   't-var': ['sans600', 12.5],
+  't-tax': ['sans400', 10.5],
 };
 
 const INDEX = new Map();

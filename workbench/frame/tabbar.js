@@ -35,11 +35,13 @@ export function pageTabs(registered, ctx) {
 }
 
 // The tab bar's buttons and panels as HTML: a tab without a drawing says
-// that this version has none.
+// that this version has none. The buttons are numbered in their order: a
+// tab's number places it among the features' tabs, and a page without
+// some of them still counts 1, 2, 3… without a gap.
 export function tabsHtml(tabs) {
   return {
     buttons: tabs
-      .map((t) => `<button type="button" role="tab" class="tab" id="${esc(t.id)}" aria-controls="p-${esc(t.frag)}" aria-selected="false" tabindex="-1"><span class="n">${esc(t.n)}</span><span class="t">${esc(t.title)}</span></button>`)
+      .map((t, i) => `<button type="button" role="tab" class="tab" id="${esc(t.id)}" aria-controls="p-${esc(t.frag)}" aria-selected="false" tabindex="-1"><span class="n">${i + 1}</span><span class="t">${esc(t.title)}</span></button>`)
       .join(''),
     panels: tabs
       .map((t) => {

@@ -1,0 +1,49 @@
+// What the constrained analysis works on, from the analysis rows: the sites
+// with taxa and with a number for every chosen variable (the others are left
+// out and counted), the taxa present among them, and the variables as the
+// model's terms. Pure.
+const present = (x) => typeof x === 'number' && Number.isFinite(x);
+
+// rows: the analysis rows ({ s: site, [v.k]: value }); vecOf(site): its
+// abundance vector; vars: the chosen variables ({ k, label, sym });
+// Gives { sites, missing (sites left out for a missing value), empty (left
+// out without taxa), n, p, Y (Float64Array n·p), taxa (their indices in the
+// vectors), terms } .
+export function analysisInput(rows, vecOf, vars) {
+  const used = [];
+  let missing = 0;
+  let empty = 0;
+  for (const r of rows) {
+    if (!vars.every((v) => present(r[v.k]))) {
+      missing++;
+      continue;
+    }
+    const vec = vecOf(r.s);
+    let total = 0;
+    for (let j = 0; j < vec.length; j++) total += vec[j] > 0 ? vec[j] : 0;
+    if (!(total > 0)) {
+      empty++;
+      continue;
+    }
+    used.push({ r, vec });
+  }
+  const len = used.length ? used[0].vec.length : 0;
+  const taxa = [];
+  for (let j = 0; j < len; j++) if (used.some((u) => u.vec[j] > 0)) taxa.push(j);
+  const n = used.length;
+  const p = taxa.length;
+  const Y = new Float64Array(n * p);
+  used.forEach((u, i) => taxa.forEach((j, k) => { Y[i * p + k] = u.vec[j] > 0 ? u.vec[j] : 0; }));
+  const terms = vars.map((v) => ({ name: v.sym || v.label, values: Float64Array.from(used, (u) => u.r[v.k]) }));
+  return { sites: used.map((u) => u.r.s), missing, empty, n, p, Y, taxa, terms };
+}
+
+// Why the analysis cannot run, or null: at least one variable, and more
+// sites than variables plus one (the residual needs a degree of freedom).
+export function cannotRun(input, vars) {
+  if (!vars.length) return 'Elige al menos una variable ambiental.';
+  if (input.n < 3) return 'Hacen falta al menos 3 sitios con taxones y con valor en todas las variables elegidas.';
+  if (input.n <= vars.length + 1) return `Con ${vars.length} variables hacen falta al menos ${vars.length + 2} sitios con valor en todas ellas.`;
+  if (input.p < 2) return 'Hacen falta al menos 2 taxones en los sitios del análisis.';
+  return null;
+}
