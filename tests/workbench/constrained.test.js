@@ -62,10 +62,12 @@ const sameBiplot = (got, refCols, signs, tol, what) => {
 };
 
 const X4 = ['N', 'P', 'K', 'Al'];
+// Every axis with its taxon scores (the tab asks for the first few).
+const ALL = { taxaAxes: Infinity };
 const cases = [
-  { name: 'rda', fit: () => fitModel(initPCA(hellinger(table())), vars(X4)) },
-  { name: 'cca', fit: () => fitModel(initCA(table()), vars(X4)) },
-  { name: 'dbrda', fit: () => fitModel(initDB(n, bray(table())), vars(X4)) },
+  { name: 'rda', fit: () => fitModel(initPCA(hellinger(table())), vars(X4), null, ALL) },
+  { name: 'cca', fit: () => fitModel(initCA(table()), vars(X4), null, ALL) },
+  { name: 'dbrda', fit: () => fitModel(initDB(n, bray(table())), vars(X4), null, ALL) },
 ];
 
 test('eigenvalues, inertia and R² equal vegan for RDA, CCA and db-RDA', () => {

@@ -24,13 +24,58 @@ export function initPCA(Y) {
   const { n, p } = Y;
   const a = new Float64Array(Y.a);
   const s = Math.sqrt(n - 1);
+  const means = new Float64Array(p);
   for (let j = 0; j < p; j++) {
     let m = 0;
     for (let i = 0; i < n; i++) m += a[i * p + j];
     m /= n;
+    means[j] = m;
     for (let i = 0; i < n; i++) a[i * p + j] = (a[i * p + j] - m) / s;
   }
-  return { method: 'rda', Y: matrix(n, p, a), tot: sumSq(a) };
+  // Y Yᵀ from the table before centring, whose zeros cost nothing:
+  // (A Aᵀ − (A m) 1ᵀ − 1 (A m)ᵀ + mᵀm) / (n − 1).
+  const cross = () => {
+    const S = sparseCross(Y, null);
+    const Am = new Float64Array(n);
+    for (let i = 0; i < n; i++) {
+      let t = 0;
+      for (let j = 0; j < p; j++) t += Y.a[i * p + j] * means[j];
+      Am[i] = t;
+    }
+    let mm = 0;
+    for (let j = 0; j < p; j++) mm += means[j] * means[j];
+    for (let i = 0; i < n; i++) for (let k = 0; k < n; k++) S[i * n + k] = (S[i * n + k] - Am[i] - Am[k] + mm) / (n - 1);
+    return S;
+  };
+  return { method: 'rda', Y: matrix(n, p, a), tot: sumSq(a), cross };
+}
+
+// Σₖ wₖ aᵢₖ aⱼₖ for every pair of rows of A (n × p), column by column over
+// the rows where the column is not 0: the work is the sum over the columns
+// of their filled cells squared, not n² p.
+function sparseCross(A, w) {
+  const { n, p } = A;
+  const S = new Float64Array(n * n);
+  const rows = new Int32Array(n);
+  const vals = new Float64Array(n);
+  for (let j = 0; j < p; j++) {
+    let m = 0;
+    for (let i = 0; i < n; i++) {
+      const v = A.a[i * p + j];
+      if (v !== 0) {
+        rows[m] = i;
+        vals[m++] = v;
+      }
+    }
+    const wj = w ? w[j] : 1;
+    for (let x = 0; x < m; x++) {
+      const vx = vals[x] * wj;
+      const rx = rows[x] * n;
+      for (let y = x; y < m; y++) S[rx + rows[y]] += vx * vals[y];
+    }
+  }
+  for (let i = 0; i < n; i++) for (let k = i + 1; k < n; k++) S[k * n + i] = S[i * n + k];
+  return S;
 }
 
 // CCA: the table of Pearson's chi-square residuals, (pᵢⱼ − rᵢcⱼ)/√(rᵢcⱼ),
@@ -55,7 +100,19 @@ export function initCA(Y) {
       a[i * p + j] = rc > 0 ? (Y.a[i * p + j] / total - rc) / Math.sqrt(rc) : 0;
     }
   }
-  return { method: 'cca', Y: matrix(n, p, a), tot: sumSq(a), rw, cw, grand: total };
+  // Y Yᵀ from the table itself: (Σⱼ pᵢⱼ pₗⱼ / cⱼ − rᵢ rₗ) / √(rᵢ rₗ).
+  const cross = () => {
+    const w = Float64Array.from(cw, (c) => (c > 0 ? 1 / (c * total * total) : 0));
+    const S = sparseCross(Y, w);
+    for (let i = 0; i < n; i++) {
+      for (let k = 0; k < n; k++) {
+        const rr = rw[i] * rw[k];
+        S[i * n + k] = rr > 0 ? (S[i * n + k] - rr) / Math.sqrt(rr) : 0;
+      }
+    }
+    return S;
+  };
+  return { method: 'cca', Y: matrix(n, p, a), tot: sumSq(a), rw, cw, grand: total, cross };
 }
 
 // db-RDA: Gower's centred matrix of the dissimilarities (n × n); the total
@@ -190,31 +247,38 @@ function residual(Q, Y, B = project(Q, Y)) {
   return R;
 }
 
-// H S H for the projector H = Q Qᵀ and a symmetric n × n matrix S.
+// H S H for the projector H = Q Qᵀ and a symmetric n × n matrix S: Q C Qᵀ
+// with C = Qᵀ S Q, in n² k steps.
 function projectBoth(Q, S) {
   const n = S.n;
-  const B = project(Q, S); // k × n = Qᵀ S
-  // (Qᵀ S) Q = k × k, then Q (·) Qᵀ.
   const k = Q.length;
+  const B = project(Q, S); // k × n = Qᵀ S
   const C = new Float64Array(k * k);
   for (let a = 0; a < k; a++) {
     for (let b = 0; b < k; b++) {
-      let s = 0;
+      let t = 0;
       const qb = Q[b];
-      for (let i = 0; i < n; i++) s += B.a[a * n + i] * qb[i];
-      C[a * k + b] = s;
+      for (let i = 0; i < n; i++) t += B.a[a * n + i] * qb[i];
+      C[a * k + b] = t;
+    }
+  }
+  // T = Q C (n × k), then T Qᵀ.
+  const T = new Float64Array(n * k);
+  for (let i = 0; i < n; i++) {
+    for (let b = 0; b < k; b++) {
+      let t = 0;
+      for (let a = 0; a < k; a++) t += Q[a][i] * C[a * k + b];
+      T[i * k + b] = t;
     }
   }
   const out = matrix(n, n);
-  for (let i = 0; i < n; i++) {
-    for (let j = 0; j < n; j++) {
-      let s = 0;
-      for (let a = 0; a < k; a++) {
-        const qa = Q[a][i];
-        if (qa === 0) continue;
-        for (let b = 0; b < k; b++) s += qa * C[a * k + b] * Q[b][j];
-      }
-      out.a[i * n + j] = s;
+  for (let b = 0; b < k; b++) {
+    const qb = Q[b];
+    for (let i = 0; i < n; i++) {
+      const t = T[i * k + b];
+      if (t === 0) continue;
+      const row = i * n;
+      for (let j = 0; j < n; j++) out.a[row + j] += t * qb[j];
     }
   }
   return out;
@@ -351,12 +415,16 @@ function weightedAverages(Y, v, eig) {
 //                  rank, qrank, tot, kept (names), aliased (names) } or null
 //   residual: { eig, u, v, tot }
 //   basis: what the permutation tests reuse
-export function fitModel(init, X = null, Z = null) {
+// `taxaAxes` is how many residual axes get their taxon scores (all of them
+// cost as much as the rest of the fit together; the tab shows two axes).
+export function fitModel(init, X = null, Z = null, { taxaAxes = 8 } = {}) {
   const { method, tot } = init;
   const db = method === 'dbrda';
   const rw = init.rw || null;
   const n = init.Y.n;
   let Y = init.Y;
+  // The sites' cross-product, on which the residual axes and the tests work.
+  let S = matrix(n, n, db ? Y.a : init.cross ? init.cross() : crossDense(Y));
   const zc = Z && Z.cols.length ? centreColumns(Z.cols, rw) : [];
   const xc = X && X.cols.length ? centreColumns(X.cols, rw) : [];
   const zBasis = orthoBasis(zc);
@@ -364,6 +432,7 @@ export function fitModel(init, X = null, Z = null) {
   if (zBasis.Q.length) {
     const ptot = db ? trace(projectBoth(zBasis.Q, Y)) : sumSq(project(zBasis.Q, Y).a);
     Y = db ? residualBoth(zBasis.Q, Y) : residual(zBasis.Q, Y);
+    S = db ? Y : residualBoth(zBasis.Q, S);
     partial = { rank: zBasis.Q.length, tot: ptot < ZERO ? 0 : ptot };
   }
   // The basis of Z and X together; the constraint's part is the columns of X.
@@ -372,7 +441,7 @@ export function fitModel(init, X = null, Z = null) {
   const xQ = all.Q.slice(zRank);
   const xKept = all.kept.slice(zRank).map((j) => j - zc.length);
   let constrained = null;
-  let Yres = Y;
+  let Sres = S;
   if (xQ.length) {
     const fit = db ? fitDB(Y, xQ) : fitLinear(Y, xQ);
     const names = X.names;
@@ -386,12 +455,12 @@ export function fitModel(init, X = null, Z = null) {
       tot: fit.eig.reduce((s, x) => s + x, 0), kept: xKept.map((j) => names[j]),
       aliased: X.names.filter((_, j) => !xKept.includes(j)),
     };
-    Yres = db ? residualBoth(xQ, Y) : residual(xQ, Y);
+    Sres = residualBoth(xQ, S);
   }
-  const residualAxes = db ? residualDB(Yres) : residualLinear(Yres);
+  const residualAxes = db ? residualDB(Sres) : residualLinear(Sres, Y, taxaAxes);
   const out = { method, n, tot, partial, constrained, residual: residualAxes };
   if (rw) unweight(out, rw, init.cw);
-  out.basis = { xQ, zQ: zBasis.Q, allQ: all.Q, rank: all.Q.length, Ypartial: Y };
+  out.basis = { xQ, zQ: zBasis.Q, allQ: all.Q, rank: all.Q.length, cross: S };
   return out;
 }
 
@@ -431,30 +500,55 @@ function fitDB(G, Q) {
   return { eig, u, v: [], wa, posCount };
 }
 
-// The unconstrained axes of what the constraints leave: the SVD of the
-// residual table, through the smaller of its two cross-products.
-function residualLinear(R) {
-  const { n, p } = R;
-  let eig;
-  let u;
-  let v;
-  if (n <= p) ({ eig, u, v } = svdOf(null, R));
-  else {
-    const T = transpose(R);
-    ({ eig, u: v, v: u } = svdOf(null, T));
+// The unconstrained axes of what the constraints leave, from its sites'
+// cross-product Sres = (I − H) Y Yᵀ (I − H): its eigenvalues and unit
+// vectors u; the taxon scores v = Yᵀ u / √λ of the first `taxaAxes` (u
+// lies outside the constraints' space, so (I − H) Y and Y give the same).
+function residualLinear(Sres, Y, taxaAxes) {
+  const { eig: all, u: us } = eigOf(Sres);
+  const eig = [];
+  const u = [];
+  all.forEach((lam, k) => {
+    if (lam > 0) {
+      eig.push(lam);
+      u.push(us[k]);
+    }
+  });
+  const { n, p } = Y;
+  const v = u.slice(0, Math.min(u.length, taxaAxes)).map((uk, k) => {
+    const out = new Float64Array(p);
+    const s = Math.sqrt(eig[k]);
+    for (let i = 0; i < n; i++) {
+      const w = uk[i] / s;
+      if (w === 0) continue;
+      const yi = Y.a.subarray(i * p, i * p + p);
+      for (let j = 0; j < p; j++) out[j] += w * yi[j];
+    }
+    return out;
+  });
+  return { eig, u, v, tot: eig.reduce((t, x) => t + x, 0) };
+}
+
+// Y Yᵀ of a dense table.
+function crossDense(Y) {
+  const { n, p } = Y;
+  const S = new Float64Array(n * n);
+  for (let i = 0; i < n; i++) {
+    const yi = Y.a.subarray(i * p, i * p + p);
+    for (let k = i; k < n; k++) {
+      const yk = Y.a.subarray(k * p, k * p + p);
+      let t = 0;
+      for (let j = 0; j < p; j++) t += yi[j] * yk[j];
+      S[i * n + k] = t;
+      S[k * n + i] = t;
+    }
   }
-  return { eig, u, v, tot: eig.reduce((s, x) => s + x, 0) };
+  return S;
 }
 
 function residualDB(R) {
   const { eig, u } = eigOf(R);
   return { eig, u, v: [], tot: eig.reduce((s, x) => s + x, 0) };
-}
-
-function transpose(M) {
-  const T = matrix(M.p, M.n);
-  for (let i = 0; i < M.n; i++) for (let j = 0; j < M.p; j++) T.a[j * M.n + i] = M.a[i * M.p + j];
-  return T;
 }
 
 // CCA's scores back from the weighted space: sites divided by √(row

@@ -47,25 +47,8 @@ function permutedForms(S, n, Q, perm, out, cross = null) {
 }
 
 // The cross-product the tests work on: Y Yᵀ of the community after the
-// conditions (or Gower's matrix itself in db-RDA), and its trace.
-function crossProduct(fit) {
-  const Y = fit.basis.Ypartial;
-  const n = Y.n;
-  if (fit.method === 'dbrda') return { S: Y.a, n };
-  const p = Y.p;
-  const S = new Float64Array(n * n);
-  for (let i = 0; i < n; i++) {
-    const yi = Y.a.subarray(i * p, i * p + p);
-    for (let j = i; j < n; j++) {
-      const yj = Y.a.subarray(j * p, j * p + p);
-      let s = 0;
-      for (let k = 0; k < p; k++) s += yi[k] * yj[k];
-      S[i * n + j] = s;
-      S[j * n + i] = s;
-    }
-  }
-  return { S, n };
-}
+// conditions (or Gower's matrix itself in db-RDA), as the fit kept it.
+const crossProduct = (fit) => ({ S: fit.basis.cross.a, n: fit.basis.cross.n });
 
 // The groups of basis columns of each term: `terms` gives the term of each
 // explanatory column (one term a column when absent); aliased columns drop
