@@ -189,7 +189,9 @@ export function loadTarget(ctx, id, done = () => {}) {
   return {
     ...t,
     id: t.key,
-    sheetHint: t.sheet,
+    // The dialog takes the hint as words (the sheet's regular expression is
+    // a plain alternation of them).
+    sheetHint: t.sheet.source.split('|'),
     load(text, { fileName = null } = {}) {
       const message = t.check(text);
       if (message) return message;

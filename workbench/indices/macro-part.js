@@ -236,7 +236,7 @@ function loadTargets(ctx, st) {
     title: () => `Cargar los puntajes de ${st.pending ? st.pending.nombre.trim() : ''}`,
     text: 'Hace falta una columna con la familia (o el grupo, como «Oligochaeta» u «Odonata (varias fam.)») y otra con el puntaje, de 0 a 10; conviene que la primera fila diga «Familia» y «Puntaje» o el nombre de la tabla. Reemplaza los puntajes de la tabla del mismo nombre que haya cargada.',
     button: 'Cargar puntajes',
-    sheetHint: /puntaj|pontua|score|escore|bmwp|famil/i,
+    sheetHint: ['puntaj', 'pontua', 'score', 'escore', 'bmwp', 'famil'],
     load(text, { fileName = null } = {}) {
       if (!st.pending) return 'Escribe el nombre de la tabla antes de cargar sus puntajes.';
       const refused = checkScoreForm(ctx.state.bio, st.pending);
@@ -258,7 +258,7 @@ function loadTargets(ctx, st) {
     title: 'Cargar la tabla de tolerancia del IBF de Hilsenhoff',
     text: 'Hace falta una columna con la familia (o el grupo, como «Oligochaeta») y otra con el valor de tolerancia, de 0 (muy sensible) a 10 (muy tolerante); conviene que la primera fila diga «Familia» y «Tolerancia». Reemplaza la tabla de tolerancia que haya cargada.',
     button: 'Cargar tabla de tolerancia',
-    sheetHint: /toleran|hilsenhoff|ibf|fbi|famil/i,
+    sheetHint: ['toleran', 'hilsenhoff', 'ibf', 'fbi', 'famil'],
     load(text, { fileName = null } = {}) {
       const f = st.pendingTol || { cita: '', clasesText: '' };
       const probe = parseClasses(f.clasesText, 'max');
