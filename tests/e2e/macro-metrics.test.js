@@ -113,7 +113,7 @@ test('12 sites: metrics, two score tables side by side and a tolerance table, on
       // Xyzidae is named, not placed; the guide cites Hilsenhoff.
       assert.deepEqual(await page.$$eval('#macro-notes li', (l) => l.map((x) => x.textContent.replace(/\s+/g, ' ').trim())),
         ['P12 Sin orden ni clase en la lista de familias: Xyzidae']);
-      assert.match(await page.textContent('#macro-guide-list'), /IBF de Hilsenhoff\. .* Hilsenhoff \(1988\), J\. N\. Am\. Benthol\. Soc\. 7: 65-68/);
+      assert.match(await page.textContent('#macro-guide-list'), /IBF de Hilsenhoff · .* Hilsenhoff \(1988\), J\. N\. Am\. Benthol\. Soc\. 7: 65-68/);
       // P3 (N 25): Insecta 4 families (Baetidae, Perlidae, Hydropsychidae,
       // Chironomidae) with 16 individuals; Clitellata Tubificidae with 9.
       const classes = await page.$$eval('#macro-classes thead th', (h) => h.map((x) => x.textContent.trim()));

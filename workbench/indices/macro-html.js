@@ -56,7 +56,7 @@ export const limNum = (num) => (v) => num(v, Number.isInteger(v) ? 0 : Math.min(
 
 export function macroGuideHtml(p) {
   const items = MACRO_GUIDE.map(([name, text, cite]) =>
-    `<li><b>${p.esc(name)}.</b> ${p.esc(text)} <span class="hint bio-cita">${data(p, SHORT[cite])}</span></li>`).join('');
+    `<li><b>${p.esc(name)}</b> · <span>${p.esc(text)}</span> <span class="hint bio-cita">${data(p, SHORT[cite])}</span></li>`).join('');
   const refs = Object.values(CITES).map((c) => `<li class="hint">${data(p, c)}</li>`).join('');
   return (
     '<div class="card" id="macro-guide"><div class="card-head"><h2>Otras métricas de macroinvertebrados</h2></div>' +
@@ -204,7 +204,7 @@ export function macroTablesHtml(p, tables, form, shown, dateOf) {
     `<p class="intro">${p.esc('Guarda aquí las adaptaciones del BMWP de tu país o región (IBMWP, BMWP/Col, BMWP-CR…), cada una con su nombre, su cita y sus límites de clase. Aquor no trae ninguna: cárgalas desde la publicación que uses.')}</p>` +
     (lines || `<p class="hint">${p.esc('Todavía no hay tablas de tu región.')}</p>`) +
     '<div class="macro-form">' +
-    `<label>Nombre de la tabla <input id="macro-t-nombre" placeholder="IBMWP" value="${p.esc(form.nombre)}"></label>` +
+    `<label>Nombre de la tabla <input id="macro-t-nombre" placeholder="IBMWP" data-notr value="${p.esc(form.nombre)}"></label>` +
     `<label>Cita (publicación, tabla y página) <input id="macro-t-cita" value="${p.esc(form.cita)}"></label>` +
     `<label>Clases <textarea id="macro-t-clases" rows="5" spellcheck="false">${p.esc(form.clasesText)}</textarea></label>` +
     `<p class="hint">${p.esc('Una clase por línea: el puntaje más bajo de la clase, su nombre y, si quieres, su significado, separados por tabuladores o por «;». La línea sin límite es la clase del resto.')}</p>` +
