@@ -64,10 +64,31 @@ const SIZE = { taxa: 1000, sites: 200, fill: 0.3 };
 async function timeTab(what) {
   const { page, close } = await openTab('macro', macroState(SIZE), '#bio');
   await page.waitForSelector('#bio-table');
-  const drawsMetrics = (await page.$('#macro-table')) !== null;
+  const drawsMetrics = (await page.$('#macro-results')) !== null;
   const times = await timeRenders(page, 'tab-bio', runs);
-  await close();
   console.log(`${what} (${drawsMetrics ? 'with' : 'without'} the other metrics), ${SIZE.sites} sites × ${SIZE.taxa} taxa, after a change: ${summary(times)}`);
+  if (drawsMetrics) {
+    // With 200 sites the tables of the metrics are drawn when they come
+    // near the window: the time from the scroll to them to the frame that
+    // shows them drawn.
+    const near = [];
+    for (let i = 0; i < runs; i++) {
+      near.push(await page.evaluate(async () => {
+        const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        window.scrollTo(0, 0);
+        window.aquor.drawTab('tab-bio');
+        await frames();
+        const t0 = performance.now();
+        document.querySelector('#macro-results').scrollIntoView();
+        while (!document.querySelector('#macro-table')) await new Promise((r) => requestAnimationFrame(r));
+        await frames();
+        return performance.now() - t0;
+      }));
+    }
+    near.sort((a, b) => a - b);
+    console.log(`    scrolled to the metrics, drawn by the next frame: median ${near[Math.floor(near.length / 2)].toFixed(0)} ms (min ${near[0].toFixed(0)}, max ${near.at(-1).toFixed(0)})`);
+  }
+  await close();
 }
 
 if (alone) {

@@ -119,6 +119,13 @@ test('12 sites: metrics, two score tables side by side and a tolerance table, on
       const classes = await page.$$eval('#macro-classes thead th', (h) => h.map((x) => x.textContent.trim()));
       assert.deepEqual(classes, ['Sitio', 'Insecta', 'Clitellata', 'Malacostraca']);
       assert.deepEqual((await cells(page, '#macro-classes'))[2], ['P3', '4 · 64,0 %', '1 · 36,0 %', '—']);
+      // The orders open on demand, in the order the taxa bring them: at P3
+      // Ephemeroptera 3 of 25 (12,0 %), Trichoptera 2 (8,0 %), Diptera 10.
+      await page.click('#macro-orders-box summary');
+      await page.waitForSelector('#macro-orders');
+      const orders = await page.$$eval('#macro-orders thead th', (h) => h.map((x) => x.textContent.trim()));
+      assert.deepEqual(orders, ['Sitio', 'Ephemeroptera', 'Plecoptera', 'Trichoptera', 'Diptera', 'Tubificida', 'Amphipoda']);
+      assert.deepEqual((await cells(page, '#macro-orders'))[2], ['P3', '1 · 12,0 %', '1 · 4,0 %', '1 · 8,0 %', '1 · 40,0 %', '1 · 36,0 %', '—']);
 
       // Refusals: no name, then a built-in name; a text without scores in the dialog.
       await page.click('#macro-t-load');

@@ -77,6 +77,14 @@ export function macroResultsHtml(p, c, empty) {
   if (c.sites.length === 0) {
     return `<div class="card" id="macro-results"><div class="card-head"><h2>Métricas por sitio</h2>${copy}</div><p class="empty">${p.esc(empty)}</p></div>`;
   }
+  return (
+    `<div class="card" id="macro-results"><div class="card-head"><h2>Métricas por sitio</h2>${copy}</div>` +
+    '<div id="macro-results-body"></div><div id="macro-notes"></div></div>'
+  );
+}
+
+// The table of the metrics per site (drawn into #macro-results-body).
+export function macroResultsBody(p, c) {
   const tol = c.prep.tol;
   const scale = tol ? classScale(tol.table.clases, 'max', limNum(p.num)) : null;
   const head =
@@ -95,11 +103,7 @@ export function macroResultsHtml(p, c, empty) {
       '</tr>'
     );
   }).join('');
-  return (
-    `<div class="card" id="macro-results"><div class="card-head"><h2>Métricas por sitio</h2>${copy}</div>` +
-    `<div class="table-wrap tall"><table class="data res" id="macro-table"><thead>${head}</thead><tbody>${body}</tbody></table></div>` +
-    '<div id="macro-notes"></div></div>'
-  );
+  return `<div class="table-wrap tall"><table class="data res" id="macro-table"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
 }
 
 // The notes of one site: parts { head, text }.
@@ -129,8 +133,17 @@ export function macroNotesHtml(p, c) {
 
 // The named tables' score, n, ASPT and class side by side.
 export function macroScoresHtml(p, c) {
+  if (c.prep.tables.length === 0 || c.sites.length === 0) return '';
+  return (
+    '<div class="card" id="macro-scores"><div class="card-head"><h2>Índices con las tablas de tu región</h2></div>' +
+    `<p class="hint">${p.esc('Cada tabla con su propio puntaje, su ASPT y sus clases; las familias sin puntaje se nombran debajo de las métricas.')}</p>` +
+    '<div id="macro-scores-body"></div></div>'
+  );
+}
+
+// The table of the named tables side by side (drawn into #macro-scores-body).
+export function macroScoresBody(p, c) {
   const tables = c.prep.tables;
-  if (tables.length === 0 || c.sites.length === 0) return '';
   const scales = tables.map((t) => classScale(t.table.clases, 'min', limNum(p.num)));
   const top = '<tr><th class="rowhead"></th>' + tables.map((t) => `<th colspan="4" class="grp">${data(p, t.table.nombre)}</th>`).join('') + '</tr>';
   const head = '<tr><th class="rowhead">Sitio</th>' +
@@ -141,11 +154,7 @@ export function macroScoresHtml(p, c) {
       `<td class="num">${p.esc(p.num(r.value, Number.isInteger(r.value) ? 0 : 1))}</td><td class="num">${r.n}</td>` +
       `<td class="num">${p.esc(p.num(r.ASPT, 2))}</td><td data-cls="${p.esc(tables[j].table.id)}">${chip(p, classOf(scales[j], r.value))}</td>`).join('') +
     '</tr>').join('');
-  return (
-    '<div class="card" id="macro-scores"><div class="card-head"><h2>Índices con las tablas de tu región</h2></div>' +
-    `<p class="hint">${p.esc('Cada tabla con su propio puntaje, su ASPT y sus clases; las familias sin puntaje se nombran debajo de las métricas.')}</p>` +
-    `<div class="table-wrap tall"><table class="data res" id="macro-scores-table"><thead>${top}${head}</thead><tbody>${body}</tbody></table></div></div>`
-  );
+  return `<div class="table-wrap tall"><table class="data res" id="macro-scores-table"><thead>${top}${head}</thead><tbody>${body}</tbody></table></div>`;
 }
 
 // Families and abundance share of each class (or order) per site.
@@ -168,9 +177,12 @@ export function macroCompHtml(p, c) {
     '<div id="macro-comp-body"></div></div>'
   );
 }
+// The orders, many more than the classes, wait in a closed box until it is
+// opened (macroOrdersTable fills it).
 export const macroCompBody = (p, c) =>
   `<h3>${p.esc('Por clase')}</h3>${compTable(p, c, 'macro-classes', c.prep.classes, 'clsF', 'clsN')}` +
-  `<h3>${p.esc('Por orden')}</h3>${compTable(p, c, 'macro-orders', c.prep.orders, 'ordF', 'ordN')}`;
+  `<details id="macro-orders-box"><summary>${p.esc('Por orden')}</summary><div id="macro-orders-body"></div></details>`;
+export const macroOrdersTable = (p, c) => compTable(p, c, 'macro-orders', c.prep.orders, 'ordF', 'ordN');
 
 // A loaded table's origin: entries, file and date.
 export const loadedLine = (t, date) =>

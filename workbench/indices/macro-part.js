@@ -10,7 +10,7 @@ import {
   loadToleranceTable, editToleranceTable, removeToleranceTable, parseClasses, classesText, NO_SCORE_ROWS, NO_TOL_ROWS, classScale,
 } from './macro-tables.js';
 import {
-  macroGuideHtml, macroResultsHtml, macroNotesHtml, macroScoresHtml, macroCompHtml, macroCompBody, macroTablesHtml, macroTolHtml,
+  macroGuideHtml, macroResultsHtml, macroResultsBody, macroNotesHtml, macroScoresHtml, macroScoresBody, macroCompHtml, macroCompBody, macroOrdersTable, macroTablesHtml, macroTolHtml,
   macroNoteParts, limNum,
 } from './macro-html.js';
 import { classOf, normTax } from './common.js';
@@ -96,6 +96,14 @@ export function makeMacro(ctx, prepared) {
       macroCompHtml(pen, c) +
       macroTablesHtml(pen, scoreTables(ctx.state.bio), form, shown, dateOf) +
       macroTolHtml(pen, tol, tolForm, shown, dateOf);
+    // With many sites, what stands below the built-in indices is drawn as
+    // it comes near the window.
+    for (const [sel, body] of [['#macro-results-body', macroResultsBody], ['#macro-scores-body', macroScoresBody]]) {
+      const box = el.querySelector(sel);
+      lazy(box, c, () => {
+        box.innerHTML = body(pen, c);
+      });
+    }
     const notes = el.querySelector('#macro-notes');
     lazy(notes, c, () => {
       notes.innerHTML = macroNotesHtml(pen, c);
@@ -103,6 +111,11 @@ export function makeMacro(ctx, prepared) {
     const comp = el.querySelector('#macro-comp-body');
     lazy(comp, c, () => {
       comp.innerHTML = macroCompBody(pen, c);
+      const box = comp.querySelector('#macro-orders-box');
+      box.addEventListener('toggle', () => {
+        const body = box.querySelector('#macro-orders-body');
+        if (box.open && !body.firstChild) body.innerHTML = macroOrdersTable(pen, c);
+      });
     });
     wire(c);
   }
