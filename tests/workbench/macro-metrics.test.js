@@ -15,6 +15,8 @@ import {
   scoreTables, toleranceTable, checkScoreForm, NO_SCORE_ROWS, NO_TOL_ROWS, MAX_TABLES,
 } from '../../workbench/indices/macro-tables.js';
 import { classOf } from '../../workbench/indices/common.js';
+import { bioticRow, refTab } from '../../workbench/indices/bio.js';
+import { macroCopyText } from '../../workbench/indices/macro-part.js';
 
 const close = (a, b, what, eps = 1e-12) => assert.ok(a !== null && Math.abs(a - b) <= eps, `${what}: ${a} ≠ ${b}`);
 
@@ -237,4 +239,30 @@ test('reading a table of values: the column of the table named, else a value col
   ];
   for (const [text, want] of cases) assert.deepEqual(parseValueTable(text, own).rows.map((r) => [r.name, r.score]), want, text);
   assert.equal(toleranceTable({ tolerancia: { rows: [{ name: 'X', score: 20 }] } }), null, 'a stored value out of range is dropped');
+});
+
+test('the copy for a spreadsheet: metrics, the tolerance index and each named table, decimals as the language writes them', () => {
+  const state = {};
+  loadToleranceTable(state, { clasesText: TOL_CLASSES }, TOL, null);
+  loadScoreTable(state, { nombre: 'IBMWP', clasesText: '16\tIV\n\tV' }, T1, null);
+  const prep = macroPrepare(species, state.bio);
+  const sites = [{ code: 'A', name: 'Río\tAlto' }, { code: 'D', name: '' }];
+  const text = macroCopyText({ sites, rows: [macroAt(prep, SITES.A), macroAt(prep, SITES.D)], prep, dec: ',' });
+  assert.deepEqual(text.split('\n').map((l) => l.split('\t')), [
+    ['Sitio', 'Nombre', 'Taxones', 'Riqueza de familias', 'Riqueza EPT (familias)', '% EPT (abundancia)', '% Chironomidae', '% Oligochaeta',
+      '% del taxón dominante', 'EPT / Chironomidae', 'IBF de Hilsenhoff', 'Clase IBF', 'Puntaje IBMWP', 'Con puntaje IBMWP', 'ASPT IBMWP', 'Clase IBMWP'],
+    ['A', 'Río Alto', '8', '6', '3', '40', '50', '10', '40', '0,8', '6,22', 'Regular', '22', '5', '4,4', 'IV'],
+    ['D', '', '0', '0', '0', '', '', '', '', '', '', '', '0', '0', '', 'V'],
+  ]);
+});
+
+test('the built-in indices read a record with the new tables as before', () => {
+  const present = ['Baetidae', 'Leptophlebiidae'];
+  const plain = bioticRow(present, { abiRef: 74 });
+  const state = { bio: { abiRef: 74 } };
+  loadScoreTable(state, { nombre: 'IBMWP', clasesText: '' }, T1, null);
+  loadToleranceTable(state, { clasesText: '' }, TOL, null);
+  assert.deepEqual(bioticRow(present, state.bio), plain);
+  assert.deepEqual(Object.keys(state.bio).sort(), ['abiRef', 'puntajes', 'tolerancia'], 'new members beside the old ones');
+  assert.equal(refTab(state.bio, 'bmwp').builtIn, true);
 });
