@@ -39,7 +39,16 @@ const withSub = (sites, sub) => sites.map((s) => ({ ...s, name: s.name || '', es
 function macroState() {
   const B = fixture('bio-20.json');
   const sites = B.sites.map((s, i) => ({ ...s, name: '', estado: 'relevado', altitud: 400 + 150 * i }));
-  return { formato: 2, unit: 'individuos', example: false, sites, species: B.taxa.map((t) => ({ ...t, family: '' })), fq: fqOf(sites) };
+  // A named score table and a tolerance table of the user's, with classes,
+  // so that their cards, columns, notes and sheet blocks are drawn too.
+  const rows = [{ name: 'Baetidae', score: 4, orden: '' }, { name: 'Chironomidae', score: 2, orden: '' }];
+  const bio = {
+    puntajes: [{ nombre: 'IBMWP', cita: 'Autor, A. (2020). Tabla de puntajes de prueba.', rows, archivo: 'ibmwp.xlsx', cargada: '2026-01-02T10:00:00.000Z',
+      clases: [{ lim: 40, name: 'I', meaning: 'Buena' }, { lim: null, name: 'II', meaning: '' }] }],
+    tolerancia: { cita: 'Autor, A. (2021). Tolerancias de prueba.', rows, archivo: 'tabla pegada', cargada: '2026-01-02T10:00:00.000Z',
+      clases: [{ lim: 5, name: 'Buena', meaning: '' }, { lim: null, name: 'Mala', meaning: '' }] },
+  };
+  return { formato: 2, unit: 'individuos', example: false, sites, species: B.taxa.map((t) => ({ ...t, family: '' })), fq: fqOf(sites), bio };
 }
 
 function fitoState(sub) {

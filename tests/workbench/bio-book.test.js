@@ -167,7 +167,10 @@ test('built-in tables: rows 4 and 5, results with class cells, notes, guidance, 
   assert.deepEqual(row(T + 3 + 53, 1, 2), [undefined, undefined]);
   assert.deepEqual(row(T + 2 + 72, 9, 3), ['Syrphidae', 1, 'Diptera']);
   assert.deepEqual(row(T + 2 + 88, 5, 2), ['Oligochaeta', 1]);
-  assert.equal(Math.max(...sh.cells.keys()), T + 1 + 88, 'the complement, the longest table, is the last block');
+  // The complement, the longest table, ends the blocks of the three
+  // indices; one empty row, then the other metrics.
+  assert.equal(sh.cells.get(T + 2 + 88), undefined);
+  assert.equal(at(T + 4 + 88, 0), 'Otras métricas por sitio', 'the complement, the longest table, is the last block of the indices');
 
   // Widths: A to M, then N to AN under the pictures.
   assert.deepEqual(Array.from({ length: 13 }, (_, c) => sh.widths[c]), [12, 22, 11, 10, 10, 34, 12, 10, 42, 10, 14, 20, 3]);
@@ -302,7 +305,8 @@ test('loaded tables, the complement off and a reference of 74.5: row 5, results,
   assert.deepEqual(row(T + 3, 1, 3), ['Beatidae', 5, undefined]);
   assert.deepEqual(row(T + 5, 1, 3), ['Odonata (varias fam.)', 7.5, 'Odonata']);
   assert.deepEqual(row(T + 6, 1, 3), [undefined, undefined, undefined]);
-  assert.equal(Math.max(...sh.cells.keys()), T + 1 + 72, 'the ABI table is the last block');
+  assert.equal(sh.cells.get(T + 2 + 72), undefined);
+  assert.equal(at(T + 4 + 72, 0), 'Otras métricas por sitio', 'the ABI table is the last block of the indices');
   // The ABI chart: classes and lines of R = 74.5, its subtitle with no decimals.
   const ab = book.figures[2];
   assert.equal(ab.opts.subtitle, 'Color según las clases con referencia 75');

@@ -12,6 +12,8 @@ import { bioBarsSvg } from '../charts/bars.js';
 import { readNumber, decimalOf } from '../frame/numeric.js';
 import { bioSheet, bioBookInput } from './bio-book.js';
 import { guideHtml, tablesHtml, refHtml, resultsHtml, notesHtml, chartDefs, chartsHtml, classTablesHtml } from './bio-html.js';
+import { makeMacro, macroPrepare } from './macro-part.js';
+import { macroBookPart } from './macro-book.js';
 
 // Above this many sites the charts wait until they come near the window.
 const LAZY_ROWS = 40;
@@ -39,7 +41,7 @@ function drawBioCharts(host, c, ctx) {
     else draw();
   }
 }
-export function makeBio(ctx) {
+export function makeBio(ctx, macro = null) {
   const { esc } = ctx;
   let host = null;
   // Which tables show their entries, and which has its paste box open.
@@ -89,8 +91,11 @@ export function makeBio(ctx) {
       `<div class="card" id="bio-ref">${refHtml(pen, c.R)}</div>` +
       resultsHtml(pen, c) +
       chartsHtml(pen, c) +
-      classTablesHtml(pen, c.R);
+      classTablesHtml(pen, c.R) +
+      '<div id="macro-more"></div>';
     if (open) panel.querySelector('#bio-class-tables').open = true;
+    // The metrics beyond BMWP' and the user's own tables, below.
+    if (macro) macro.render(panel.querySelector('#macro-more'), BIO_EMPTY, redraw);
     drawNotes(c);
     drawCharts(c);
     wire(c);
@@ -184,7 +189,9 @@ export function loadTarget(ctx, id, done = () => {}) {
   return {
     ...t,
     id: t.key,
-    sheetHint: t.sheet,
+    // The dialog takes the hint as words (the sheet's regular expression is
+    // a plain alternation of them).
+    sheetHint: t.sheet.source.split('|'),
     load(text, { fileName = null } = {}) {
       const message = t.check(text);
       if (message) return message;
@@ -198,7 +205,6 @@ export function loadTarget(ctx, id, done = () => {}) {
 // offered to correlation, PCA and the workbook, the three load targets and
 // the workbook's sheet 6.
 export function bioFeature(ctx) {
-  const tab = makeBio(ctx);
   // What every site of one change shares: each family matched once.
   let prep = null;
   const prepared = () => {
@@ -206,14 +212,34 @@ export function bioFeature(ctx) {
     if (!prep || prep.key !== key) prep = { key, value: bioPrepare(ctx.views.viewSpecies(), ctx.state.bio) };
     return prep.value;
   };
+  // The same for the metrics beyond BMWP'.
+  let mprep = null;
+  const macroPrepared = () => {
+    const key = `${ctx.version()}\u0000${ctx.view}`;
+    if (!mprep || mprep.key !== key) mprep = { key, value: macroPrepare(ctx.views.viewSpecies(), ctx.state.bio) };
+    return mprep.value;
+  };
+  const macro = makeMacro(ctx, macroPrepared);
+  const tab = makeBio(ctx, macro);
   return {
     name: 'bio',
     api: tab,
     extraKeys: ['bio'],
     tabs: [{ id: 'tab-bio', frag: 'bio', n: 5, title: 'Índices bióticos', when: (c) => c.G.biotic === true, render: (panel) => tab.render(panel) }],
-    rowAdditions: [(row, site) => bioAddToRow(row, site, { prep: prepared(), cellVal: ctx.views.cellVal })],
-    idxVars: BIO_VARS,
-    loadTargets: IDS.map((id) => tab.target(id)),
-    sheets: [{ n: 6, build: (book) => bioSheet(book, bioBookInput(ctx)) }],
+    rowAdditions: [
+      (row, site) => bioAddToRow(row, site, { prep: prepared(), cellVal: ctx.views.cellVal }),
+      (row, site, c, vec) => macro.rowAdd(row, vec || ctx.views.vec(site, ctx.views.viewSpecies())),
+    ],
+    idxVars: [...BIO_VARS, () => macro.vars()],
+    loadTargets: [...IDS.map((id) => tab.target(id)), ...macro.targets],
+    sheets: [{
+      n: 6,
+      build: (book) => {
+        const input = bioBookInput(ctx);
+        const sh = bioSheet(book, input);
+        macroBookPart(book, sh, { ...input, prep: macroPrepared() });
+        return sh;
+      },
+    }],
   };
 }
