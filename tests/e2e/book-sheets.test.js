@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { withWorkbench, closeBrowser, waitFor } from './harness.js';
+import { withWorkbench, closeBrowser, waitFor, LAST_SHEETS } from './harness.js';
 import { openpyxlRead, openpyxlMissing } from '../workbench/book-helpers.js';
 
 after(closeBrowser);
@@ -16,8 +16,7 @@ after(closeBrowser);
 const site = (id, code, name, more = {}) => ({ id, code, name, estado: 'relevado', ...more });
 const sub = (id) => ({ estados: { [id]: 'relevado' } });
 const SHARED = ['1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA'];
-// The community analyses' sheets every workbook ends with.
-const LAST = ['Restringida y Mantel'];
+
 
 // P1 (2500 m): Baetidae, Leptophlebiidae and Chironomidae: BMWP'
 // 4 + 10 + 2 = 16 (IV), n 3, ASPT' 5.333 (Aceptable); ABI 4 + 10 + 2 = 16
@@ -91,7 +90,7 @@ for (const c of CASES) {
       if (openpyxlMissing()) return t.skip(openpyxlMissing());
       const wb = openpyxlRead(fs.readFileSync(file));
       assert.deepEqual(wb.warnings, []);
-      assert.deepEqual(wb.sheets.map((s) => s.title), [...c.sheets, ...LAST]);
+      assert.deepEqual(wb.sheets.map((s) => s.title), [...c.sheets, ...LAST_SHEETS.es]);
       if (c.id !== 'macro') return;
       const s6 = wb.sheets[5].cells;
       const row = (r) => ['A', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'].map((col) => s6[`${col}${r}`]?.value ?? null);

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { withProgram, newPage, openWorkbench, closeBrowser, waitFor, ROOT, savedState } from './harness.js';
+import { withProgram, newPage, openWorkbench, closeBrowser, waitFor, ROOT, savedState, LAST_SHEETS } from './harness.js';
 import { openpyxlRead, openpyxlMissing } from '../workbench/book-helpers.js';
 
 after(closeBrowser);
@@ -95,7 +95,7 @@ test('ten sites with a loaded table and the stored IBD table: the tab, sheet 5 a
       if (openpyxlMissing()) return t.skip(openpyxlMissing());
       const wb = openpyxlRead(fs.readFileSync(path.join(home.groupDir('fitobentos'), done.replace('Excel guardado: ', ''))));
       assert.deepEqual(wb.warnings, []);
-      assert.deepEqual(wb.sheets.map((s) => s.title), ['1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA', '6 Índices de diatomeas']);
+      assert.deepEqual(wb.sheets.map((s) => s.title), ['1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA', '6 Índices de diatomeas', ...LAST_SHEETS.es]);
       const cells = (sh) => Object.entries(sh.cells);
       const at = (sh, ref) => sh.cells[ref]?.value;
       const six = wb.sheets[5];

@@ -18,6 +18,10 @@ export const WEB = path.join(path.dirname(EXE), 'web');
 // The program's version, as the build gives it to the server and the pages.
 export const VERSION = programVersion();
 
+// The sheets of the community analyses that end every workbook, after the
+// workbench's own, as each language names them.
+export const LAST_SHEETS = { es: ['Restringida y Mantel'], en: ['Constrained and Mantel'] };
+
 export const GROUPS = {
   macro: { sub: 'Macroinvertebrados', file: 'datos-macroinvertebrados.json' },
   fitoplancton: { sub: 'Fitoplancton', file: 'datos-fitoplancton.json' },
