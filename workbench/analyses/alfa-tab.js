@@ -240,7 +240,12 @@ export function makeAlfa(ctx) {
 // The registration: the tab, drawn by a closure of its own.
 export function alfaFeature(ctx) {
   const tab = makeAlfa(ctx);
-  const envVars = () => ctx.registry.envVars.flatMap((v) => (typeof v === 'function' ? v(ctx) : v));
+  // The water variables as the workbook shows them: all of them, words
+  // included, where a feature lists them so; else those correlated.
+  const envVars = () => {
+    const list = (point) => ctx.registry[point].flatMap((v) => (typeof v === 'function' ? v(ctx) : v));
+    return ctx.registry.envTable.length ? list('envTable') : list('envVars');
+  };
   return {
     name: 'alfa',
     api: tab,

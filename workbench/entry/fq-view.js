@@ -1,7 +1,8 @@
 // The physico-chemical card's sheet as HTML text. Pure: every function takes
 // what it shows.
-//   m  { esc, G, vars (the configuration's variables), state, lang,
-//        list (the sites, fqSites) }
+//   m  { esc, G, vars (the sheet's variables, fqVars), state, lang,
+//        list (the sites, fqSites), words (the ids of the variables that
+//        are mostly text, fqTextIds) }
 import * as Q from './fq.js';
 import { decimalOf } from '../frame/numeric.js';
 
@@ -10,6 +11,9 @@ export const FQ_NOTE = 'No es un número (por ejemplo, bajo el límite de detecc
 // The hint under the card.
 export const fqFoot = (vars) =>
   `Para pegar una tabla, haz clic en la celda de arriba a la izquierda y usa Ctrl+V: primera columna, los sitios; primera fila, las variables (${Q.fqNames(vars)}, en cualquier orden). Un valor como «<0,01» (bajo el límite de detección) se guarda tal cual, pero no entra en las correlaciones.`;
+export const FQ_OWN_FOOT =
+  'Cualquier otra columna (fósforo total, nitratos, turbidez, profundidad, sustrato…) se agrega como variable propia, con el nombre y la unidad de su encabezado: puedes renombrarla, cambiar su unidad, moverla o quitarla. Una columna casi toda de texto (como el sustrato) se muestra y se exporta, pero no entra en las correlaciones.';
+export const FQ_WORDS = 'Casi todo texto: se muestra y se exporta, pero no entra en las correlaciones';
 
 // A variable's unit: a choice when it has several, its one unit otherwise.
 function unitHtml(m, v) {
@@ -26,10 +30,31 @@ function unitHtml(m, v) {
   return units.length === 1 && units[0] ? `<span class="fq-u" data-notr>${esc(units[0])}</span>` : '';
 }
 
+// The header of a variable of the user's own: its name and unit label as
+// fields, the buttons that move and remove it, and the mark of a column of
+// words.
+function ownHeadHtml(m, v, i, n) {
+  const { esc } = m;
+  const id = esc(v.id);
+  const btn = (cls, by, title, text, off) =>
+    `<button type="button" class="fq-tool ${cls}" data-v="${id}"${by ? ` data-by="${by}"` : ''} title="${esc(title)}" aria-label="${esc(`${title}: ${v.name}`)}"${off ? ' disabled' : ''}>${text}</button>`;
+  return (
+    `<th class="fq-var fq-own" data-v="${id}"><span class="fq-own-head">` +
+    `<input class="fq-vname" data-v="${id}" data-own-undo value="${esc(v.name)}" aria-label="${esc(`Nombre de la variable ${v.name}`)}" size="${Math.max(4, Math.min(18, v.name.length + 1))}">` +
+    `<input class="fq-vunit" data-v="${id}" data-own-undo value="${esc(v.unit)}" placeholder="unidad" aria-label="${esc(`Unidad de ${v.name}`)}" size="${Math.max(5, Math.min(12, v.unit.length + 1))}">` +
+    (m.words && m.words.has(v.id) ? ` <span class="chip fq-words" title="${esc(FQ_WORDS)}">texto</span>` : '') +
+    '</span><span class="fq-tools">' +
+    btn('fq-mv', '-1', 'Mover a la izquierda', '←', i === 0) +
+    btn('fq-mv', '1', 'Mover a la derecha', '→', i === n - 1) +
+    btn('fq-rm', '', 'Quitar la variable', '×', false) +
+    '</span></th>'
+  );
+}
+
 function cellHtml(m, site, v, r, c) {
   const { esc } = m;
-  const t = Q.fqText(m.state, site.id, v.id, decimalOf(m.lang));
-  const odd = Q.isCensored(t, m.lang);
+  const t = Q.fqCellText(m.state, site, v, decimalOf(m.lang));
+  const odd = !(m.words && m.words.has(v.id)) && Q.isCensored(t, m.lang);
   return (
     `<td><input class="fq-in${odd ? ' censored' : ''}" data-r="${r}" data-c="${c}" value="${esc(t)}" placeholder="—"` +
     ` aria-label="${esc(`${v.name} · ${site.code || site.name}`)}"${odd ? ` title="${esc(FQ_NOTE)}"` : ''}></td>`
@@ -44,10 +69,13 @@ export function fqGridHtml(m) {
     return `<p class="empty">Primero carga la tabla de ${esc(G.taxPl || 'taxones')} en la pestaña 1: los sitios salen de ahí.</p>`;
   }
   const fq = m.state.fq || {};
+  const own = vars.filter((v) => v.own);
   const head =
     `<tr><th class="corner"><input class="fq-in fq-corner" data-r="0" data-c="0" value="${esc(fq.corner || '')}" placeholder="Sitio"` +
     ` title="Haz clic aquí y pega tu tabla de fisicoquímicos (Ctrl+V)" aria-label="Sitio"></th>` +
-    vars.map((v) => `<th class="fq-var"><span class="fq-name">${esc(v.name)}</span> ${unitHtml(m, v)}</th>`).join('') +
+    vars.map((v) => (v.own ? ownHeadHtml(m, v, own.indexOf(v), own.length) : `<th class="fq-var"><span class="fq-name">${esc(v.name)}</span> ${unitHtml(m, v)}</th>`)).join('') +
+    `<th class="fq-add"><input class="fq-addin" data-own-undo placeholder="+ Variable" aria-label="Variable nueva"` +
+    ` title="${esc('Escribe el nombre de una variable nueva, con su unidad entre paréntesis si tiene (por ejemplo, PT (µg/L)), y pulsa Enter')}"></th>` +
     '</tr>';
   const body = list
     .map((s, i) => {
@@ -55,7 +83,7 @@ export function fqGridHtml(m) {
       return (
         `<tr><th class="rowhead" title="Los sitios salen de la tabla de la pestaña 1"><span data-notr>${esc(label)}</span></th>` +
         vars.map((v, j) => cellHtml(m, s, v, i + 1, j + 1)).join('') +
-        '</tr>'
+        '<td class="fq-add"></td></tr>'
       );
     })
     .join('');
