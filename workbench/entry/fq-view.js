@@ -57,7 +57,7 @@ function cellHtml(m, site, v, r, c) {
   const odd = !(m.words && m.words.has(v.id)) && Q.isCensored(t, m.lang);
   return (
     `<td><input class="fq-in${odd ? ' censored' : ''}" data-r="${r}" data-c="${c}" value="${esc(t)}" placeholder="—"` +
-    ` aria-label="${esc(`${v.name} · ${site.code || site.name}`)}"${odd ? ` title="${esc(FQ_NOTE)}"` : ''}></td>`
+    ` aria-label="${esc(v.own ? `Valor de ${v.name} en ${site.code || site.name}` : `${v.name} · ${site.code || site.name}`)}"${odd ? ` title="${esc(FQ_NOTE)}"` : ''}></td>`
   );
 }
 
