@@ -124,7 +124,7 @@ export function makeFq(app) {
       '<button type="button" class="btn btn-small" id="fqClear">Vaciar</button></div></div>' +
       `<p class="intro">${esc(SUBTITLE)}</p>` +
       `<div id="fq-sheet">${fqGridHtml({ esc, G, vars, state: app.state, lang: app.lang, list: sites(), words: Q.fqTextIds(app.state, vars) })}</div>` +
-      `<p class="hint">${esc(fqFoot(five))} ${esc(FQ_OWN_FOOT)}</p></div>`;
+      `<p class="hint"><span>${esc(fqFoot(five))}</span> <span>${esc(FQ_OWN_FOOT)}</span></p></div>`;
     wire();
     if (refocus) {
       const { r, c } = refocus;
