@@ -114,6 +114,9 @@ function wireSiteField(host, c, ctx, { render, num }) {
       store(input);
       refreshMean();
     });
+    // The cards below may show the field too (the physico-chemical sheet's
+    // altitude): once the value is left, they are drawn again.
+    input.addEventListener('change', () => ctx.drawSlot(host.querySelector('#alfaSlot'), SLOTS.alfaAfterTable));
     input.addEventListener('keydown', (ev) => {
       const i = Number(input.dataset.i);
       let to = null;

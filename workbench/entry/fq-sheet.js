@@ -49,8 +49,10 @@ function wireHeads(host, { app, five, allVars, edit, redraw, redrawAll, focusNex
       add.value = '';
       app.undoable(null, () => Q.fqAddVar(app.state, five, text), (how, res) => {
         // The new column's first cell takes the focus.
-        if (how === 'change' && res && res.id) focusNext(1, allVars().findIndex((v) => v.id === res.id) + 1);
-        redrawAll();
+        const at = how === 'change' && res && res.id ? allVars().findIndex((v) => v.id === res.id) : -1;
+        if (at >= 0) focusNext(1, at + 1);
+        if (at >= 0 && allVars()[at].site) redrawAll();
+        else redraw();
       });
     };
     add.addEventListener('keydown', (ev) => {
@@ -212,9 +214,12 @@ export function makeFq(app) {
       // left, the tab is drawn again with the focus where it went.
       if (v && v.site) {
         input.addEventListener('change', () => {
-          const to = document.activeElement;
-          refocus = to && host.contains(to) && to.matches('input.fq-in') ? { r: Number(to.dataset.r), c: Number(to.dataset.c) } : null;
-          redrawAll();
+          // Where the focus goes is known once the change is over.
+          setTimeout(() => {
+            const to = document.activeElement;
+            refocus = to && host.contains(to) && to.matches('input.fq-in') ? { r: Number(to.dataset.r), c: Number(to.dataset.c) } : null;
+            redrawAll();
+          }, 0);
         });
       }
       wireKeys(input, move, paste);
