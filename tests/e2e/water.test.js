@@ -213,3 +213,28 @@ test('twenty variables stay readable: the matrix scrolls under its pinned header
     assert.ok(look.lines >= 2 && look.fits, 'the chips wrap within their box');
   });
 });
+
+test('a long sheet draws its first rows at once and the others as they are reached', async () => {
+  const many = {
+    ...STATE,
+    sites: Array.from({ length: 75 }, (_, i) => ({ id: 's' + i, code: `S${i + 1}`, name: '' })),
+    species: [{ name: 'Daphnia', counts: Object.fromEntries(Array.from({ length: 75 }, (_, i) => ['s' + i, i + 1])) }],
+  };
+  await withWorkbench({ id: 'zooplancton', state: many, hash: '#alfa' }, async (page) => {
+    await page.$eval('#alfaSlot', (e) => e.scrollIntoView());
+    await page.waitForSelector('#fq-grid');
+    await paste(page, '#fq-grid input.fq-corner', ['Sitio\tPT', ...many.sites.map((s, i) => `${s.code}\t${i}`)].join('\n'));
+    const rows = () => page.$$eval('#fq-grid tbody th.rowhead', (l) => l.length);
+    assert.equal(await rows(), 30);
+    // Down from the last drawn row draws the next block and moves there.
+    await page.click('#fq-grid input.fq-in[data-r="30"][data-c="6"]');
+    await page.keyboard.press('ArrowDown');
+    await waitFor(async () => page.evaluate(() => document.activeElement?.dataset?.r === '31'), { what: 'row 31 focused' });
+    assert.equal(await page.evaluate(() => document.activeElement.value), '30');
+    assert.equal(await rows(), 60);
+    // Scrolled to its foot, the rest is drawn.
+    await page.$eval('#fq-grid', (t) => { t.closest('.table-wrap').scrollTop = 1e6; });
+    await waitFor(async () => (await rows()) === 75, { what: 'the last block' });
+    assert.equal(await page.inputValue('#fq-grid input.fq-in[data-r="75"][data-c="6"]'), '74');
+  });
+});

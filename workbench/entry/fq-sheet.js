@@ -9,7 +9,7 @@ import * as Q from './fq.js';
 import { SLOTS } from '../frame/registry.js';
 import { FQ_HINT, fqLoadText } from './load.js';
 import { decimalOf } from '../frame/numeric.js';
-import { FQ_NOTE as NOTE, FQ_OWN_FOOT, fqFoot, fqGridHtml } from './fq-view.js';
+import { FQ_NOTE as NOTE, FQ_OWN_FOOT, fqFoot, fqGridHtml, fqRowsHtml } from './fq-view.js';
 
 const SUBTITLE =
   'Un valor por sitio. Los sitios son los de la tabla de la pestaña 1. Se usan en la pestaña 4 para correlacionarlos con la comunidad.';
@@ -65,10 +65,23 @@ function wireHeads(host, { app, five, allVars, edit, redraw, redrawAll, focusNex
   }
 }
 
-// A cell's keys: Enter and the arrows move between cells; a paste of
-// several cells goes to `paste` (the sheet's own paste, with undo).
-function wireKeys(input, move, paste) {
-  input.addEventListener('keydown', (ev) => {
+// The cells' events, once for the whole grid (rows drawn later need none
+// of their own): typing, leaving a cell, Enter and the arrows between
+// cells, and a paste of several cells, which goes to `paste` (the sheet's
+// own paste, with undo).
+function wireCells(grid, { typed, left, move, paste }) {
+  const cellOf = (ev) => (ev.target instanceof HTMLInputElement && ev.target.matches('input.fq-in') ? ev.target : null);
+  grid.addEventListener('input', (ev) => {
+    const input = cellOf(ev);
+    if (input) typed(input);
+  });
+  grid.addEventListener('change', (ev) => {
+    const input = cellOf(ev);
+    if (input) left(input);
+  });
+  grid.addEventListener('keydown', (ev) => {
+    const input = cellOf(ev);
+    if (!input) return;
     const len = input.value.length;
     let done = false;
     if ((ev.key === 'Enter' && ev.shiftKey) || ev.key === 'ArrowUp') done = move(input, -1, 0);
@@ -78,7 +91,9 @@ function wireKeys(input, move, paste) {
     else return;
     if (done || ev.key === 'Enter') ev.preventDefault();
   });
-  input.addEventListener('paste', (ev) => {
+  grid.addEventListener('paste', (ev) => {
+    const input = cellOf(ev);
+    if (!input) return;
     const text = ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
     const one = text.replace(/\r?\n$/, '');
     if (!one.includes('\t') && !one.includes('\n')) return;
@@ -100,11 +115,27 @@ function wireUnits(host, app) {
   }
 }
 
+// The card around its grid.
+function cardHtml(esc, G, grid) {
+  const title = G.fqLabel || 'Variables fisicoquímicas';
+  return (
+    `<div class="card fq-card" id="fq-card"><div class="card-head"><h2>${esc(title)} <span class="chip">opcional</span></h2>` +
+    '<div class="actions"><button type="button" class="btn btn-small" id="fqCopy">Copiar tabla para Excel</button>' +
+    '<button type="button" class="btn btn-small" id="fqLoad">Cargar desde Excel</button>' +
+    '<button type="button" class="btn btn-small" id="fqClear">Vaciar</button></div></div>' +
+    `<p class="intro">${esc(SUBTITLE)}</p>` +
+    `<div id="fq-sheet">${grid}</div>` +
+    `<p class="hint"><span>${esc(fqFoot(G.fq || []))}</span> <span>${esc(FQ_OWN_FOOT)}</span></p></div>`
+  );
+}
+
 export function makeFq(app) {
   const { esc, G } = app;
   const five = G.fq || [];
   const siteField = (app.D && app.D.SF) || null;
   let host = null;
+  // What the grid was drawn from: its variables, sites and columns of words.
+  let drawn = null;
   // The grid cell to give the focus back to once the card is drawn again.
   let refocus = null;
 
@@ -112,22 +143,25 @@ export function makeFq(app) {
   // The sheet's variables: the configured ones, then the user's own.
   const allVars = () => Q.fqVars(app.state, five, { siteField });
   const hasField = () => allVars().some((v) => v.site);
+  const model = () => ({ esc, G, vars: drawn.vars, state: app.state, lang: app.lang, list: drawn.list, words: drawn.words });
+
+  // A block of rows not drawn yet, drawn now.
+  function fill(body) {
+    if (!body.isConnected || !body.classList.contains('fq-later')) return;
+    body.classList.remove('fq-later');
+    body.innerHTML = fqRowsHtml(model(), Number(body.dataset.from), Number(body.dataset.to));
+  }
 
   // Draws the card into its holder (the alpha tab gives it one on each
-  // drawing).
+  // drawing): the first rows at once, the others when they come near the
+  // window (or when the keys move to them).
   function render(holder) {
     host = holder;
-    const title = G.fqLabel || 'Variables fisicoquímicas';
     const vars = allVars();
-    holder.innerHTML =
-      `<div class="card fq-card" id="fq-card"><div class="card-head"><h2>${esc(title)} <span class="chip">opcional</span></h2>` +
-      '<div class="actions"><button type="button" class="btn btn-small" id="fqCopy">Copiar tabla para Excel</button>' +
-      '<button type="button" class="btn btn-small" id="fqLoad">Cargar desde Excel</button>' +
-      '<button type="button" class="btn btn-small" id="fqClear">Vaciar</button></div></div>' +
-      `<p class="intro">${esc(SUBTITLE)}</p>` +
-      `<div id="fq-sheet">${fqGridHtml({ esc, G, vars, state: app.state, lang: app.lang, list: sites(), words: Q.fqTextIds(app.state, vars) })}</div>` +
-      `<p class="hint"><span>${esc(fqFoot(five))}</span> <span>${esc(FQ_OWN_FOOT)}</span></p></div>`;
+    drawn = { vars, list: sites(), words: Q.fqTextIds(app.state, vars) };
+    holder.innerHTML = cardHtml(esc, G, fqGridHtml(model()));
     wire();
+    for (const body of host.querySelectorAll('tbody.fq-later')) app.drawWhenNear(body, () => fill(body));
     if (refocus) {
       const { r, c } = refocus;
       refocus = null;
@@ -151,11 +185,17 @@ export function makeFq(app) {
   };
   const after = (field) => (field ? redrawAll : redraw);
 
-  const inputs = () => [...host.querySelectorAll('input.fq-in')];
-  const at = (r, c) => host.querySelector(`input.fq-in[data-r="${r}"][data-c="${c}"]`);
+  // The cell at grid row r, column c, its block drawn when it was not.
+  function at(r, c) {
+    if (r > 0) {
+      const body = [...host.querySelectorAll('tbody.fq-later')].find((b) => r > Number(b.dataset.from) && r <= Number(b.dataset.to));
+      if (body) fill(body);
+    }
+    return host.querySelector(`input.fq-in[data-r="${r}"][data-c="${c}"]`);
+  }
 
-  function look(input, words) {
-    const odd = !words.has(input.dataset.v) && Q.isCensored(input.value, app.lang);
+  function look(input) {
+    const odd = !drawn.words.has(drawn.vars[Number(input.dataset.c) - 1]?.id) && Q.isCensored(input.value, app.lang);
     input.classList.toggle('censored', odd);
     if (odd) input.title = NOTE;
     else input.removeAttribute('title');
@@ -182,6 +222,36 @@ export function makeFq(app) {
     refocus = { r, c };
   };
 
+  // Typing in a cell (the corner, or a value).
+  function typed(input) {
+    const r = Number(input.dataset.r);
+    const c = Number(input.dataset.c);
+    const st = app.state;
+    if (r === 0 && c === 0) {
+      st.fq = st.fq || { values: {}, units: {} };
+      const t = input.value.trim();
+      if (t) st.fq.corner = t;
+      else delete st.fq.corner;
+    } else {
+      Q.setFqCell(st, drawn.list, drawn.vars, r, c, input.value, { lang: app.lang, typing: true });
+      look(input);
+    }
+    app.touch();
+  }
+
+  // A site field typed here is the alpha table's too: once the cell is
+  // left, the tab is drawn again with the focus where it went (known once
+  // the change is over).
+  function left(input) {
+    const v = drawn.vars[Number(input.dataset.c) - 1];
+    if (!v || !v.site) return;
+    setTimeout(() => {
+      const to = document.activeElement;
+      refocus = to && host.contains(to) && to.matches('input.fq-in') ? { r: Number(to.dataset.r), c: Number(to.dataset.c) } : null;
+      redrawAll();
+    }, 0);
+  }
+
   function wire() {
     host.querySelector('#fqClear').onclick = () =>
       app.undoable(null, () => Q.fqClear(app.state, five, { sites: sites(), siteField }), after(hasField()));
@@ -189,41 +259,8 @@ export function makeFq(app) {
     host.querySelector('#fqCopy').onclick = () => app.copyTable(Q.fqCopyText(app.state, sites(), allVars(), decimalOf(app.lang)));
     wireUnits(host, app);
     wireHeads(host, { app, five, allVars, edit, redraw, redrawAll, focusNext });
-    const list = sites();
-    const vars = allVars();
-    const words = Q.fqTextIds(app.state, vars);
-    for (const input of inputs()) {
-      const r = Number(input.dataset.r);
-      const c = Number(input.dataset.c);
-      const v = c > 0 ? vars[c - 1] : null;
-      if (v) input.dataset.v = v.id;
-      input.addEventListener('input', () => {
-        const st = app.state;
-        if (r === 0 && c === 0) {
-          st.fq = st.fq || { values: {}, units: {} };
-          const t = input.value.trim();
-          if (t) st.fq.corner = t;
-          else delete st.fq.corner;
-        } else {
-          Q.setFqCell(st, list, vars, r, c, input.value, { lang: app.lang, typing: true });
-          look(input, words);
-        }
-        app.touch();
-      });
-      // A site field typed here is the alpha table's too: once the cell is
-      // left, the tab is drawn again with the focus where it went.
-      if (v && v.site) {
-        input.addEventListener('change', () => {
-          // Where the focus goes is known once the change is over.
-          setTimeout(() => {
-            const to = document.activeElement;
-            refocus = to && host.contains(to) && to.matches('input.fq-in') ? { r: Number(to.dataset.r), c: Number(to.dataset.c) } : null;
-            redrawAll();
-          }, 0);
-        });
-      }
-      wireKeys(input, move, paste);
-    }
+    const grid = host.querySelector('#fq-grid');
+    if (grid) wireCells(grid, { typed, left, move, paste });
   }
 
   // The load dialog's text as the whole sheet, written to the state

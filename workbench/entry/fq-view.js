@@ -61,9 +61,31 @@ function cellHtml(m, site, v, r, c) {
   );
 }
 
+// Rows of the sheet drawn at once; the others in blocks of this many,
+// when they come near the window.
+export const FQ_BLOCK = 30;
+
+// The rows of sites from..to − 1 (0-based, in list order).
+export function fqRowsHtml(m, from, to) {
+  const { esc, vars, list } = m;
+  let out = '';
+  for (let i = from; i < Math.min(to, list.length); i++) {
+    const s = list[i];
+    const label = s.name ? `${s.code} · ${s.name}` : s.code || s.name;
+    out +=
+      `<tr><th class="rowhead" title="Los sitios salen de la tabla de la pestaña 1"><span data-notr>${esc(label)}</span></th>` +
+      vars.map((v, j) => cellHtml(m, s, v, i + 1, j + 1)).join('') +
+      '<td class="fq-add"></td></tr>';
+  }
+  return out;
+}
+
 // The sheet: a corner, a header per variable, a row per site; a line that
-// says where the sites come from when there are none.
-export function fqGridHtml(m) {
+// says where the sites come from when there are none. The first FQ_BLOCK
+// rows are drawn; each further block is an empty body (class fq-later,
+// data-from, data-to) whose one row holds its place, `rowH` px per site,
+// to be drawn with fqRowsHtml.
+export function fqGridHtml(m, { rowH = 29 } = {}) {
   const { esc, G, vars, list } = m;
   if (list.length === 0) {
     return `<p class="empty">Primero carga la tabla de ${esc(G.taxPl || 'taxones')} en la pestaña 1: los sitios salen de ahí.</p>`;
@@ -77,15 +99,13 @@ export function fqGridHtml(m) {
     `<th class="fq-add"><input class="fq-addin" data-own-undo placeholder="+ Variable" aria-label="Variable nueva"` +
     ` title="${esc('Escribe el nombre de una variable nueva, con su unidad entre paréntesis si tiene (por ejemplo, PT (µg/L)), y pulsa Enter')}"></th>` +
     '</tr>';
-  const body = list
-    .map((s, i) => {
-      const label = s.name ? `${s.code} · ${s.name}` : s.code || s.name;
-      return (
-        `<tr><th class="rowhead" title="Los sitios salen de la tabla de la pestaña 1"><span data-notr>${esc(label)}</span></th>` +
-        vars.map((v, j) => cellHtml(m, s, v, i + 1, j + 1)).join('') +
-        '<td class="fq-add"></td></tr>'
-      );
-    })
-    .join('');
-  return `<div class="table-wrap"><table class="data fq-grid" id="fq-grid"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
+  let later = '';
+  for (let from = FQ_BLOCK; from < list.length; from += FQ_BLOCK) {
+    const to = Math.min(list.length, from + FQ_BLOCK);
+    later += `<tbody class="fq-later" data-from="${from}" data-to="${to}"><tr><td colspan="${vars.length + 2}" style="height:${(to - from) * rowH}px"></td></tr></tbody>`;
+  }
+  return (
+    `<div class="table-wrap"><table class="data fq-grid" id="fq-grid"><thead>${head}</thead>` +
+    `<tbody>${fqRowsHtml(m, 0, FQ_BLOCK)}</tbody>${later}</table></div>`
+  );
 }
