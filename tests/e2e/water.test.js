@@ -238,3 +238,27 @@ test('a long sheet draws its first rows at once and the others as they are reach
     assert.equal(await page.inputValue('#fq-grid input.fq-in[data-r="75"][data-c="6"]'), '74');
   });
 });
+
+test('in English and Portuguese: the sheet\'s own headers, messages and the correlation tab are translated', async () => {
+  for (const [lang, mark, message] of [
+    ['en', '.', 'Physico-chemistry loaded: 15 values of 3 variables · new variables: PT, Sustrato'],
+    ['pt', ',', 'Físico-químicos carregados: 15 valores de 3 variáveis · variáveis novas: PT, Sustrato'],
+  ]) {
+    await withWorkbench({ id: 'zooplancton', state: STATE, hash: '#alfa', lang }, async (page) => {
+      await page.$eval('#alfaSlot', (e) => e.scrollIntoView());
+      await page.waitForSelector('#fq-grid');
+      await paste(page, '#fq-grid input.fq-corner', [
+        'Sitio\tpH\tPT (µg/L)\tSustrato',
+        ...SITES.map((s, i) => `${s}\t7${mark}${i}\t${10 + i}\t${['arena', 'grava'][i % 2]}`),
+      ].join('\n'));
+      assert.equal(await toast(page), message);
+      await page.click('#fq-grid button.fq-rm[data-v="tp"]');
+      await undo(page);
+      await page.click('#tab-pca');
+      await page.waitForSelector('#fqc-matrix');
+      const misses = await page.evaluate(() => [...window.aquor.i18n.miss]);
+      const data = new Set([...SITES, 'PT', 'Sustrato', 'arena', 'grava', 'Daphnia', 'Bosmina', 'Cyclops', 'PT (µg/L)']);
+      assert.deepEqual(misses.filter((m) => !data.has(m)), [], lang);
+    });
+  }
+});

@@ -229,7 +229,11 @@ test('the altitude of the macroinvertebrate workbench is the site field: one val
   const L = varLists({ unit: MACRO.units[0], siteField: SF, env, rows: [...rows, { ...rows[1] }] });
   assert.ok(L.env.some((v) => v.k === 'C'));
   assert.equal(L.pca.list.filter((v) => v.k === 'C').length, 1);
-  // Removed from the sheet, the altitude stays with the sites.
+  // Cleared with the sheet, the altitudes of its sites go too (with undo on
+  // the page); removed from the sheet, the altitude stays with the sites.
+  const cleared = structuredClone(state);
+  Q.fqClear(cleared, MACRO.fq, { sites: cleared.sites, siteField: SF });
+  assert.deepEqual(cleared.sites.map((s) => s.altitud), [undefined, undefined, undefined]);
   Q.fqRemoveVar(state, MACRO.fq, 'alt');
   assert.equal(sites[1].altitud, 1800.5);
   // Elsewhere the altitude is a variable like any other.
@@ -271,7 +275,7 @@ test('an earlier edition\'s file is read as it was: the five alone, nothing writ
   Q.fqClear(now, VARS);
   assert.deepEqual(now.fq, { values: {}, units: { cond: 'mS/cm' } });
   // A catalogue that is not one (a hand-edited file) gives what is usable.
-  const odd = { fq: { values: {}, units: {}, vars: [null, { id: 'ph', name: 'x' }, { id: 'tp' }, { id: 'tp', name: 'again' }, { id: '', name: 'y' }, 'z', { id: 'v1', name: 7, unit: ['mg'] }] } };
+  const odd = { fq: { values: {}, units: {}, vars: [null, { id: 'ph', name: 'x' }, { id: 'tp' }, { id: 'tp', name: 'again' }, { id: '', name: 'y' }, 'z', { id: '__proto__', name: 'p' }, { id: 'a b', name: 'q' }, { id: 'v1', name: 7, unit: ['mg'] }] } };
   assert.deepEqual(Q.ownVars(odd, VARS), [{ id: 'tp', name: 'tp', unit: '' }, { id: 'v1', name: 'v1', unit: '' }]);
 });
 

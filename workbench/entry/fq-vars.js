@@ -103,6 +103,11 @@ export function wellKnownOf(header, before = false) {
 
 const text = (t) => (typeof t === 'string' ? t.replace(/\s+/g, ' ').trim() : '');
 
+// The ids this catalogue gives (a well-known variable's, or 'v{n}'): a
+// stored one of another shape ("__proto__", a text with blanks) is no
+// variable's.
+const ID = /^[a-z][a-z0-9]{0,15}$/;
+
 // The catalogue as stored, cleaned: entries with an id of their own (not
 // one of the configured variables', not twice), a name (the id when it has
 // none) and a unit label. A stored file that holds something else in their
@@ -112,7 +117,7 @@ export function ownVars(state, vars = []) {
   const taken = new Set(vars.map((v) => v.id));
   const out = [];
   for (const o of list) {
-    if (!o || typeof o !== 'object' || typeof o.id !== 'string' || o.id === '' || taken.has(o.id)) continue;
+    if (!o || typeof o !== 'object' || typeof o.id !== 'string' || !ID.test(o.id) || taken.has(o.id)) continue;
     taken.add(o.id);
     out.push({ id: o.id, name: text(o.name) || o.id, unit: text(o.unit) });
   }
