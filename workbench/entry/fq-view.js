@@ -54,9 +54,10 @@ function ownHeadHtml(m, v, i, n) {
 function cellHtml(m, site, v, r, c) {
   const { esc } = m;
   const t = Q.fqCellText(m.state, site, v, decimalOf(m.lang));
-  const odd = !(m.words && m.words.has(v.id)) && Q.isCensored(t, m.lang);
+  const words = !!(m.words && m.words.has(v.id));
+  const odd = !words && Q.isCensored(t, m.lang);
   return (
-    `<td><input class="fq-in${odd ? ' censored' : ''}" data-r="${r}" data-c="${c}" value="${esc(t)}" placeholder="—"` +
+    `<td><input class="fq-in${odd ? ' censored' : ''}${words ? ' words' : ''}" data-r="${r}" data-c="${c}" value="${esc(t)}" placeholder="—"` +
     ` aria-label="${esc(v.own ? `Valor de ${v.name} en ${site.code || site.name}` : `${v.name} · ${site.code || site.name}`)}"${odd ? ` title="${esc(FQ_NOTE)}"` : ''}></td>`
   );
 }
