@@ -178,8 +178,8 @@ test('the physico-chemical table from a workbook: its sheet by name, an unrecogn
       'Los fisicoquímicos que cargues reemplazan los actuales. Primera fila: las variables (pH, Temperatura, Conductividad, OD, TDS, en cualquier orden). Primera columna: los sitios, con el mismo nombre que en la tabla de la pestaña 1.',
       'Cargar fisicoquímicos',
     ]);
-    // A table whose header names no variable stays in the dialog.
-    await page.fill('#loadBox', 'Sitio\tTurbidez\nRN1\t3\n');
+    // A table whose header names no variable (numbers only) stays in the dialog.
+    await page.fill('#loadBox', 'Sitio\t2023\nRN1\t3\n');
     await page.click('#loadGo');
     d = await dialog(page);
     assert.deepEqual([d.open, d.error], [true, 'No se reconocen las columnas: la primera fila tiene que traer pH, Temperatura, Conductividad, OD, TDS']);

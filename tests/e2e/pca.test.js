@@ -22,8 +22,9 @@ const STATE = {
   ],
 };
 
-// The header of the rules' example, an unknown column, an unknown site, a
-// site named by its long name and a value below the detection limit.
+// The header of the rules' example, a column of words (a variable of the
+// user's own, not correlated), an unknown site, a site named by its long
+// name and a value below the detection limit.
 const TABLE = [
   'Sitio\tpH\tT (°C)\tConductividad (mS/cm)\tOD (%)\tSTD\tColor',
   'P1\t7,1\t18,5\t0,21\t85\t120\tverde',
@@ -44,12 +45,16 @@ test('a physico-chemical table pasted at the corner: numbers as numbers, other v
     await paste(page, '#fq-grid input.fq-corner', TABLE);
     assert.equal(
       await page.textContent('#toastMsg'),
-      'Fisicoquímicos cargados: 25 valores de 5 variables · sitios que no están en la tabla: Lago X · columnas ignoradas: Color',
+      'Fisicoquímicos cargados: 27 valores de 6 variables · sitios que no están en la tabla: Lago X · variables nuevas: Color',
     );
     const stored = await fq(page);
     assert.equal(stored.corner, 'Sitio');
     assert.deepEqual(stored.units, { cond: 'mS/cm', od: '% sat.' });
-    assert.deepEqual(stored.values.s1, { ph: 7.4, temp: 19, cond: 0.35, od: 92, tds: '<0,01' });
+    assert.deepEqual(stored.values.s1, { ph: 7.4, temp: 19, cond: 0.35, od: 92, tds: '<0,01', v1: 'pardo' });
+    assert.deepEqual(stored.vars, [{ id: 'v1', name: 'Color', unit: '' }]);
+    // A column of words: marked so, not as values below a limit.
+    assert.equal(await page.locator('#fq-grid th.fq-own[data-v="v1"] .fq-words').count(), 1);
+    assert.doesNotMatch(await page.locator('#fq-grid input.fq-in[data-r="2"][data-c="6"]').getAttribute('class'), /censored/);
     assert.equal(stored.values.s2.temp, 17.2, 'a site found by its name');
     // The sheet shows them; the value below the detection limit as typed, marked.
     const tds = page.locator('#fq-grid input.fq-in[data-r="2"][data-c="5"]');
@@ -126,7 +131,7 @@ test('in English: the paste message, the matrix, the PCA note and its tables are
     await paste(page, '#fq-grid input.fq-corner', TABLE.replace('7,1\t', '7.1\t'));
     assert.equal(
       await page.textContent('#toastMsg'),
-      'Physico-chemistry loaded: 25 values of 5 variables · sites not in the table: Lago X · columns ignored: Color',
+      'Physico-chemistry loaded: 27 values of 6 variables · sites not in the table: Lago X · new variables: Color',
     );
     await page.click('#tab-pca');
     await page.waitForSelector('#fqc-matrix');

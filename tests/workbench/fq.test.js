@@ -170,13 +170,22 @@ test('whole table: which variable a header names', () => {
     ['TDS (mg/L)', 'tds'], ['Sólidos disueltos', 'tds'], ['Total dissolved solids', 'tds'], ['STD', 'tds'], ['Stdev', null],
     ['Turbidez', null], ['', null],
   ];
+  const five = new Set(VARS.map((v) => v.id));
   for (const [header, id] of cases) {
     const state = fresh();
     const res = load(state, tsv(['Sitio', header], ['P1', '5']));
-    if (id === null) {
+    if (header === '') {
       assert.equal(res.unchanged, true, header);
       assert.equal(state.fq, undefined, header);
-    } else assert.deepEqual(state.fq.values, { a: { [id]: 5 } }, header);
+    } else if (id === null) {
+      // Not one of the five: a variable of the user's own.
+      const [own] = state.fq.vars;
+      assert.equal(five.has(own.id), false, header);
+      assert.deepEqual(state.fq.values, { a: { [own.id]: 5 } }, header);
+    } else {
+      assert.deepEqual(state.fq.values, { a: { [id]: 5 } }, header);
+      assert.equal(state.fq.vars, undefined, header);
+    }
   }
 });
 
@@ -201,11 +210,12 @@ test('whole table: a header is given to the first matching variable only', () =>
   assert.deepEqual(state.fq.values, { a: { temp: 12 } });
   assert.equal(res.message, 'Fisicoquímicos cargados: 1 valores de 1 variables · columnas ignoradas: Temperatura y oxígeno');
 
-  // Two pH columns: the second is ignored; unknown and blank headers too (blank ones unnamed).
+  // Two pH columns: the second is ignored; a blank header too (unnamed);
+  // any other header is a variable of the user's own.
   state = fresh();
   res = load(state, tsv(['Sitio', 'pH', 'Turbidez', '', 'pH (campo)', 'OD'], ['P1', '7', '3', 'x', '8', '9']));
-  assert.deepEqual(state.fq.values, { a: { ph: 7, od: 9 } });
-  assert.equal(res.message, 'Fisicoquímicos cargados: 2 valores de 2 variables · columnas ignoradas: Turbidez, pH (campo)');
+  assert.deepEqual(state.fq.values, { a: { ph: 7, turb: 3, od: 9 } });
+  assert.equal(res.message, 'Fisicoquímicos cargados: 3 valores de 3 variables · columnas ignoradas: pH (campo) · variables nuevas: Turbidez');
 });
 
 test('whole table: units named in the headers', () => {
@@ -273,7 +283,7 @@ test('whole table: a site named twice counts the values it keeps', () => {
 test('whole table: no recognised header changes nothing', () => {
   const before = { values: { a: { ph: '7' } }, units: { cond: 'mS/cm' }, corner: 'Sitio' };
   const state = fresh(structuredClone(before));
-  const res = fqPaste(state, tsv(['Sitio', 'Turbidez', 'Nitratos'], ['P1', '3', '4']), 0, 0, { sites: SITES, G: CONFIGS.macro });
+  const res = fqPaste(state, tsv(['Sitio', '2023', '2024'], ['P1', '3', '4']), 0, 0, { sites: SITES, G: CONFIGS.macro });
   assert.deepEqual(res, {
     message: 'No se reconocen las columnas: la primera fila tiene que traer pH, Temperatura, Conductividad, OD, TDS',
     unchanged: true,
@@ -288,8 +298,11 @@ test('configured patterns and variables without a built-in pattern', () => {
   ];
   const state = fresh();
   const res = load(state, tsv(['Sitio', 'pH', 'Acidez', 'nitratos (mg/L)', 'Nitrógeno'], ['P1', '1', '2', '3', '4']), vars);
-  assert.deepEqual(state.fq.values, { a: { ph: 2, no3: 3 } });
-  assert.equal(res.message, 'Fisicoquímicos cargados: 2 valores de 2 variables · columnas ignoradas: pH, Nitrógeno');
+  // "pH" is no longer the configured pH, whose own pattern is "acidez": it
+  // and "Nitrógeno" are variables of the user's own.
+  assert.deepEqual(state.fq.values, { a: { ph: 2, no3: 3, v1: 1, v2: 4 } });
+  assert.deepEqual(state.fq.vars, [{ id: 'v1', name: 'pH', unit: '' }, { id: 'v2', name: 'Nitrógeno', unit: '' }]);
+  assert.equal(res.message, 'Fisicoquímicos cargados: 4 valores de 4 variables · variables nuevas: pH, Nitrógeno');
 });
 
 test('analysis rows: variables with numbers in at least three rows', () => {
@@ -330,7 +343,7 @@ test('clearing keeps the units and drops the corner', () => {
 test('the load dialog\'s table: recognised before anything changes, then written as a paste at the corner', () => {
   const NONE = 'No se reconocen las columnas: la primera fila tiene que traer pH, Temperatura, Conductividad, OD, TDS';
   // Texts that are no whole table, or whose header names no variable.
-  for (const text of ['Sitio\tpH\tOD', 'Sitio\nP1\nP2', tsv(['Sitio', 'Turbidez'], ['P1', '3']), 'pH\n7\n8', '']) {
+  for (const text of ['Sitio\tpH\tOD', 'Sitio\nP1\nP2', tsv(['Sitio', '12'], ['P1', '3']), 'pH\n7\n8', '']) {
     assert.deepEqual(fqReadTable(text, { G: CONFIGS.macro }), { error: NONE }, JSON.stringify(text));
   }
   // A table: the same result as the paste at the top-left cell.
@@ -342,9 +355,12 @@ test('the load dialog\'s table: recognised before anything changes, then written
   assert.deepEqual(loaded.fq, { values: { c: { ph: '9' } }, units: {} }, 'reading changes nothing');
   const res = fqApplyTable(loaded, table, { sites: SITES });
   assert.deepEqual(res, viaPaste);
-  assert.equal(res.message, 'Fisicoquímicos cargados: 4 valores de 2 variables · sitios que no están en la tabla: P9 · columnas ignoradas: Color');
+  assert.equal(res.message, 'Fisicoquímicos cargados: 4 valores de 3 variables · sitios que no están en la tabla: P9 · variables nuevas: Color');
   assert.deepEqual(loaded.fq, pasted.fq);
-  assert.deepEqual(loaded.fq, { values: { a: { ph: 7.2, od: 95 }, b: { ph: 6.8, od: 88 } }, units: { od: '% sat.' }, corner: 'Estación' });
+  assert.deepEqual(loaded.fq, {
+    values: { a: { ph: 7.2, od: 95 }, b: { ph: 6.8, od: 88 } }, units: { od: '% sat.' }, corner: 'Estación',
+    vars: [{ id: 'v1', name: 'Color', unit: '' }],
+  });
   // Semicolons stand for tabs when the text has no tab (a CSV kept as
   // text); with a tab, a semicolon stays inside its cell.
   const semi = fresh();

@@ -114,6 +114,9 @@ function wireSiteField(host, c, ctx, { render, num }) {
       store(input);
       refreshMean();
     });
+    // The cards below may show the field too (the physico-chemical sheet's
+    // altitude): once the value is left, they are drawn again.
+    input.addEventListener('change', () => ctx.drawSlot(host.querySelector('#alfaSlot'), SLOTS.alfaAfterTable));
     input.addEventListener('keydown', (ev) => {
       const i = Number(input.dataset.i);
       let to = null;
@@ -240,7 +243,12 @@ export function makeAlfa(ctx) {
 // The registration: the tab, drawn by a closure of its own.
 export function alfaFeature(ctx) {
   const tab = makeAlfa(ctx);
-  const envVars = () => ctx.registry.envVars.flatMap((v) => (typeof v === 'function' ? v(ctx) : v));
+  // The water variables as the workbook shows them: all of them, words
+  // included, where a feature lists them so; else those correlated.
+  const envVars = () => {
+    const list = (point) => ctx.registry[point].flatMap((v) => (typeof v === 'function' ? v(ctx) : v));
+    return ctx.registry.envTable.length ? list('envTable') : list('envVars');
+  };
   return {
     name: 'alfa',
     api: tab,

@@ -50,11 +50,15 @@ export function varLists({ unit, siteField = null, idx = [], env = [], rows = []
   const base = pcaBaseVars(unit, siteField);
   const envMarked = env.map((v) => ({ ...v, env: true }));
   const had = withData(rows, envMarked);
+  // A water variable that is one of the base ones (the altitude, C) has
+  // its base chip already.
+  const baseKeys = new Set(base.map((v) => v.k));
+  const own = (list) => list.filter((v) => !baseKeys.has(v.k));
   return {
     community: communityVars(unit, idx),
     env: had,
-    pca: { base, idx, env: had, list: [...base, ...idx, ...had] },
-    all: [...base, ...idx, ...envMarked],
+    pca: { base, idx, env: own(had), list: [...base, ...idx, ...own(had)] },
+    all: [...base, ...idx, ...own(envMarked)],
   };
 }
 

@@ -26,7 +26,12 @@ export const POINTS = {
   idxVars: 'idxVars',          // per-site index variables { k, label, sym, d } (or ctx → list)
                                //   offered to correlation, PCA and the workbook
   envVars: 'envVars',          // per-site environmental variables { k, label, sym, d } (or ctx → list),
-                               //   correlated with the community and offered to the PCA
+                               //   correlated with the community and offered to the PCA; every
+                               //   one that holds numbers, its value the site rows' row[k]
+  envTable: 'envTable',        // the same variables for the tables that show them all, in the
+                               //   sheet's order, with the columns of words among them (a
+                               //   substrate class): { k (null for words), label, sym, text(site) }
+                               //   (or ctx → list); never correlated
   extraKeys: 'extraKeys',      // names of the state members the feature keeps there, which survive
                                //   a new table, a transposition and a clearing (in this order)
   loadTargets: 'loadTargets',  // the load dialog's targets (ctx.openLoadDialog(id) opens it for one):
