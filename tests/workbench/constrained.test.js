@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { initPCA, initCA, initDB, fitModel, scoresOf, rSquared, matrix, explanatory } from '../../workbench/constrained/fit.js';
 import { permutationTests, axisTests, ccaAdjR2, vif, mantel, varpart, forwardSelect } from '../../workbench/constrained/tests.js';
 import { permutationMatrix } from '../../workbench/stats/random.js';
+import { constrainedJob, geoDistance, EARTH_KM } from '../../workbench/constrained/model.js';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
 const fx = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'constrained-vegan.json'), 'utf8'));
@@ -236,4 +237,38 @@ test('factors as constraints (mite): vegan\'s eigenvalues, R², terms with their
   const all = ['SubsDens', 'WatrCont', 'Substrate', 'Shrub', 'Topo'].map((name) => explanatory([term(name)]));
   const sel = forwardSelect(init, { names: all.map((x) => x.termNames[0]), sets: all }, permutationMatrix(m.n, 499, 1));
   assert.deepEqual(sel.chosen.map((c) => c.name), m.r2step);
+});
+
+test('the distance between sites on the Earth, and the Mantel tests against it as the tab runs them', () => {
+  const half = geoDistance(Float64Array.of(0, 1, 0, 90), Float64Array.of(0, 0, 180, 0));
+  const R = EARTH_KM;
+  const known = [
+    [0, 1, (R * Math.PI) / 180, 'a degree of latitude'],
+    [0, 2, R * Math.PI, 'antipodes'],
+    [0, 3, (R * Math.PI) / 2, 'equator to pole'],
+  ];
+  for (const [i, j, d, what] of known) close(half[i * 4 + j], d, 1e-9, what);
+  const m = fx.mantel;
+  const G = geoDistance(Float64Array.from(m.lat), Float64Array.from(m.lon));
+  for (let j = 0, k = 0; j < n; j++) for (let i = j + 1; i < n; i++) close(G[i * n + j], m.geoDist[k++], 1e-9, `distance ${i},${j}`);
+  const Y = table();
+  const input = (against) => ({
+    method: 'rda', index: 'bc', n, p, Y: Y.a.slice(), terms: X4.map((k) => ({ name: k, values: Float64Array.from(fx.X[fx.vars.indexOf(k)]) })),
+    count: 99, seed: 1, mantel: 'pearson', against, lat: Float64Array.from(m.lat), lon: Float64Array.from(m.lon),
+  });
+  const refs = { env: m.pearson, geo: m.geo, partial: m.partialGeo };
+  for (const [against, ref] of Object.entries(refs)) {
+    const out = constrainedJob(input(against)).mantel;
+    assert.equal(out.against, against);
+    close(out.r, ref[0], 1e-9, `Mantel r against ${against}`);
+  }
+  // With R's permutations, the statistic's p as vegan gives it.
+  const got = mantel(n, bray(Y), (i, j) => G[i * n + j], rPerms());
+  assert.equal(got.p, m.geo[1]);
+  const partial = mantel(n, bray(Y), (i, j) => {
+    const a = vars(X4).cols.map((c) => { const mu = c.reduce((s, x) => s + x, 0) / n; const sd = Math.sqrt(c.reduce((t, x) => t + (x - mu) ** 2, 0) / (n - 1)); return (c[i] - mu) / sd - (c[j] - mu) / sd; });
+    return Math.hypot(...a);
+  }, rPerms(), { z: (i, j) => G[i * n + j] });
+  close(partial.statistic, m.partialGeo[0], 1e-9, 'partial Mantel r');
+  assert.equal(partial.p, m.partialGeo[1]);
 });

@@ -3,7 +3,7 @@
 // table of the tab and the triplot, the Venn diagram and the distance-decay
 // plot of what the tab shows.
 import { FIRST, PLAIN_W } from '../workbook/book.js';
-import { resultTables, METHOD_NAMES, NOTE_TESTS, NOTE_VIF, NOTE_SELECTION, NOTE_VARPART, NOTE_MANTEL, varpartRows } from './view.js';
+import { resultTables, METHOD_NAMES, NOTE_TESTS, NOTE_VIF, NOTE_SELECTION, NOTE_VARPART, MANTEL_NOTES, varpartRows, decayData } from './view.js';
 import { triplotSvg } from '../charts/triplot.js';
 import { decaySvg, vennSvg } from '../charts/decay.js';
 
@@ -40,7 +40,7 @@ export function restrictedSheet(book, { res, why, input, settings, vars, triplot
   }
   r++;
   const picTop = r;
-  const notes = { 'Pruebas por permutación': NOTE_TESTS, 'Factores de inflación de la varianza': NOTE_VIF, 'Selección hacia adelante': NOTE_SELECTION, 'Partición de la variación': NOTE_VARPART, 'Prueba de Mantel': NOTE_MANTEL };
+  const notes = { 'Pruebas por permutación': NOTE_TESTS, 'Factores de inflación de la varianza': NOTE_VIF, 'Selección hacia adelante': NOTE_SELECTION, 'Partición de la variación': NOTE_VARPART, 'Prueba de Mantel': res.mantel ? MANTEL_NOTES[res.mantel.against] : '' };
   for (const b of resultTables(res, input)) {
     sh.set(r++, 0, b.title, S.h2);
     b.head.forEach((h, j) => sh.set(r, j, h, j ? S.headR : S.head));
@@ -70,11 +70,7 @@ export function restrictedSheet(book, { res, why, input, settings, vars, triplot
     at += book.img(sh, at, col, book.chart(480, () => vennSvg(480, d, fmt), { title: d.label }), d.label) + 1;
   }
   if (res.mantel) {
-    const m = res.mantel;
-    const d = {
-      x: m.env, y: m.sim, xTitle: 'Distancia ambiental (variables estandarizadas)', yTitle: `Similitud (${SIM_NAMES[m.index]})`,
-      foot: `Mantel ${m.method === 'spearman' ? 'ρ' : 'r'} = ${fmt(m.r, 3)} · p = ${fmt(m.p, 3)}`, label: 'Similitud de la comunidad y distancia ambiental',
-    };
+    const d = decayData(res.mantel, SIM_NAMES[res.mantel.index], fmt);
     book.img(sh, at, col, book.chart(640, () => decaySvg(640, d, fmt), { title: d.label }), d.label);
   }
   return sh;

@@ -35,8 +35,19 @@ export function analysisInput(rows, vecOf, vars) {
   const Y = new Float64Array(n * p);
   used.forEach((u, i) => taxa.forEach((j, k) => { Y[i * p + k] = u.vec[j] > 0 ? u.vec[j] : 0; }));
   const terms = vars.map((v) => ({ name: v.sym || v.label, values: Float64Array.from(used, (u) => u.r[v.k]) }));
-  return { sites: used.map((u) => u.r.s), missing, empty, n, p, Y, taxa, terms };
+  // The sites' coordinates, when every site of the analysis has both.
+  const coord = (k) => (used.length && used.every((u) => present(u.r[k])) ? Float64Array.from(used, (u) => u.r[k]) : null);
+  const lat = coord(LAT);
+  const lon = coord(LON);
+  const geo = lat && lon && used.every((u, i) => Math.abs(lat[i]) <= 90 && Math.abs(lon[i]) <= 180) ? { lat, lon } : null;
+  return { sites: used.map((u) => u.r.s), missing, empty, n, p, Y, taxa, terms, geo };
 }
+
+// The keys of the sites' coordinates among the water variables (decimal
+// degrees), which the models leave out unless chosen.
+export const LAT = 'fq:lat';
+export const LON = 'fq:lon';
+export const isCoordinate = (v) => v.k === LAT || v.k === LON;
 
 // Why the analysis cannot run, or null: at least one variable, and more
 // sites than variables plus one (the residual needs a degree of freedom).

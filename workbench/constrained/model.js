@@ -62,6 +62,26 @@ function envDistance(terms, n) {
   return E;
 }
 
+// The great-circle distance in km between the sites (latitude and longitude
+// in decimal degrees), by the haversine formula on the Earth's mean radius
+// (6371.0088 km, IUGG); null without coordinates.
+export const EARTH_KM = 6371.0088;
+export function geoDistance(lat, lon) {
+  if (!lat || !lon) return null;
+  const n = lat.length;
+  const rad = Math.PI / 180;
+  const G = new Float64Array(n * n);
+  for (let i = 0; i < n; i++) {
+    for (let j = i + 1; j < n; j++) {
+      const dl = (lat[j] - lat[i]) * rad;
+      const dn = (lon[j] - lon[i]) * rad;
+      const h = Math.sin(dl / 2) ** 2 + Math.cos(lat[i] * rad) * Math.cos(lat[j] * rad) * Math.sin(dn / 2) ** 2;
+      G[i * n + j] = G[j * n + i] = 2 * EARTH_KM * Math.asin(Math.min(1, Math.sqrt(h)));
+    }
+  }
+  return G;
+}
+
 const first = (list, k) => list.slice(0, k).map((x) => Array.from(x));
 
 // The job. input:
@@ -73,6 +93,10 @@ const first = (list, k) => list.slice(0, k).map((x) => Array.from(x));
 //   select   whether to run the forward selection
 //   sets     the variance partitioning: two or three lists of term indices, or null
 //   mantel   'pearson' | 'spearman' | null
+//   against  what the community is tested against: 'env' (the variables),
+//            'geo' (the distance between the sites), 'partial' (the
+//            variables given the distance between the sites)
+//   lat, lon the sites' coordinates (Float64Array n), or null
 // progress({ done, total }) is called along the way.
 export function constrainedJob(input, progress = () => {}) {
   const { method, n, p, terms } = input;
@@ -107,7 +131,7 @@ export function constrainedJob(input, progress = () => {}) {
     mantel: null,
   };
   if (input.select) step();
-  out.mantel = input.mantel ? mantelOf(n, D, envDistance(terms, n), perms, input) : null;
+  out.mantel = input.mantel ? mantelOf(n, D, { E: envDistance(terms, n), G: geoDistance(input.lat, input.lon) }, perms, input) : null;
   if (input.mantel) step();
   return out;
 }
@@ -125,19 +149,24 @@ function partition(init, input, terms) {
 }
 
 // The Mantel test of the community's dissimilarity against the
-// environmental distance, with the pairs for the distance-decay plot.
-function mantelOf(n, D, E, perms, input) {
-  if (!E) return null;
-  const m = mantel(n, (i, j) => D[i * n + j], (i, j) => E[i * n + j], perms, { method: input.mantel });
+// environmental distance, the geographic one, or the first given the second
+// (partial), with the pairs for the distance-decay plot (similarity against
+// the distance tested).
+function mantelOf(n, D, { E, G }, perms, input) {
+  const against = input.against || 'env';
+  const Y = against === 'geo' ? G : E;
+  const Z = against === 'partial' ? G : null;
+  if (!Y || (against === 'partial' && !Z)) return null;
+  const m = mantel(n, (i, j) => D[i * n + j], (i, j) => Y[i * n + j], perms, { method: input.mantel, z: Z ? (i, j) => Z[i * n + j] : null });
   const pairs = (n * (n - 1)) / 2;
-  const env = new Float64Array(pairs);
+  const dist = new Float64Array(pairs);
   const sim = new Float64Array(pairs);
   let k = 0;
   for (let j = 0; j < n; j++) {
     for (let i = j + 1; i < n; i++) {
-      env[k] = E[i * n + j];
+      dist[k] = Y[i * n + j];
       sim[k++] = 1 - D[i * n + j];
     }
   }
-  return { method: input.mantel, index: input.index, r: m.statistic, p: m.p, env, sim };
+  return { method: input.mantel, index: input.index, against, r: m.statistic, p: m.p, env: dist, sim };
 }

@@ -3,7 +3,7 @@
 // forward selection, variance partitioning and the Mantel test, worked as
 // one job off the page; the triplot, the distance-decay plot and the Venn
 // diagram; the copy and the workbook sheet.
-import { analysisInput, cannotRun } from './input.js';
+import { analysisInput, cannotRun, isCoordinate } from './input.js';
 import * as V from './view.js';
 import { permutationMatrix, permutationText, readCount, readSeed, DEFAULT_SEED, DEFAULT_PERMUTATIONS } from '../stats/random.js';
 import { triplot } from '../charts/triplot.js';
@@ -14,11 +14,12 @@ const SIMS = [
   { key: 'jac', name: 'Jaccard' },
   { key: 'mh', name: 'Morisita-Horn' },
 ];
+const { AGAINST } = V;
 const working = (pct) => `Calculando las pruebas por permutación… ${pct} %`;
 const present = (x) => typeof x === 'number' && Number.isFinite(x);
 
 // The settings kept for this window.
-export const START = { method: 'rda', index: 'bc', vars: null, count: DEFAULT_PERMUTATIONS, seed: DEFAULT_SEED, select: false, sets: {}, mantel: 'pearson' };
+export const START = { method: 'rda', index: 'bc', vars: null, count: DEFAULT_PERMUTATIONS, seed: DEFAULT_SEED, select: false, sets: {}, mantel: 'pearson', against: 'env' };
 
 export function readSettings(text) {
   try {
@@ -33,6 +34,7 @@ export function readSettings(text) {
       select: o.select === true,
       sets: o.sets && typeof o.sets === 'object' ? o.sets : {},
       mantel: o.mantel === 'spearman' ? 'spearman' : o.mantel === null ? null : 'pearson',
+      against: AGAINST.some((a) => a.key === o.against) ? o.against : 'env',
     };
   } catch {
     return { ...START };
@@ -52,7 +54,7 @@ export function setsOf(settings, chosen) {
   return sets.length >= 2 ? sets : null;
 }
 
-function controlsHtml(st, env, chosen, esc) {
+function controlsHtml(st, env, chosen, esc, geo) {
   const seg = (name, list, on) =>
     list.map((x) => `<button type="button" class="btn btn-small" data-${name}="${x.key}" aria-pressed="${x.key === on}">${esc(x.name)}</button>`).join('');
   const methods = Object.entries(V.METHOD_NAMES).map(([key, name]) => ({ key, name }));
@@ -77,6 +79,7 @@ function controlsHtml(st, env, chosen, esc) {
     `<label>Semilla <input type="number" id="restrSeed" min="0" value="${st.seed}"></label>` +
     `<label><input type="checkbox" id="restrSelect"${st.select ? ' checked' : ''}> Selección hacia adelante</label>` +
     `<label>Mantel <select id="restrMantel"><option value="pearson"${st.mantel === 'pearson' ? ' selected' : ''}>Pearson</option><option value="spearman"${st.mantel === 'spearman' ? ' selected' : ''}>Spearman</option></select></label>` +
+    `<label>Frente a <select id="restrAgainst">${AGAINST.filter((a) => geo || a.key === 'env').map((a) => `<option value="${a.key}"${a.key === st.against ? ' selected' : ''}>${esc(a.name)}</option>`).join('')}</select></label>` +
     '<button type="button" class="btn btn-small" id="restrCopy">Copiar tablas</button>' +
     '<button type="button" class="btn btn-small btn-ghost" id="restrPerm">Copiar permutaciones</button>' +
     '</div><div id="restrJob"></div></div>'
@@ -144,8 +147,8 @@ function mantelHtml(res, esc, num) {
   const m = res.mantel;
   return (
     '<div class="card" id="restr-mantel"><div class="card-head"><h2>Prueba de Mantel</h2></div>' +
-    `<p class="intro" id="restrMantelLine">${esc(`${m.method === 'spearman' ? 'ρ de Spearman' : 'r de Pearson'} = ${num(m.r, 4)} · p = ${num(m.p, 3)}`)}</p>` +
-    `<div class="chart" id="restrDecay"></div><p class="hint">${esc(V.NOTE_MANTEL)}</p></div>`
+    `<p class="intro" id="restrMantelLine">${esc(V.mantelLine(m, num))}</p>` +
+    `<div class="chart" id="restrDecay"></div><p class="hint">${esc(V.MANTEL_NOTES[m.against])}</p></div>`
   );
 }
 
@@ -215,6 +218,7 @@ function wireControls(host, { st, ctx, change, cur, copy }) {
   num('#restrSeed', readSeed, (v) => { st.seed = v; });
   host.querySelector('#restrSelect').addEventListener('change', (e) => change(() => { st.select = e.target.checked; }));
   host.querySelector('#restrMantel').addEventListener('change', (e) => change(() => { st.mantel = e.target.value; }));
+  host.querySelector('#restrAgainst').addEventListener('change', (e) => change(() => { st.against = e.target.value; }));
   host.querySelector('#restrCopy').addEventListener('click', () => {
     const l = copy();
     if (!l) return ctx.toast('Todavía no hay resultados que copiar.');
@@ -252,7 +256,9 @@ export function makeRestricted(ctx) {
   // among them (all of them at first).
   function lists(rows) {
     const env = envVars().filter((v) => rows.filter((r) => present(r[v.k])).length >= 3);
-    const chosen = st.vars ? env.filter((v) => st.vars.includes(v.k)) : env.slice();
+    // At first every variable but the coordinates, which the Mantel test
+    // uses as a distance.
+    const chosen = st.vars ? env.filter((v) => st.vars.includes(v.k)) : env.filter((v) => !isCoordinate(v));
     return { env, chosen };
   }
 
@@ -265,6 +271,7 @@ export function makeRestricted(ctx) {
     const job = {
       method: st.method, index: st.index, n: input.n, p: input.p, Y: input.Y, terms: input.terms,
       count: st.count, seed: st.seed, select: st.select, sets: setsOf(st, chosen), mantel: st.mantel,
+      against: input.geo ? st.against : 'env', lat: input.geo?.lat ?? null, lon: input.geo?.lon ?? null,
     };
     const key = JSON.stringify([ctx.version(), ctx.view, st, chosen.map((v) => v.k)]);
     return { t, env, chosen, input, why, job, key };
@@ -281,7 +288,7 @@ export function makeRestricted(ctx) {
     const chip = ctx.D.MULTI ? ` <span class="chip accent">${esc(ctx.views.viewLabel())}</span>` : '';
     panel.innerHTML =
       `<div class="card"><div class="card-head"><h2>Ordenación restringida${chip}</h2></div><p class="intro">${esc(V.LEAD)}</p></div>` +
-      controlsHtml(st, cur.env, cur.chosen, esc) + '<div id="restrOut"></div>';
+      controlsHtml(st, cur.env, cur.chosen, esc, !!cur.input.geo) + '<div id="restrOut"></div>';
     wire(cur);
     if (cur.why) {
       stop();

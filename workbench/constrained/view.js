@@ -7,6 +7,14 @@ export const METHOD_NAMES = {
   cca: 'CCA',
   dbrda: 'db-RDA',
 };
+// What the Mantel test sets the community against; the last two only where
+// every site of the analysis has its coordinates.
+export const AGAINST = [
+  { key: 'env', name: 'Variables ambientales' },
+  { key: 'geo', name: 'Distancia geográfica' },
+  { key: 'partial', name: 'Variables dada la distancia geográfica' },
+];
+const AGAINST_NAMES = Object.fromEntries(AGAINST.map((a) => [a.key, a.name]));
 export const AXIS_PREFIX = { rda: 'RDA', cca: 'CCA', dbrda: 'dbRDA' };
 export const RESIDUAL_PREFIX = { rda: 'PC', cca: 'CA', dbrda: 'MDS' };
 export const INERTIA = { rda: 'Varianza', cca: 'Inercia (χ²)', dbrda: 'Suma de cuadrados' };
@@ -22,6 +30,31 @@ export const NOTE_VARPART =
   'Partición de la variación (Borcard, Legendre y Drapeau 1992; Peres-Neto et al. 2006): fracciones en R² ajustado; las compartidas no se prueban y pueden ser negativas.';
 export const NOTE_MANTEL =
   'Prueba de Mantel entre la disimilitud de la comunidad (1 − similitud) y la distancia euclídea de las variables estandarizadas; p por permutación de los sitios.';
+export const MANTEL_NOTES = {
+  env: NOTE_MANTEL,
+  geo: 'Prueba de Mantel entre la disimilitud de la comunidad (1 − similitud) y la distancia entre los sitios sobre la Tierra (km, fórmula del haversine); p por permutación de los sitios.',
+  partial:
+    'Prueba de Mantel parcial: la disimilitud de la comunidad frente a la distancia euclídea de las variables estandarizadas, descontada la distancia entre los sitios (km); p por permutación de los sitios.',
+};
+
+// The line of a Mantel test's result.
+export function mantelLine(m, num) {
+  const stat = m.method === 'spearman' ? 'ρ de Spearman' : 'r de Pearson';
+  const what = m.against === 'geo' ? ' (distancia geográfica)' : m.against === 'partial' ? ' parcial (dada la distancia geográfica)' : '';
+  return `${stat}${what} = ${num(m.r, 4)} · p = ${num(m.p, 3)}`;
+}
+
+// The distance-decay plot of a Mantel test: the community's similarity
+// against the distance tested.
+export function decayData(m, simName, fmt) {
+  return {
+    x: m.env, y: m.sim,
+    xTitle: m.against === 'geo' ? 'Distancia geográfica (km)' : 'Distancia ambiental (variables estandarizadas)',
+    yTitle: `Similitud (${simName})`,
+    foot: `Mantel ${m.against === 'partial' ? 'parcial ' : ''}${m.method === 'spearman' ? 'ρ' : 'r'} = ${fmt(m.r, 3)} · p = ${fmt(m.p, 3)}`,
+    label: m.against === 'geo' ? 'Similitud de la comunidad y distancia geográfica' : 'Similitud de la comunidad y distancia ambiental',
+  };
+}
 
 // The axis names of a result: constrained then unconstrained.
 export function axisNames(res) {
@@ -145,8 +178,8 @@ export function resultTables(res, input) {
   if (res.mantel) {
     blocks.push({
       title: 'Prueba de Mantel',
-      head: ['Método', 'r', 'p'],
-      rows: [[res.mantel.method === 'spearman' ? 'Spearman' : 'Pearson', [res.mantel.r, 4], [res.mantel.p, 3]]],
+      head: ['Método', 'Frente a', 'r', 'p'],
+      rows: [[res.mantel.method === 'spearman' ? 'Spearman' : 'Pearson', AGAINST_NAMES[res.mantel.against], [res.mantel.r, 4], [res.mantel.p, 3]]],
     });
   }
   return blocks;
