@@ -6,7 +6,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { withWorkbench, closeBrowser, waitFor } from './harness.js';
+import { withWorkbench, closeBrowser, waitFor, LAST_TABS } from './harness.js';
 
 after(closeBrowser);
 
@@ -28,7 +28,7 @@ for (const width of [800, 1024, 1366]) {
   test(`at ${width} px every tab of the fish workbench is in view, clear of the export button`, async () => {
     await withWorkbench({ id: 'peces', pageOptions: { viewport: { width, height: 700 } } }, async (page) => {
       const { tabs, exp, W } = await tabBoxes(page);
-      assert.deepEqual(tabs.map((t) => t.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-ind', 'tab-ibi']);
+      assert.deepEqual(tabs.map((t) => t.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-ind', 'tab-ibi', ...LAST_TABS]);
       for (const t of tabs) {
         assert.ok(t.l >= 0 && t.r <= W, `${t.id} inside the window`);
         assert.ok(t.r <= exp.l || t.l >= exp.r || t.b <= exp.t || t.t >= exp.b, `${t.id} clear of the export button`);
@@ -73,7 +73,12 @@ test('a long alpha table keeps its Total row in view; the physico-chemical card 
     assert.equal(await page.$$eval('#alfa-charts svg', (s) => s.length), 0, 'nor the charts');
     await page.$eval('#alfaSlot', (e) => e.scrollIntoView());
     await page.waitForSelector('#fq-grid');
-    assert.equal(await page.$$eval('#fq-grid tbody tr', (r) => r.length), 120);
+    // The grid's rows come in blocks as they near the window: all 120 once
+    // its end is reached.
+    await waitFor(async () => {
+      await page.$eval('#fq-grid', (g) => g.querySelector('tbody.fq-later')?.scrollIntoView({ block: 'nearest' }));
+      return (await page.$$eval('#fq-grid tbody tr', (r) => r.length)) === 120;
+    }, { what: 'the 120 rows of the physico-chemical grid' });
     await page.$eval('#alfa-charts', (e) => e.scrollIntoView());
     await waitFor(() => page.$$eval('#alfa-charts svg', (s) => s.length === 4), { what: 'the four charts' });
 

@@ -21,6 +21,8 @@ export const VERSION = programVersion();
 // The sheets of the community analyses that end every workbook, after the
 // workbench's own, as each language names them.
 export const LAST_SHEETS = { es: ['Restringida y Mantel'], en: ['Constrained and Mantel'] };
+// The tabs of the community analyses that follow every workbench's own.
+export const LAST_TABS = ['tab-restr'];
 
 export const GROUPS = {
   macro: { sub: 'Macroinvertebrados', file: 'datos-macroinvertebrados.json' },
