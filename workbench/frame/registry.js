@@ -27,6 +27,10 @@ export const POINTS = {
                                //   offered to correlation, PCA and the workbook
   envVars: 'envVars',          // per-site environmental variables { k, label, sym, d } (or ctx → list),
                                //   correlated with the community and offered to the PCA
+  siteFactors: 'siteFactors',  // ctx → the site factors (groupings of the sites, such as a reach or a
+                               //   season): [{ k, name, levels: [level texts, in order], levelOf(siteId)
+                               //   → a level or null }]; read by the tests on groups and by the plots
+                               //   that colour the sites by group
   extraKeys: 'extraKeys',      // names of the state members the feature keeps there, which survive
                                //   a new table, a transposition and a clearing (in this order)
   loadTargets: 'loadTargets',  // the load dialog's targets (ctx.openLoadDialog(id) opens it for one):

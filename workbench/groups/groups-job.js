@@ -1,0 +1,54 @@
+// The tests on site groups as one job of the frame's job service, so that
+// thousands of permutations never hold the page: plain data in (the
+// dissimilarities, the abundances, the levels, the seed and the count) and
+// plain data out. The same module runs on the page for the workbook and
+// where no worker can be made: the answers are the same to the last bit.
+import { permutationMatrix } from '../stats/random.js';
+import * as P from './permtests.js';
+
+// The job's input. opts: { D (Float64Array n × n), X (Float64Array n × S,
+// the abundances row by row), S, g (Int32Array: the first factor's level
+// per site), g2 (the second's, or null), interaction, seed, count }.
+export function groupsInput({ n, D, X, S, g, g2 = null, interaction = true, seed, count }) {
+  const input = { n, D, X, S, g, g2, interaction, seed, count };
+  const transfer = [D.buffer, X.buffer, g.buffer];
+  if (g2) transfer.push(g2.buffer);
+  return { input, transfer };
+}
+
+const rowsOf = (X, n, S) => Array.from({ length: n }, (_, i) => X.subarray(i * S, (i + 1) * S));
+
+// The job: progress { done, total } in steps of the work (the permutations
+// of PERMANOVA, the pairs, PERMDISP, ANOSIM, SIMPER, IndVal).
+export function groupsJob(inp, progress = () => {}) {
+  const { n, D, S, g, g2, interaction, seed, count } = inp;
+  const X = rowsOf(inp.X, n, S);
+  const perms = count > 0 ? permutationMatrix(n, count, seed) : null;
+  const total = 6;
+  let done = 0;
+  const step = () => progress({ done: ++done, total });
+  const factors = g2 ? [g, g2] : [g];
+  const permanova = P.permanova(n, D, factors, { interaction, perms });
+  step();
+  const bySize = new Map();
+  const permsFor = (m) => {
+    if (count === 0) return null;
+    if (!bySize.has(m)) bySize.set(m, m === n ? perms : permutationMatrix(m, count, seed));
+    return bySize.get(m);
+  };
+  const pairwise = P.pairwisePermanova(n, D, g, permsFor);
+  step();
+  const disp = P.betadisper(n, D, g, { perms });
+  step();
+  const anosim = P.anosim(n, D, g, { perms });
+  step();
+  const simper = P.simper(X, g);
+  step();
+  const indval = P.indval(X, g, { perms });
+  step();
+  return {
+    n, seed, count, permanova, pairwise,
+    betadisper: { ...disp, distances: Array.from(disp.distances), eigen: Array.from(disp.eigen) },
+    anosim, simper, indval,
+  };
+}
