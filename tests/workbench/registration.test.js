@@ -32,7 +32,9 @@ test('each page has the tabs it always had, from its features', () => {
   };
   for (const [id, extra] of Object.entries(own)) {
     const app = pageOf(id);
-    assert.deepEqual(app.tabs.map((t) => [t.id, t.frag, t.n, t.title]), [...common, ...extra], id);
+    // The tests on site groups, on every page, after the page's own.
+    const groups = ['tab-grupos', 'grupos', 7, 'Grupos de sitios'];
+    assert.deepEqual(app.tabs.map((t) => [t.id, t.frag, t.n, t.title]), [...common, ...extra, groups], id);
     assert.ok(app.tabs.every((t) => typeof t.render === 'function'), `${id}: every tab draws`);
     assert.equal(app.tabs.filter((t) => t.home).map((t) => t.id).join(), 'tab-datos', id);
   }
@@ -89,7 +91,7 @@ test('a throw-away feature: its tab drawn, its member carried, its sheet written
   const app = pageOf('zooplancton', [probeFeature]);
 
   // The tab, after the page's own, with its number and its title escaped.
-  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-sonda']);
+  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-grupos', 'tab-sonda']);
   const html = tabsHtml(app.tabs);
   assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">7<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
   assert.match(html.panels, /<section class="panel" id="p-sonda" role="tabpanel" aria-labelledby="tab-sonda" hidden><\/section>$/);
