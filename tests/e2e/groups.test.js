@@ -137,3 +137,40 @@ test('dune with a Management row: factor, tests as vegan, copies, colours and th
     assert.equal(g[`F${permRow}`].value, R.adonis.f.p);
   });
 });
+
+test('the load dialog reads a row of levels; a long run shows its progress and "Cancelar" stops it', { timeout: 300000 }, async () => {
+  // 120 sites × 200 taxa in 3 levels, stored as an earlier run left them.
+  let seed = 7;
+  const rnd = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const sites = Array.from({ length: 120 }, (_, i) => ({ id: `s${i}`, code: `S${i + 1}`, name: '', grupos: { f1: ['alto', 'medio', 'bajo'][i % 3] } }));
+  const species = Array.from({ length: 200 }, (_, j) => {
+    const counts = {};
+    for (const s of sites) if (rnd() < 0.2) counts[s.id] = 1 + Math.floor(rnd() * 50);
+    return { name: `Taxón ${j + 1}`, counts };
+  });
+  const state = { formato: 2, unit: 'individuos', example: false, sites, species, factores: [{ k: 'f1', nombre: 'tramo' }] };
+  await withWorkbench({ id: 'zooplancton', state, hash: '#grupos' }, async (page, home) => {
+    await page.waitForSelector('#grp-permanova table', { timeout: 60000 });
+    assert.match(await page.textContent('#grp-permanova tbody tr:first-child td'), /^tramo$/);
+    await page.fill('#grpCount', '99999');
+    await page.dispatchEvent('#grpCount', 'change');
+    const line = '#grpJob .job-progress:not([hidden])';
+    await page.waitForSelector(line, { timeout: 10000 });
+    assert.match(await page.textContent(line), /^Permutando… \d+ % Cancelar$/);
+    await page.click(`${line} button`);
+    await page.waitForFunction(() => !document.querySelector('#grpJob .job-progress'));
+    assert.match(await page.textContent('#grpOut'), /Cálculo cancelado/);
+    assert.equal(await page.evaluate(() => window.aquor.groups.busy()), false);
+
+    // The load dialog's box with a row "Factor: época": the new factor, the
+    // old one's levels kept for the sites that stay.
+    await page.click('#tab-datos');
+    await page.click('#btnLoadFile');
+    await page.fill('#loadBox', 'Taxón\tS1\tS2\tS3\nFactor: época\tseca\tlluvias\tseca\nTaxón 1\t3\t1\t4\n');
+    await page.click('#loadGo');
+    const saved = await savedState(home, 'zooplancton', (s) => s.sites.length === 3, 'the loaded table');
+    assert.deepEqual(saved.factores, [{ k: 'f1', nombre: 'tramo' }, { k: 'f2', nombre: 'época' }]);
+    assert.deepEqual(saved.sites.map((s) => [s.grupos.f1, s.grupos.f2]), [['alto', 'seca'], ['medio', 'lluvias'], ['bajo', 'seca']]);
+    assert.deepEqual(await page.$$eval('#sheet tr.factor-row th', (th) => th.map((x) => x.textContent)), ['Grupo: tramo', 'Grupo: época']);
+  });
+});

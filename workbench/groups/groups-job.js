@@ -24,11 +24,13 @@ export function groupsJob(inp, progress = () => {}) {
   const { n, D, S, g, g2, interaction, seed, count } = inp;
   const X = rowsOf(inp.X, n, S);
   const perms = count > 0 ? permutationMatrix(n, count, seed) : null;
+  // PERMANOVA and IndVal carry most of the work: they report within.
   const total = 6;
   let done = 0;
   const step = () => progress({ done: ++done, total });
+  const within = (r, of) => progress({ done: done + r / of, total });
   const factors = g2 ? [g, g2] : [g];
-  const permanova = P.permanova(n, D, factors, { interaction, perms });
+  const permanova = P.permanova(n, D, factors, { interaction, perms, progress: within });
   step();
   const bySize = new Map();
   const permsFor = (m) => {
@@ -44,7 +46,7 @@ export function groupsJob(inp, progress = () => {}) {
   step();
   const simper = P.simper(X, g);
   step();
-  const indval = P.indval(X, g, { perms });
+  const indval = P.indval(X, g, { perms, progress: within });
   step();
   return {
     n, seed, count, permanova, pairwise,

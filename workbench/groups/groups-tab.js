@@ -115,6 +115,29 @@ function wireControls(host, settings, ctx, redraw) {
   numberField('#grpSeed', readSeed, 'seed', 'La semilla es un número entero de 0 a 4294967295');
 }
 
+// fn, called again while it runs, runs once more after it instead of inside it.
+function unnested(fn) {
+  let busy = false;
+  let again = false;
+  const run = (arg) => {
+    if (busy) {
+      again = true;
+      return;
+    }
+    busy = true;
+    try {
+      fn(arg);
+    } finally {
+      busy = false;
+    }
+    if (again) {
+      again = false;
+      run(arg);
+    }
+  };
+  return run;
+}
+
 export function makeGroups(ctx) {
   const { esc } = ctx;
   const settings = newSettings();
@@ -184,7 +207,10 @@ export function makeGroups(ctx) {
     if (t) ctx.copyTable(T.tableText(t, { tr: (s) => s, copyNum: ctx.copyNum }));
   }
 
-  function render(panel) {
+  // A drawing replaces the controls; a field left that way sends its change
+  // during the drawing: that one comes after it, never inside it.
+  const render = unnested((panel) => draw(panel));
+  function draw(panel) {
     host = panel;
     const p = planNow();
     if (p.error) {
@@ -198,6 +224,8 @@ export function makeGroups(ctx) {
       ? `<p class="note" id="grpLeft">${esc(p.gs.left === 1 ? `1 sitio sin nivel en «${p.f.name}»${p.f2 ? ` o «${p.f2.name}»` : ''} queda fuera de las pruebas.` : `${p.gs.left} sitios sin nivel en «${p.f.name}»${p.f2 ? ` o «${p.f2.name}»` : ''} quedan fuera de las pruebas.`)}</p>`
       : '';
     const order = p.gs.sites.length ? `<p class="hint" id="grpSites">${esc('Sitios de la prueba, en el orden de la matriz de permutaciones:')} <span data-notr>${esc(p.gs.sites.map((s) => s.code).join(', '))}</span></p>` : '';
+    // A run's progress line stays through a drawing.
+    const line = [...(panel.querySelector('#grpJob')?.childNodes || [])];
     panel.innerHTML =
       '<div class="card"><div class="card-head"><h2>Grupos de sitios</h2></div>' +
       `<p class="intro">${esc('Pruebas de si la composición de los sitios difiere entre grupos y qué taxones hacen la diferencia.')}</p>` +
@@ -205,6 +233,7 @@ export function makeGroups(ctx) {
       `<p class="hint" id="grpPerms">${esc(`${p.settings.count} permutaciones con la semilla ${p.settings.seed} · disimilitud: 1 − ${p.sim.name}`)}</p>` +
       left + order + `<p class="hint grp-note">${esc(T.NOTES.perms)}</p></div>` +
       '<div id="grpJob"></div><div id="grpOut"></div>';
+    panel.querySelector('#grpJob').append(...line);
     const out = panel.querySelector('#grpOut');
     if (p.why) {
       stop();
