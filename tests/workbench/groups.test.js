@@ -189,3 +189,29 @@ test('the same seed gives the same p; another seed draws other permutations', ()
   assert.equal(a, P.anosim(20, D, g, { perms: permutationMatrix(20, 199, 7) }).p);
   assert.notDeepEqual(permutationMatrix(20, 5, 7).data, permutationMatrix(20, 5, 8).data);
 });
+
+test('the sites tested: a level of every factor chosen, levels in their order, the rest counted', async () => {
+  const { groupSites, cannotTest, pDecimals, tableText, permanovaTable } = await import('../../workbench/groups/data.js');
+  const sites = ['a', 'b', 'c', 'd', 'e'].map((id) => ({ id, code: id.toUpperCase() }));
+  const lv1 = { a: 'x', b: 'y', c: 'x', d: null, e: 'y' };
+  const lv2 = { a: 'p', b: 'p', c: null, d: 'q', e: 'q' };
+  const f = (name, m, levels) => ({ k: name, name, levels, levelOf: (id) => m[id] });
+  const one = groupSites({ sites, vectors: sites.map(() => [1]), factor: f('A', lv1, ['x', 'y', 'z']) });
+  assert.deepEqual([one.sites.map((s) => s.id), Array.from(one.g), one.levels, one.left], [['a', 'b', 'c', 'e'], [0, 1, 0, 1], ['x', 'y'], 1]);
+  assert.equal(cannotTest(one), null);
+  const two = groupSites({ sites, vectors: sites.map(() => [1]), factor: f('A', lv1, ['x', 'y']), factor2: f('B', lv2, ['p', 'q']) });
+  assert.deepEqual([two.sites.map((s) => s.id), Array.from(two.g2), two.left], [['a', 'b', 'e'], [0, 0, 1], 2]);
+  // One level only, or no level with two sites: nothing to test.
+  const lone = groupSites({ sites, vectors: sites.map(() => [1]), factor: f('A', { a: 'x', b: 'x' }, ['x']) });
+  assert.match(cannotTest(lone), /dos niveles/);
+  const singles = groupSites({ sites, vectors: sites.map(() => [1]), factor: f('A', { a: 'x', b: 'y', c: 'z' }, ['x', 'y', 'z']) });
+  assert.match(cannotTest(singles), /dos sitios/);
+  // p written with the decimals its count can tell apart.
+  assert.deepEqual([pDecimals(99), pDecimals(999), pDecimals(9999), pDecimals(99999)], [3, 3, 4, 5]);
+  // The copy: texts as given, data as written, numbers with the decimal mark.
+  const res = P.permanova(20, brayD(DUNE), [Int32Array.from(R.dune.management.group)]);
+  const text = tableText(permanovaTable(res, ['Management'], 999), { tr: (s) => s, copyNum: (v, d) => v.toFixed(d).replace('.', ',') });
+  assert.equal(text.split('\n')[0], 'Término\tgl\tSC\tR²\tF\tp');
+  assert.equal(text.split('\n')[1], `Management\t3\t${R.dune.management.adonis.f.SS.toFixed(4).replace('.', ',')}\t0,3416\t2,7672\t`);
+  assert.equal(text.split('\n')[3].split('\t').slice(0, 4).join('\t'), 'Total\t19\t4,2990\t1,0000');
+});

@@ -64,6 +64,7 @@ export function legendSvg({ x, y, W, title, levels }) {
     items.push(marker(groupLook(i), cx + 5, cy - 4, 5), text({ class: 't-tick g-leg', x: cx + 15, y: cy }, String(l)));
     cx += w;
   });
-  const svg = el('g', { class: 'g-legend' }, text({ class: 't-ax', x, y }, head) + items.join(''));
+  // The factor's name and its levels are data: never translated.
+  const svg = el('g', { class: 'g-legend', 'data-notr': '' }, text({ class: 't-ax', x, y }, head) + items.join(''));
   return { svg, height: (row + 1) * ROW_H };
 }

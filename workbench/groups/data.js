@@ -11,11 +11,13 @@
 // index per site (levels in the factor's order, only those present), left
 // the number of compared sites without a level.
 export function groupSites({ sites, vectors, factor, factor2 = null }) {
+  const has = (f, s) => {
+    const v = f.levelOf(s.id);
+    return typeof v === 'string' && v !== '';
+  };
   const keep = [];
   sites.forEach((s, i) => {
-    const a = factor.levelOf(s.id);
-    const b = factor2 ? factor2.levelOf(s.id) : '';
-    if (a !== null && a !== '' && (!factor2 || (b !== null && b !== ''))) keep.push(i);
+    if (has(factor, s) && (!factor2 || has(factor2, s))) keep.push(i);
   });
   const present = (f) => {
     const seen = new Set(keep.map((i) => f.levelOf(sites[i].id)));
