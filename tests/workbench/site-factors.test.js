@@ -31,10 +31,12 @@ function paste(text, state = { sites: [], species: [] }, newId = makeIdGen()) {
 
 const levelsOf = (state) => readFactors(state).map((f) => [f.name, state.sites.map((s) => f.levelOf(s.id))]);
 
-test('the first cell names a row of levels: Grupo or Factor, any case, with or without a colon', () => {
+test('the first cell names a row of levels: Grupo with its colon, Factor with or without one, any case', () => {
   const cases = [
-    ['Grupo: tramo', 'tramo'], ['grupo tramo', 'tramo'], ['FACTOR: Época', 'Época'], ['Factor - estación', 'estación'],
-    ['Grupo', 'Grupo'], ['Group: reach', 'reach'], ['Grupos', null], ['Grupillo', null], ['Daphnia', null], ['', null],
+    ['Grupo: tramo', 'tramo'], ['grupo : tramo', 'tramo'], ['FACTOR: Época', 'Época'], ['Factor - estación', 'estación'],
+    ['factor época', 'época'], ['Grupo', 'Grupo'], ['Grupo:', 'Grupo'], ['Group: reach', 'reach'],
+    // A taxon row of the phytoplankton sheet, its group column first.
+    ['Grupo no identificado', null], ['Grupos', null], ['Grupillo', null], ['Daphnia', null], ['', null],
   ];
   for (const [cell, name] of cases) assert.equal(factorRowName(cell), name, cell);
 });
@@ -128,4 +130,14 @@ test('on a real page: the pasted factor reaches the tests through the registry, 
   const mh = await app.groups.runHere();
   assert.equal(mh.count, 99);
   assert.notEqual(mh.permanova.terms[0].ss, out.permanova.terms[0].ss);
+});
+
+test('phytoplankton: the group column first, a row of levels beside taxon rows of a group', () => {
+  const P = CONFIGS.fitoplancton;
+  const PD = derive(P);
+  const rec = parseSimple('Grupo\tTaxón\tP1\tP2\nGrupo: zona\t\tlitoral\tpelágica\nGrupo no identificado\tMicrocystis sp.\t3\t1\n', {
+    G: P, D: PD, attrs: attrsOf(P, PD, PD.initialView),
+  });
+  assert.deepEqual(rec.taxa.map((t) => [t.name, t.attrs.grupo]), [['Microcystis sp.', 'Grupo no identificado']]);
+  assert.deepEqual(rec.factors, [{ name: 'zona', levels: { 2: 'litoral', 3: 'pelágica' } }]);
 });

@@ -6,16 +6,20 @@
 // level. Both are members an earlier edition carries untouched.
 import { isObj } from '../frame/state.js';
 
-// The first cell of a row of levels: "Grupo: tramo", "Factor época",
-// "Grupo" (case and a final colon as they come).
-const FACTOR_ROW = /^(grupo|group|factor)(?=$|[\s:.\-–—])[\s:.\-–—]*(.*)$/iu;
+// The first cell of a row of levels: "Grupo: tramo", "Factor: época",
+// "Factor época", or the word alone (any case). "Grupo" needs its colon
+// before a name: a taxon row whose attribute column starts the line may
+// read "Grupo no identificado".
+const FACTOR_ROW = /^(grupo|group|factor)(?:\s*(:)\s*(.*)|(\s*[-–—]\s*|\s+)(.*))?$/iu;
 
 // The factor's name of a row's first cell, or null when the row is not one.
 export function factorRowName(cell) {
   const m = FACTOR_ROW.exec(String(cell ?? '').trim());
   if (!m) return null;
-  const rest = m[2].trim();
-  return rest !== '' ? rest : m[1];
+  const [, word, colon, afterColon, sep, afterSep] = m;
+  if (colon) return afterColon.trim() || word;
+  if (sep === undefined) return word;
+  return word.toLowerCase() === 'factor' && afterSep.trim() ? afterSep.trim() : null;
 }
 
 // How a factor's row is headed in the sheet.
