@@ -131,6 +131,11 @@ function groupChoice(ctx) {
       };
       const fs = factors();
       if (!fs.some((f) => f.k === me.by)) me.by = '';
+      // Written again only when the factors changed: the card is not
+      // touched by a drawing that changes nothing in it.
+      const sig = JSON.stringify([me.by, fs.map((f) => [f.k, f.name])]);
+      if (sel.dataset.sig === sig) return;
+      sel.dataset.sig = sig;
       sel.closest('label').hidden = fs.length === 0;
       sel.innerHTML =
         `<option value=""${me.by ? '' : ' selected'}>${esc('ninguno')}</option>` +
