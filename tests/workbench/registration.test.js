@@ -32,8 +32,8 @@ test('each page has the tabs it always had, from its features', () => {
   };
   for (const [id, extra] of Object.entries(own)) {
     const app = pageOf(id);
-    // The tests on site groups, on every page, after the page's own.
-    const groups = ['tab-grupos', 'grupos', 7, 'Grupos de sitios'];
+    // The tests on site groups, on every page, numbered after the page's own.
+    const groups = ['tab-grupos', 'grupos', common.length + extra.length + 1, 'Grupos de sitios'];
     assert.deepEqual(app.tabs.map((t) => [t.id, t.frag, t.n, t.title]), [...common, ...extra, groups], id);
     assert.ok(app.tabs.every((t) => typeof t.render === 'function'), `${id}: every tab draws`);
     assert.equal(app.tabs.filter((t) => t.home).map((t) => t.id).join(), 'tab-datos', id);

@@ -30,7 +30,12 @@ export function groupsFeature(ctx) {
   return {
     name: 'groups',
     api: { ...tab, runHere },
-    tabs: [{ id: 'tab-grupos', frag: 'grupos', n: 7, title: 'Grupos de sitios', render: (panel) => tab.render(panel) }],
+    // After the page's own tabs, numbered on from them.
+    tabs: [
+      { n: 7, when: (c) => c.G.ictio === true },
+      { n: 6, when: (c) => c.G.ictio !== true && (c.G.biotic === true || c.G.fito === true) },
+      { n: 5, when: (c) => c.G.ictio !== true && c.G.biotic !== true && c.G.fito !== true },
+    ].map((t) => ({ ...t, id: 'tab-grupos', frag: 'grupos', title: 'Grupos de sitios', render: (panel) => tab.render(panel) })),
     sheets: [{ n: 7, build: sheet }],
   };
 }
