@@ -125,6 +125,17 @@ test('on a real page: the pasted factor reaches the tests through the registry, 
   assert.equal(out.betadisper.p, R.betadisper.p);
   assert.deepEqual(out.pairwise.map((x) => x.p), R.pairwise.map((x) => x.p));
   assert.equal(out.n, 20, 'the site without a level is not tested');
+  // A second factor pasted beside the first: its terms after Management's,
+  // with their interaction, as adonis2(d ~ Management * Use).
+  const two = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'groups-vegan.json'), 'utf8')).dune;
+  const lines = text.split('\n');
+  lines.splice(2, 0, ['Grupo: Use', ...two.use, ''].join('\t'));
+  app.state = paste(lines.join('\n'), app.state).state;
+  app.groups.set({ k: 'f1', k2: 'f2', interaction: true });
+  const both = await app.groups.runHere();
+  assert.deepEqual(both.permanova.terms.map((t) => t.p), [two.adonisTwo.Management.p, two.adonisTwo.Use.p, two.adonisTwo['Management:Use'].p]);
+  assert.ok(Math.abs(both.permanova.terms[2].F - two.adonisTwo['Management:Use'].F) < 1e-9);
+  app.groups.set({ k2: '' });
   // Morisita-Horn chosen: the tests run on 1 − its similarity.
   app.groups.set({ index: 'mh', count: 99, seed: 5 });
   const mh = await app.groups.runHere();
