@@ -215,3 +215,17 @@ test('the sites tested: a level of every factor chosen, levels in their order, t
   assert.equal(text.split('\n')[1], `Management\t3\t${R.dune.management.adonis.f.SS.toFixed(4).replace('.', ',')}\t0,3416\t2,7672\t`);
   assert.equal(text.split('\n')[3].split('\t').slice(0, 4).join('\t'), 'Total\t19\t4,2990\t1,0000');
 });
+
+test('permutations drawn as they are read are the matrix\'s rows, and give the same p', async () => {
+  const { permutationStream } = await import('../../workbench/groups/groups-job.js');
+  const m = permutationMatrix(20, 50, 3);
+  const s = permutationStream(20, 50, 3);
+  for (let r = 0; r < 50; r++) assert.deepEqual(Array.from(s.row(r)), Array.from(m.row(r)), `row ${r}`);
+  assert.deepEqual(Array.from(s.row(0)), Array.from(m.row(0)), 'row 0 again starts again');
+  assert.throws(() => s.row(5), /in order/);
+  const g = Int32Array.from(R.dune.management.group);
+  const D = brayD(DUNE);
+  const p = (pm) => [P.permanova(20, D, [g], { perms: pm }).terms[0].p, P.anosim(20, D, g, { perms: pm }).p, P.betadisper(20, D, g, { perms: pm }).p];
+  assert.deepEqual(p(permutationStream(20, 999, 1)), p(perms(20)));
+  assert.deepEqual(p(perms(20)), [R.dune.management.adonis.f.p, R.dune.management.anosim.p, R.dune.management.betadisper.p]);
+});

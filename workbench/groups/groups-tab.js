@@ -8,6 +8,8 @@ import * as T from './data.js';
 import { newSettings, planRun, runInput } from './run.js';
 
 const working = (pct) => `Permutando… ${pct} %`;
+// The most positions a copied permutation matrix holds (some 60 MB of text).
+const MAX_COPY = 1e7;
 
 // A table as HTML: numbers through fmt, data never translated, marked rows
 // in bold.
@@ -195,6 +197,11 @@ export function makeGroups(ctx) {
 
   function copyPermutations(p) {
     if (p.error || p.why) return;
+    const cells = p.gs.sites.length * settings.count;
+    if (cells > MAX_COPY) {
+      ctx.toast(`La matriz de permutaciones tiene ${cells} posiciones: es demasiado grande para copiarla. Usa menos permutaciones.`);
+      return;
+    }
     const m = permutationMatrix(p.gs.sites.length, settings.count, settings.seed);
     ctx.copyText(permutationText(m)).then((ok) =>
       ctx.toast(ok ? `Permutaciones copiadas: ${settings.count} con la semilla ${settings.seed}` : 'No se pudo copiar desde el navegador'),
