@@ -51,7 +51,7 @@ export function groupsJob(inp, progress = () => {}) {
   const { n, D, S, g, g2, interaction, seed, count } = inp;
   const X = rowsOf(inp.X, n, S);
   const perms = count > 0 ? permsOf(n, count, seed) : null;
-  // PERMANOVA and IndVal carry most of the work: they report within.
+  // The tests with permutations report as they go, within their step.
   const total = 6;
   let done = 0;
   const step = () => progress({ done: ++done, total });
@@ -67,9 +67,9 @@ export function groupsJob(inp, progress = () => {}) {
   };
   const pairwise = P.pairwisePermanova(n, D, g, permsFor);
   step();
-  const disp = P.betadisper(n, D, g, { perms });
+  const disp = P.betadisper(n, D, g, { perms, progress: within });
   step();
-  const anosim = P.anosim(n, D, g, { perms });
+  const anosim = P.anosim(n, D, g, { perms, progress: within });
   step();
   const simper = P.simper(X, g);
   step();

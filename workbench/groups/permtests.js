@@ -251,7 +251,7 @@ function oneWay(y, g, L) {
 // permutation test (permutest.betadisper: the residuals from the level
 // means permuted). Gives { distances, centroidDistance (mean per level),
 // dfB, dfW, ssB, ssW, F, p, eigen }.
-export function betadisper(n, D, g, { perms = null } = {}) {
+export function betadisper(n, D, g, { perms = null, progress = null } = {}) {
   const L = levelCount(g);
   const { values, axes: all } = pcoa(n, (i, j) => D[i * n + j]);
   const cut = Math.max(TOL, TOL * values[0]);
@@ -280,6 +280,7 @@ export function betadisper(n, D, g, { perms = null } = {}) {
       const t = perms.row(r);
       for (let i = 0; i < n; i++) pr[i] = resid[t[i]];
       Fp[r] = oneWay(pr, g, L).F;
+      if (progress && (r & 255) === 255) progress(r + 1, perms.count);
     }
     p = permP(a.F, Fp);
   }
@@ -313,7 +314,7 @@ export function tiedRanks(x) {
 // levels minus that within levels, over half the number of pairs; p from
 // the levels permuted over the sites. Gives { R, p, rB, rW } or { error:
 // 'replicates' } when no level has two sites.
-export function anosim(n, D, g, { perms = null } = {}) {
+export function anosim(n, D, g, { perms = null, progress = null } = {}) {
   const M = (n * (n - 1)) / 2;
   const d = new Float64Array(M);
   const I = new Int32Array(M);
@@ -352,6 +353,7 @@ export function anosim(n, D, g, { perms = null } = {}) {
       const t = perms.row(r);
       for (let i = 0; i < n; i++) lv[i] = g[t[i]];
       Rp[r] = stat(lv);
+      if (progress && (r & 63) === 63) progress(r + 1, perms.count);
     }
     p = permP(R, Rp);
   }
