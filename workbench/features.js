@@ -14,6 +14,7 @@ import { exportFeature } from './export/feature.js';
 import { bioFeature } from './indices/bio-tab.js';
 import { diatomFeature } from './diatoms/feature.js';
 import { constrainedFeature } from './constrained/feature.js';
+import { groupsFeature } from './groups/feature.js';
 
 export function pageFeatures(G, { famDic = false } = {}) {
   const features = [sheetFeature, fqFeature, analysesFeature, constrainedFeature];
@@ -23,6 +24,6 @@ export function pageFeatures(G, { famDic = false } = {}) {
   if (G.diatomeas === true) features.push(diatomFeature);
   if (famDic) features.push(famFeature);
   if (G.ictio === true) features.push(fishFeature);
-  features.push(exportFeature);
+  features.push(groupsFeature, exportFeature);
   return features;
 }

@@ -7,6 +7,8 @@ import { paintHeatmap } from './charts/heatmap.js';
 import { betaJob } from './analyses/beta-job.js';
 // The constrained ordination and its permutation tests.
 import { constrainedJob } from './constrained/model.js';
+// The permutation tests on site groups.
+import { groupsJob } from './groups/groups-job.js';
 
 export const JOBS = {
   readTable: readTableJob,
@@ -16,4 +18,6 @@ export const JOBS = {
   // The beta tab's matrices and trees, for large tables.
   beta: betaJob,
   constrained: constrainedJob,
+  // The permutation tests on site groups.
+  groups: groupsJob,
 };

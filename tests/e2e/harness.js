@@ -22,7 +22,7 @@ export const VERSION = programVersion();
 // workbench's own, as each language names them.
 export const LAST_SHEETS = { es: ['Restringida y Mantel'], en: ['Constrained and Mantel'] };
 // The tabs of the community analyses that follow every workbench's own.
-export const LAST_TABS = ['tab-restr'];
+export const LAST_TABS = ['tab-grupos', 'tab-restr'];
 
 export const GROUPS = {
   macro: { sub: 'Macroinvertebrados', file: 'datos-macroinvertebrados.json' },

@@ -31,7 +31,7 @@ test('each page has the tabs it always had, from its features', () => {
     peces: [['tab-ind', 'ind', 5, 'Tallas y condición'], ['tab-ibi', 'ibi', 6, 'IBI']],
   };
   // The community analyses every page has after its own.
-  const after = [['tab-restr', 'restringida', 9, 'Ordenación restringida']];
+  const after = [['tab-grupos', 'grupos', 8, 'Grupos de sitios'], ['tab-restr', 'restringida', 10, 'Ordenación restringida']];
   for (const [id, extra] of Object.entries(own)) {
     const app = pageOf(id);
     assert.deepEqual(app.tabs.map((t) => [t.id, t.frag, t.n, t.title]), [...common, ...extra, ...after], id);
@@ -92,9 +92,9 @@ test('a throw-away feature: its tab drawn, its member carried, its sheet written
   const app = pageOf('zooplancton', [probeFeature]);
 
   // The tab, after the page's own, numbered by its place, its title escaped.
-  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-restr', 'tab-sonda']);
+  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-grupos', 'tab-restr', 'tab-sonda']);
   const html = tabsHtml(app.tabs);
-  assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">6<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
+  assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">7<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
   assert.match(html.panels, /<section class="panel" id="p-sonda" role="tabpanel" aria-labelledby="tab-sonda" hidden><\/section>$/);
   assert.equal(startTab('#sonda', null, app.tabs), 'tab-sonda', 'its fragment opens it');
 

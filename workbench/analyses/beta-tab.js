@@ -25,7 +25,8 @@ function skeletonHtml(esc) {
     '<div class="card" id="betaCluster"><div class="card-head"><h2>Cluster UPGMA</h2>' +
     '<div class="seg" role="group" aria-label="Índice del cluster">' +
     B.INDICES.map((x) => `<button type="button" class="btn btn-small" data-cl="${x.key}" aria-pressed="false"><span data-notr>${esc(x.name)}</span></button>`).join('') +
-    '</div></div><div class="chart dendro" id="betaDendro"></div><p class="hint dg-cap" id="betaCap"></p></div>'
+    '</div><label class="group-by" hidden>Colorear por grupo <select id="betaGroups"></select></label></div>' +
+    '<div class="chart dendro" id="betaDendro"></div><p class="hint dg-cap" id="betaCap"></p></div>'
   );
 }
 
@@ -115,15 +116,51 @@ function buildMapCards(host, lay, esc, copyMatrix) {
   for (const b of maps.querySelectorAll('[data-copy]')) b.addEventListener('click', () => copyMatrix(b.dataset.copy));
 }
 
+// The factor whose levels mark the dendrogram's leaves (by: its key, ''
+// for none; page memory): the choice's options, and the levels of sites.
+function groupChoice(ctx) {
+  const { esc } = ctx;
+  const factors = () => ctx.registry.siteFactors.flatMap((f) => (typeof f === 'function' ? f(ctx) : f));
+  const me = {
+    by: '',
+    // The options, and a choice that redraws the tree.
+    fill(sel, redraw) {
+      sel.onchange = () => {
+        me.by = sel.value;
+        redraw();
+      };
+      const fs = factors();
+      if (!fs.some((f) => f.k === me.by)) me.by = '';
+      // Written again only when the factors changed: the card is not
+      // touched by a drawing that changes nothing in it.
+      const sig = JSON.stringify([me.by, fs.map((f) => [f.k, f.name])]);
+      if (sel.dataset.sig === sig) return;
+      sel.dataset.sig = sig;
+      sel.closest('label').hidden = fs.length === 0;
+      sel.innerHTML =
+        `<option value=""${me.by ? '' : ' selected'}>${esc('ninguno')}</option>` +
+        fs.map((f) => `<option value="${esc(f.k)}" data-notr${f.k === me.by ? ' selected' : ''}>${esc(f.name)}</option>`).join('');
+    },
+    of(sites) {
+      const f = factors().find((x) => x.k === me.by);
+      return f ? { name: f.name, levels: f.levels, levelOf: (i) => f.levels.indexOf(f.levelOf(sites[i].id)) } : null;
+    },
+  };
+  return me;
+}
+
+// One choice per page.
+const CHOICES = new WeakMap();
+const choiceOf = (ctx) => CHOICES.get(ctx) ?? CHOICES.set(ctx, groupChoice(ctx)).get(ctx);
+
 export function makeBeta(ctx) {
   const { esc, D } = ctx;
-  // The index of the dendrogram lives in page memory only.
+  // The index of the dendrogram lives in page memory only, as its factor.
   let clIdx = 'mh';
   let host = null;
   // What the heat-map cards were built for: the number of compared sites and
   // the card width, or 'empty' for the message card.
   let built = null;
-
   // What the tab computes, once per change of the state or of the view:
   // the sites compared with their vectors, the three matrices (for the
   // drawings and the copies alike), and the trees built so far by index.
@@ -188,7 +225,7 @@ export function makeBeta(ctx) {
     const t = treeOf(x.key);
     const el = host.querySelector('#betaDendro');
     treeWidth = width ?? el.clientWidth;
-    dendrogram(el, c.sites, t.root, x.name, ctx, treeWidth);
+    dendrogram(el, c.sites, t.root, x.name, ctx, treeWidth, choiceOf(ctx).of(c.sites));
     host.querySelector('#betaCap').innerHTML = treeCaption(x.name, t.r, esc, ctx.fmt);
     return t;
   }
@@ -215,6 +252,7 @@ export function makeBeta(ctx) {
     let widths = built && built !== 'empty' ? mapWidths() : null;
     let dendroW = dendroEl.clientWidth;
     pressCluster();
+    choiceOf(ctx).fill(host.querySelector('#betaGroups'), () => !run.busy() && compared().sites.length >= 2 && drawTree(compared(), treeWidth || undefined));
     const chip = D.MULTI ? ` <span class="chip accent">${esc(ctx.views.viewLabel())}</span>` : '';
     host.querySelector('#betaHead').innerHTML = headHtml(chip, ctx.views.viewPl(), esc);
     const t = ctx.rows();
@@ -262,7 +300,7 @@ export function makeBeta(ctx) {
     ctx.toast(ok ? `Matriz de ${x.name} copiada` : 'No se pudo copiar desde el navegador');
   }
 
-  return { render, compared, cluster: () => clIdx };
+  return { render, compared, cluster: () => clIdx, groupBy: () => choiceOf(ctx).by };
 }
 
 // The registration: the tab, drawn by a closure of its own.
@@ -280,5 +318,7 @@ export function betaFeature(ctx) {
     api: tab,
     tabs: [{ id: 'tab-beta', frag: 'beta', n: 3, title: 'Diversidad beta', render: (panel) => tab.render(panel) }],
     sheets: [{ n: 4, build: sheet }],
+    // The indices for the other features that work on similarities.
+    similarities: B.INDICES.map((x) => ({ key: x.key, name: x.name, matrix: (vectors) => B.simMatrices(vectors, [x.key])[x.key] })),
   };
 }

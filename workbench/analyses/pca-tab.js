@@ -119,10 +119,23 @@ function tablesHtml(res, esc, f) {
   );
 }
 
+const factorsOf = (ctx) => ctx.registry.siteFactors.flatMap((f) => (typeof f === 'function' ? f(ctx) : f));
+
+// The levels of factor k as the biplot marks its rows (null for none).
+function groupsOf(factors, k) {
+  const f = factors.find((x) => x.k === k);
+  return f ? { name: f.name, levels: f.levels, levelOf: (row) => f.levels.indexOf(row.s ? f.levelOf(row.s.id) : null) } : null;
+}
+
 // The PCA card, its charts and tables drawn afterwards.
-function pcaHtml(o, sel, esc) {
+function pcaHtml(o, sel, esc, groups) {
+  const choice = groups.list.length
+    ? `<div class="actions"><label class="group-by">Colorear por grupo <select id="pcaGroups"><option value="">${esc('ninguno')}</option>` +
+      groups.list.map((f) => `<option value="${esc(f.k)}" data-notr${f.k === groups.by ? ' selected' : ''}>${esc(f.name)}</option>`).join('') +
+      '</select></label></div>'
+    : '';
   return (
-    '<div class="card" id="pca-card"><div class="card-head"><h2>Análisis de componentes principales (PCA)</h2></div>' +
+    `<div class="card" id="pca-card"><div class="card-head"><h2>Análisis de componentes principales (PCA)</h2>${choice}</div>` +
     chipsHtml(o, sel, esc) +
     '<p class="intro" id="pcaSub"></p><p class="note" id="pca-warn" hidden></p>' +
     '<div class="pca-charts"><div class="chart" id="pcaBiplot"></div><div class="chart" id="pcaVar"></div></div>' +
@@ -134,7 +147,7 @@ function pcaHtml(o, sel, esc) {
 // Fills the PCA card in `host` with the result of the variables `defs`:
 // what did not enter, the subtitle, the biplot, the variance and the tables
 // (or the reason there is no PCA).
-function showPca(host, res, defs, ctx, widths) {
+function showPca(host, res, defs, ctx, widths, groups = null) {
   const { esc, D } = ctx;
   const warn = host.querySelector('#pca-warn');
   const sub = host.querySelector('#pcaSub');
@@ -158,7 +171,7 @@ function showPca(host, res, defs, ctx, widths) {
   }));
   warn.hidden = note.length === 0;
   sub.textContent = P.pcaSubtitle(res, ctx.fmt);
-  biplot(bi, res, ctx, widths[0]);
+  biplot(bi, res, ctx, widths[0], groups);
   variance(va, res, ctx, widths[1]);
   tables.innerHTML = tablesHtml(res, esc, ctx.fmt);
 }
@@ -250,6 +263,10 @@ export function makePca(ctx) {
   const nLabel = () => ctx.unitOf().nLabel || 'Abundancia (N)';
   const nShort = () => ctx.unitOf().nShort || 'Abundancia';
   const envVars = () => ctx.registry.envVars.flatMap((v) => (typeof v === 'function' ? v(ctx) : v));
+  // The factor whose levels colour the biplot's sites ('' for none), page memory.
+  let groupBy = '';
+  const factors = () => factorsOf(ctx);
+  const biplotGroups = () => groupsOf(factors(), groupBy);
 
   function lists(rows = ctx.rows().rows) {
     return P.varLists({ unit: ctx.unitOf(), siteField: D.SF, idx: ctx.idxVars(), env: envVars(), rows });
@@ -301,7 +318,7 @@ export function makePca(ctx) {
     const key = defs.map((v) => v.k).join(',');
     if (!pcaDone || pcaDone.c !== c || pcaDone.key !== key) pcaDone = { c, key, res: pcaCompute(c.rows, defs) };
     const res = pcaDone.res;
-    showPca(host, res, defs, ctx, widths);
+    showPca(host, res, defs, ctx, widths, biplotGroups());
     return res;
   }
 
@@ -322,7 +339,7 @@ export function makePca(ctx) {
       `<div class="card"><div class="card-head"><h2>Correlación y PCA${chip}</h2></div><p class="intro">${esc(P.LEAD)}</p></div>` +
       scatterHtml(div, { short: nShort(), label: nLabel() }, esc) +
       fqcHtml(c, D.HAS_FQ, { fqSel, bioSel }, esc, ctx.fmt) +
-      pcaHtml(c.L.pca, sel, esc);
+      pcaHtml(c.L.pca, sel, esc, { list: factors(), by: groupBy });
     const widths = known.length && known.every((w, i) => w > 0 || !panel.querySelector(IDS[i])) ? known : IDS.map((id) => panel.querySelector(id)?.clientWidth || 0);
     drawScatters(c, widths.slice(0, 2));
     drawPair(c, widths[2]);
@@ -335,6 +352,10 @@ export function makePca(ctx) {
   };
 
   function wire(c) {
+    host.querySelector('#pcaGroups')?.addEventListener('change', (e) => {
+      groupBy = e.target.value;
+      drawPca(c, IDS.slice(3).map((id) => host.querySelector(id)?.clientWidth || 0));
+    });
     for (const b of host.querySelectorAll('[data-div]')) {
       b.addEventListener('click', () => {
         div = b.dataset.div;

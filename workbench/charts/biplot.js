@@ -2,6 +2,7 @@
 // (sites as points, variables as arrows) and the bars of the variance each
 // component explains.
 import { siteLabel } from '../frame/text.js';
+import { groupLook, marker, legendSvg } from './palette.js';
 import { niceAxis, stepDec, plotBox, boxEdges, axisTitles, linear, axisSvg, finite } from './axes.js';
 import { placeLabels, leftOut, leftOutNote, NOTE_H, samePlace, samePlaceLine } from './labels.js';
 import { fitText } from './measure.js';
@@ -108,7 +109,10 @@ export function drawArrows(vars, tips, xOf, yOf, ox, oy) {
 // position of (0, 0), arrows per variable { tip: [x, y], len, label } in
 // pixels (label null when the arrow is too short to draw); leftOut counts
 // the site codes left out, which a note under the plot tells.
-export function biplotSvg(W, res, fmt, { hover = false } = {}) {
+// opts.groups (or null): a factor whose levels colour and shape the sites,
+// { name, levels, levelOf(row of res.used) → level index or −1 }, named in
+// a legend under the plot.
+export function biplotSvg(W, res, fmt, { hover = false, groups = null } = {}) {
   const H = Math.round(Math.max(340, Math.min(540, 0.8 * W)));
   const plot = plotBox(W, H, BM);
   const { left, right, top, base, pw, ph } = plot;
@@ -155,7 +159,14 @@ export function biplotSvg(W, res, fmt, { hover = false } = {}) {
 
   // Sites.
   const pts = scores.map(([a, b], r) => ({ r, x: xOf(a), y: yOf(b) }));
-  out.push(pts.map((p) => el('circle', { class: 'mk1', cx: p.x, cy: p.y, r: 5.5 })).join(''));
+  const lookOf = (p) => {
+    const l = groups ? groups.levelOf(res.used[p.r]) : -1;
+    return l >= 0 ? groupLook(l) : null;
+  };
+  out.push(pts.map((p) => {
+    const look = lookOf(p);
+    return look ? marker(look, p.x, p.y, 5.5) : el('circle', { class: 'mk1', cx: p.x, cy: p.y, r: 5.5 });
+  }).join(''));
 
   const { shapes, labelTexts, labelBoxes, arrowParts, arrows } = drawArrows(res.vars, tips, xOf, yOf, ox, oy);
   out.push(shapes.join(''), labelTexts.join(''));
@@ -193,8 +204,13 @@ export function biplotSvg(W, res, fmt, { hover = false } = {}) {
   out.push(pts.map((p, j) => el('circle', { class: 'hit', 'data-i': String(j), cx: p.x, cy: p.y, r: HOVER_R })).join(''));
 
   const dropped = leftOut(placed, codes);
-  const height = H + (dropped ? NOTE_H : 0);
+  let height = H + (dropped ? NOTE_H : 0);
   if (dropped) out.push(text({ class: 't-foot', x: left, y: H + 10 }, leftOutNote(dropped, fmt, hover)));
+  if (groups) {
+    const legend = legendSvg({ x: left, y: height + 12, W: W - left - 8, title: groups.name, levels: groups.levels });
+    out.push(legend.svg);
+    height += legend.height + 12;
+  }
 
   const svg = svgRoot(W, height, 'Biplot del PCA: sitios y variables en CP 1 y CP 2', out.join(''));
   return { svg, hits, width: W, height, k, u, origin: [ox, oy], arrows, leftOut: dropped };
@@ -246,11 +262,11 @@ export function varianceSvg(W, res, fmt) {
 
 // Draws the biplot into its host at the host's width (measured beforehand
 // when given) and wires the hover; a PCA that failed shows its reason.
-export function biplot(host, res, app, width = host.clientWidth) {
+export function biplot(host, res, app, width = host.clientWidth, groups = null) {
   if (res.error) {
     return drawInto(host, `<p class="empty">${esc(res.error)}</p>`, app);
   }
-  return drawInto(host, biplotSvg(Math.max(300, width || 600), res, app.fmt, { hover: true }), app);
+  return drawInto(host, biplotSvg(Math.max(300, width || 600), res, app.fmt, { hover: true, groups }), app);
 }
 
 // Draws the variance bars into their host likewise; empty when the PCA failed.

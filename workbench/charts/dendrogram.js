@@ -6,6 +6,7 @@ import { px, el, text, line, svgRoot, esc } from './svg.js';
 import { textWidth, fitText } from './measure.js';
 import { drawInto } from './hover.js';
 import { plotBox } from './axes.js';
+import { groupLook, marker, legendSvg } from './palette.js';
 
 const ROW = 30;
 const M = { right: 24, top: 10, bottom: 44 };
@@ -69,19 +70,23 @@ export function leafOrder(root) {
   return out;
 }
 
-// { W, sites, root, name, fmt } → { svg, hits, width, height, leaves, nodes }.
+// { W, sites, root, name, fmt, groups } → { svg, hits, width, height, leaves, nodes }.
 // sites: [{ code, name }]; root: the tree; name: the index name;
 // fmt(v, d): the number formatter. leaves lists the site indices top to
 // bottom; nodes the inner nodes with their point { x, y, h, members }.
 // hits holds the nodes' tooltips, then one per leaf whose code or name was
-// cut, over its row of the label column.
-export function dendrogramSvg({ W, sites, root, name, fmt }) {
+// cut, over its row of the label column. groups (or null): a factor whose
+// levels mark the leaves, { name, levels, levelOf(site index) → level index
+// or −1 }, named in a legend under the axis.
+export function dendrogramSvg({ W, sites, root, name, fmt, groups = null }) {
   const leaves = leafOrder(root);
   const n = leaves.length;
   const lab = leafLabels(W, leaves.map((i) => sites[i] || {}));
   const lc = lab.lc;
-  const height = M.top + ROW * n + M.bottom;
-  const { right, top, base, pw } = plotBox(W, height, { ...M, left: lc });
+  const plotH = M.top + ROW * n + M.bottom;
+  const legend = groups ? legendSvg({ x: CODE_X, y: plotH + 8, W: W - 2 * CODE_X, title: groups.name, levels: groups.levels }) : null;
+  const height = plotH + (legend ? legend.height + 10 : 0);
+  const { right, top, base, pw } = plotBox(W, plotH, { ...M, left: lc });
   const xOf = (s) => lc + (1 - s) * pw;
   const out = [];
 
@@ -93,7 +98,7 @@ export function dendrogramSvg({ W, sites, root, name, fmt }) {
       text({ class: 't-tick', x: xOf(s), y: base + 16, 'text-anchor': 'middle' }, fmt(s, s === 1 || s === 0 ? 0 : 1)),
     ).join(''),
   );
-  out.push(text({ class: 't-ax', x: lc + pw / 2, y: height - 6, 'text-anchor': 'middle' }, `Similitud (${name})`));
+  out.push(text({ class: 't-ax', x: lc + pw / 2, y: plotH - 6, 'text-anchor': 'middle' }, `Similitud (${name})`));
 
   // Leaves.
   const slot = new Map();
@@ -126,6 +131,13 @@ export function dendrogramSvg({ W, sites, root, name, fmt }) {
   if (root) place(root);
   out.push(links.join(''));
   out.push(nodes.map((p) => el('circle', { class: 'dg-node', cx: p.x, cy: p.y, r: 4 })).join(''));
+  if (groups) {
+    for (const i of leaves) {
+      const l = groups.levelOf(i);
+      if (l >= 0) out.push(marker(groupLook(l), xOf(1), slot.get(i), 4.5));
+    }
+    out.push(legend.svg);
+  }
 
   const hits = nodes.map((p) => ({
     x: p.x - 6,
@@ -147,7 +159,7 @@ export function dendrogramSvg({ W, sites, root, name, fmt }) {
 
 // Draws the dendrogram into its host at the host's width (measured
 // beforehand when given) and wires the node tooltips.
-export function dendrogram(host, sites, root, name, app, width = host.clientWidth) {
+export function dendrogram(host, sites, root, name, app, width = host.clientWidth, groups = null) {
   const W = Math.max(300, width || 700);
-  return drawInto(host, dendrogramSvg({ W, sites, root, name, fmt: app.fmt }), app);
+  return drawInto(host, dendrogramSvg({ W, sites, root, name, fmt: app.fmt, groups }), app);
 }

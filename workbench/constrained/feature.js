@@ -25,7 +25,7 @@ export function constrainedFeature(ctx) {
   return {
     name: 'constrained',
     api: tab,
-    tabs: [{ id: 'tab-restr', frag: 'restringida', n: 9, title: 'Ordenación restringida', render: (panel) => tab.render(panel) }],
-    sheets: [{ n: 9, build: sheet }],
+    tabs: [{ id: 'tab-restr', frag: 'restringida', n: 10, title: 'Ordenación restringida', render: (panel) => tab.render(panel) }],
+    sheets: [{ n: 9.5, build: sheet }],
   };
 }

@@ -3,11 +3,13 @@
 // site as formulas with their values, and the panes frozen at the first
 // taxon and the first site.
 import { FIRST } from '../workbook/book.js';
+import { joined, raw } from '../workbook/sheet.js';
 import { colName, cref } from '../workbook/xml.js';
 import { countOf } from '../frame/state.js';
 import { siteVar } from '../frame/sitevars.js';
 import { attrsOf, viewPlural, sheetSites, sheetRows, totals } from './table.js';
 import { FAM_VIA } from './famauto.js';
+import { storedFactors, levelOf } from './factors.js';
 
 export const SHEET_NAME = '1 Tabla de datos';
 
@@ -48,7 +50,9 @@ export function dataSheet(book, { state, G, D, view, unit, famAuto = false, lang
   const c0 = lead.length;
   const cTot = c0 + sites.length;
   const head = FIRST;
-  const r0 = head + 1;
+  // The rows of site levels under the site codes, as they are pasted.
+  const factors = storedFactors(state);
+  const r0 = head + 1 + factors.length;
 
   lead.forEach((c, j) => {
     sh.set(head, j, c.head, S.head);
@@ -60,6 +64,12 @@ export function dataSheet(book, { state, G, D, view, unit, famAuto = false, lang
   });
   sh.set(head, cTot, 'Total', S.headR);
   sh.widths[cTot] = 10;
+  factors.forEach((f, i) => {
+    const r = head + 1 + i;
+    sh.set(r, 0, joined(['Grupo', raw(f.nombre || f.k)], ': '), S.colB);
+    for (let j = 1; j < c0; j++) sh.set(r, j, '', S.txt2);
+    sites.forEach((s, j) => sh.raw(r, c0 + j, levelOf(s, f.k), S.txt2));
+  });
 
   const siteRange = (r) => `${cref(r, c0)}:${cref(r, cTot - 1)}`;
   rows.forEach((sp, i) => {

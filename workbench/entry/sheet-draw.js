@@ -18,6 +18,7 @@ import * as T from './table.js';
 import * as V from './sheet-view.js';
 import * as N from './sheet-nav.js';
 import { siteVar } from '../frame/sitevars.js';
+import { storedFactors, factorLabel, levelOf } from './factors.js';
 
 // Rows and columns drawn beyond the visible ones on each side.
 const ROW_BUFFER = 8;
@@ -60,6 +61,7 @@ export function model(sh) {
   return {
     sites: grid.sites, rows: grid.rows, attrs, left: !!G.attrsLeft && attrs.length > 0,
     corner: app.state.corner || '', ghostWord: ghostWord(sh), sLabel: siteVar('S', app.unitOf()).label, nLabel: siteVar('N', app.unitOf()).label,
+    factors: storedFactors(app.state).map((f) => ({ k: f.k, label: factorLabel(f.nombre || f.k), levelOf: (site) => levelOf(site, f.k) })),
     num: (v) => app.decOut(v), zeroed: (sp, site) => zeroedText(sh, sp, site), esc: sh.esc, win: sh.win, rowH: sh.rowH, colW: sh.colW,
     look: (sp, a) => {
       const out = {};

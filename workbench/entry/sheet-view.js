@@ -120,7 +120,33 @@ export function headRowHtml(m) {
         : `<th class="site ghost"><input class="hd" data-r="0" data-c="${c}" placeholder="+ sitio"></th>`,
     );
   }
-  return `<tr>${m.left ? attrHeads + corner : corner + attrHeads}${hl}${heads.join('')}${hr}<th class="num tot">Total</th></tr>`;
+  return `<tr>${m.left ? attrHeads + corner : corner + attrHeads}${hl}${heads.join('')}${hr}<th class="num tot">Total</th></tr>` + factorRowsHtml(m);
+}
+
+export const FACTOR_HINT = 'Nivel del sitio en este factor: los sitios sin nivel quedan fuera de las pruebas de grupos';
+
+// The rows of site levels under the site codes, one per factor
+// (m.factors: [{ k, label, levelOf(site) }]); a level is typed in place.
+export function factorRowsHtml(m) {
+  const factors = m.factors || [];
+  if (!factors.length) return '';
+  const [hl, hr] = hspacers(m, 'td');
+  const attrs = m.attrs.map(() => '<td class="attr"></td>').join('');
+  return factors
+    .map((f) => {
+      const name = `<th class="rowhead fct-name" title="${m.esc(FACTOR_HINT)}">${m.esc(f.label)}</th>`;
+      const cells = [];
+      for (let c = m.win.cols.from; c <= m.win.cols.to; c++) {
+        const s = m.sites[c - 1];
+        cells.push(
+          s
+            ? `<td class="c fct"><input class="fc" data-f="${m.esc(f.k)}" data-c="${c}" value="${m.esc(f.levelOf(s))}" data-notr></td>`
+            : '<td class="c ghost"></td>',
+        );
+      }
+      return `<tr class="factor-row">${m.left ? attrs + name : name + attrs}${hl}${cells.join('')}${hr}<td class="num tot"></td></tr>`;
+    })
+    .join('');
 }
 
 export function footHtml(m) {

@@ -3,6 +3,7 @@
 // function takes the sheet `sh` (sheet-draw.js lists its members).
 import * as T from './table.js';
 import { siteVar } from '../frame/sitevars.js';
+import { storedFactors, levelOf, setLevel } from './factors.js';
 import { tableEl, wrapEl, hooks, slide, updateTotals } from './sheet-draw.js';
 import { typed, typedAttr, move, cellAt, focusInput } from './sheet-edit.js';
 import { onPaste, transpose, clear, removeLine, gridPasteText } from './sheet-paste.js';
@@ -20,24 +21,49 @@ function wireScroll(sh) {
   });
 }
 
+// A site's level typed in a factor's row, a step of the history once the
+// cell is left.
+function typedLevel(sh, el) {
+  const { app } = sh;
+  const site = sh.grid.sites[Number(el.dataset.c) - 1];
+  const k = el.dataset.f;
+  if (!site || levelOf(site, k) === el.value.trim()) return;
+  const f = storedFactors(app.state).find((x) => x.k === k);
+  const at = app.state.sites.indexOf(site);
+  app.undoable(`Nivel de ${f ? f.nombre : k} en ${site.code || 'el sitio'}: ${el.value.trim() || '—'}`, () => {
+    setLevel(app.state.sites[at], k, el.value);
+  }, () => sh.redraw());
+}
+
 function wireTable(sh) {
   const table = tableEl(sh);
   table.addEventListener('input', (ev) => {
     const el = ev.target;
+    if (el.classList.contains('fc')) return;
     if (el.classList.contains('at')) typedAttr(sh, el);
     else if (el.dataset.c !== undefined) typed(sh, el);
   });
   table.addEventListener('change', (ev) => {
     const el = ev.target;
+    if (el.classList.contains('fc')) {
+      typedLevel(sh, el);
+      return;
+    }
     if (!el.classList.contains('at')) return;
     const sp = sh.grid.rows[Number(el.dataset.r) - 1];
     const a = sh.attrs[Number(el.dataset.a)];
     for (const fn of hooks(sh, 'attrLeft')) if (fn(sh.app, sp, a, el)) sh.redraw();
   });
   table.addEventListener('keydown', (ev) => {
+    if (ev.target.classList.contains('fc')) {
+      if (ev.key === 'Enter') ev.target.blur();
+      return;
+    }
     if (ev.target instanceof HTMLInputElement && !ev.altKey && !ev.ctrlKey && !ev.metaKey) move(sh, ev.target, ev);
   });
-  table.addEventListener('paste', (ev) => onPaste(sh, ev));
+  table.addEventListener('paste', (ev) => {
+    if (!ev.target.classList.contains('fc')) onPaste(sh, ev);
+  });
   table.addEventListener('click', (ev) => {
     const b = ev.target.closest('button.x');
     if (b) removeLine(sh, b);

@@ -14,6 +14,7 @@ import { wire } from './sheet-wire.js';
 import { SLOTS } from '../frame/registry.js';
 import { mainLoadText } from './load.js';
 import { dataSheet } from './book-sheet.js';
+import { readFactors } from './factors.js';
 
 const HINT = 'Clic en A1 y Ctrl+V pega la tabla entera · Enter o flechas para moverte · escribe en «+ sitio» o «+ taxón» para agregar';
 
@@ -119,6 +120,8 @@ export function sheetFeature(ctx) {
     // a new table keeps it, as those editions did. Each feature also names
     // the members it keeps itself.
     extraKeys: ['bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi'],
+    // The site factors typed or pasted as rows of levels, for the other features.
+    siteFactors: [(c) => readFactors(c.state)],
     loadTargets: [main],
     sheets: [{ n: 1, build: book }],
   };

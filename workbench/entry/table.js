@@ -15,6 +15,7 @@ import { makeViews } from '../frame/views.js';
 import { makeFormat } from '../frame/format.js';
 import { unitPlural } from '../frame/config.js';
 import { decimalOf, scanNumber, pasteReading } from '../frame/numeric.js';
+import { factorRowName, storedFactors, pasteFactors } from './factors.js';
 
 // ---- small helpers
 
@@ -403,7 +404,15 @@ function noTaxaError(body, G, D) {
 export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
   const layout = tableLayout(text);
   if (layout.error) return layout;
-  const { head, headLow, body, transposed } = layout;
+  const { head, headLow, transposed } = layout;
+  // Rows of site levels ("Grupo: tramo") are no taxa.
+  const factorLines = [];
+  const body = layout.body.filter((cells) => {
+    const name = factorRowName(cells[0]);
+    if (name === null) return true;
+    factorLines.push({ name, cells });
+    return false;
+  });
   const fam = familyNameCol(headLow, attrs);
   const { attrCols, taken, nameCol: afterAttrs } = attributeCols(head, headLow, attrs, fam);
   const named = fam.famAsName
@@ -423,7 +432,27 @@ export function parseSimple(text, { G, D, attrs = [], lang = 'es' }) {
     rankNames: rows.rankNames, noName: rows.noName, badCells: rows.badCells, negatives: rows.negatives,
     thousands: told ? [] : rows.thousands, swapped, transposed, ranks: named.ranks, emptyFirst: named.emptyFirst,
     attrCols, nameCol, nameHead: transposed ? '' : head[nameCol] ?? '', skipped: cols.skipped, famAsName: fam.famAsName,
+    factors: readFactorLines(factorLines, cols.siteCols),
   };
+}
+
+// The factors of the rows of levels: [{ name, levels: { sourceCol: text } }],
+// rows of the same name (case and blanks aside) read as one, the first
+// level written for a column kept.
+function readFactorLines(lines, siteCols) {
+  const out = [];
+  for (const { name, cells } of lines) {
+    let f = out.find((x) => codeKey(x.name) === codeKey(name));
+    if (!f) {
+      f = { name: cleanName(name), levels: {} };
+      out.push(f);
+    }
+    for (const j of siteCols) {
+      const v = cleanName(cells[j] ?? '');
+      if (v !== '' && f.levels[j] === undefined) f.levels[j] = v;
+    }
+  }
+  return out;
 }
 
 // The text for A1 after a whole-table paste: the header of the name column,
@@ -498,6 +527,7 @@ export function applySimple(rec, state, { G, D, view, newId, corner, attrs = att
   const pasted = [];
   const byKey = new Map();
   const idOfCol = {};
+  const colsOf = new Map();
   rec.sites.forEach((label, i) => {
     const k = codeKey(label);
     let site = byKey.get(k);
@@ -513,6 +543,8 @@ export function applySimple(rec, state, { G, D, view, newId, corner, attrs = att
       pasted.push(site);
     }
     idOfCol[rec.siteCols[i]] = site.id;
+    if (!colsOf.has(site)) colsOf.set(site, []);
+    colsOf.get(site).push(rec.siteCols[i]);
   });
   const sites = multi ? [...pasted, ...old.filter((s) => !pasted.includes(s) && hasRelevado(D, s))] : pasted;
 
@@ -552,7 +584,17 @@ export function applySimple(rec, state, { G, D, view, newId, corner, attrs = att
   const out = { sites, species, unit: state.unit ?? G.units[0].id, example: false, formato: FORMATO };
   const c = corner !== undefined ? corner : state.corner;
   if (c !== undefined) out.corner = c;
-  return Object.assign(out, keepExtras(state, extraKeys));
+  Object.assign(out, keepExtras(state, extraKeys));
+  // The site factors: the pasted rows of levels for the pasted sites, the
+  // stored levels of the sites that stay.
+  const pastedFactors = (rec.factors || []).map((f) => ({
+    name: f.name,
+    levelOf: (site) => (colsOf.get(site) || []).map((j) => f.levels[j]).find((v) => v !== undefined),
+  }));
+  const factores = pasteFactors(storedFactors(state), pastedFactors, pasted, sites);
+  if (factores.length) out.factores = factores;
+  else delete out.factores;
+  return out;
 }
 
 // «a», «b» y «c»
@@ -575,6 +617,10 @@ export function pasteMessage(rec, { G, D, view, attrs = attrsOf(G, D, view), lan
   const ranks = rec.ranks || [];
   if (ranks.length === 1) warn.push(`la columna ${quoted(ranks)} se dejó de lado (rango superior): los nombres son los de «${rec.nameHead}»`);
   else if (ranks.length > 1) warn.push(`las columnas ${quoted(ranks)} se dejaron de lado (rangos superiores): los nombres son los de «${rec.nameHead}»`);
+  for (const f of rec.factors || []) {
+    const n = new Set(Object.values(f.levels).map(codeKey)).size;
+    warn.push(n === 1 ? `factor de sitios «${f.name}»: 1 nivel` : `factor de sitios «${f.name}»: ${n} niveles`);
+  }
   if (rec.merged > 0) warn.push(`${rec.merged} nombres repetidos sumados`);
   if (rec.rankMerged === 1) warn.push(`1 fila sin nombre sumada bajo el de su rango: ${quoted(rec.rankNames)}`);
   else if (rec.rankMerged > 1) warn.push(`${rec.rankMerged} filas sin nombre sumadas bajo el de su rango: ${quoted(rec.rankNames)}`);

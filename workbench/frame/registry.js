@@ -32,6 +32,13 @@ export const POINTS = {
                                //   sheet's order, with the columns of words among them (a
                                //   substrate class): { k (null for words), label, sym, text(site) }
                                //   (or ctx → list); never correlated
+  siteFactors: 'siteFactors',  // ctx → the site factors (groupings of the sites, such as a reach or a
+                               //   season): [{ k, name, levels: [level texts, in order], levelOf(siteId)
+                               //   → a level or null }]; read by the tests on groups and by the plots
+                               //   that colour the sites by group
+  similarities: 'similarities', // { key, name, matrix(vectors) → n rows of n similarities }: the similarity
+                               //   indices between sites, for the tests that work on dissimilarities
+                               //   (1 − similarity)
   extraKeys: 'extraKeys',      // names of the state members the feature keeps there, which survive
                                //   a new table, a transposition and a clearing (in this order)
   loadTargets: 'loadTargets',  // the load dialog's targets (ctx.openLoadDialog(id) opens it for one):
