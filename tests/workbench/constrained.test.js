@@ -10,6 +10,7 @@ import { initPCA, initCA, initDB, fitModel, scoresOf, rSquared, matrix, explanat
 import { permutationTests, axisTests, ccaAdjR2, vif, mantel, varpart, forwardSelect } from '../../workbench/constrained/tests.js';
 import { permutationMatrix } from '../../workbench/stats/random.js';
 import { constrainedJob, geoDistance, EARTH_KM } from '../../workbench/constrained/model.js';
+import { analysisInput, cannotRun } from '../../workbench/constrained/input.js';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
 const fx = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'constrained-vegan.json'), 'utf8'));
@@ -271,4 +272,27 @@ test('the distance between sites on the Earth, and the Mantel tests against it a
   }, rPerms(), { z: (i, j) => G[i * n + j] });
   close(partial.statistic, m.partialGeo[0], 1e-9, 'partial Mantel r');
   assert.equal(partial.p, m.partialGeo[1]);
+});
+
+test('the analysis input: sites without a value, a level or taxa left out; a factor enters as one term', () => {
+  const site = (id) => ({ id, code: id.toUpperCase() });
+  const rows = [
+    { s: site('a'), 'fq:ph': 7 }, { s: site('b'), 'fq:ph': 7.4 }, { s: site('c'), 'fq:ph': null },
+    { s: site('d'), 'fq:ph': 8 }, { s: site('e'), 'fq:ph': 6.5 }, { s: site('f'), 'fq:ph': 7.1 },
+  ];
+  const vec = { a: [1, 0, 2], b: [0, 0, 3], c: [1, 1, 1], d: [0, 0, 0], e: [2, 0, 1], f: [4, 0, 0] };
+  const levels = { a: 'arriba', b: 'abajo', d: 'abajo', e: 'arriba', f: '' };
+  const factor = { name: 'Tramo', levelOf: (id) => levels[id] ?? null };
+  const inp = analysisInput(rows, (s) => vec[s.id], [{ k: 'fq:ph', label: 'pH', sym: 'pH' }], factor);
+  assert.deepEqual(inp.sites.map((s) => s.id), ['a', 'b', 'e']);
+  assert.equal(inp.missing, 2, 'c without pH, f without a level');
+  assert.equal(inp.empty, 1, 'd without taxa');
+  assert.deepEqual(inp.taxa, [0, 2], 'the second taxon is absent from the sites kept');
+  assert.deepEqual(Array.from(inp.Y), [1, 2, 0, 3, 2, 1]);
+  assert.deepEqual(inp.terms.map((t) => t.name), ['pH', 'Tramo']);
+  assert.deepEqual(inp.terms[1].levels, ['arriba', 'abajo', 'arriba']);
+  assert.match(cannotRun(inp, [{ k: 'fq:ph' }]), /Con 2 grados de libertad/);
+  const X = explanatory(inp.terms);
+  assert.deepEqual(X.names, ['pH', 'Tramo: abajo']);
+  assert.deepEqual(X.terms, [0, 1]);
 });

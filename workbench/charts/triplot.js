@@ -9,6 +9,7 @@ import { fitText } from './measure.js';
 import { el, text, line, svgRoot, esc } from './svg.js';
 import { drawArrows } from './biplot.js';
 import { drawInto } from './hover.js';
+import { groupLook, marker, legendSvg } from './palette.js';
 
 const M = { left: 58, right: 22, top: 16, bottom: 50 };
 const HOVER_R = 12;
@@ -17,7 +18,10 @@ const CODE_MAX = 16;
 export const TAXA_NAMED = 8;
 
 // d: { sites: [{ site, x, y }], taxa: [{ name, x, y }], arrows: [{ sym, label, x, y }],
-// titles: [x axis, y axis], label (what the picture shows) }. Arrows are in
+// titles: [x axis, y axis], label (what the picture shows), groups (or
+// null): { name, levels, of: [a level index per site, −1 for none] }, whose
+// levels colour and shape the sites, named in a legend under the plot }.
+// Arrows are in
 // their own units: scaled so that the longest reaches 90 % of the farthest
 // site. Gives { svg, hits, width, height }.
 export function triplotSvg(W, d, fmt, { hover = false } = {}) {
@@ -60,7 +64,11 @@ export function triplotSvg(W, d, fmt, { hover = false } = {}) {
   const named = tx.map((q, i) => [q.far, i]).sort((a, b) => b[0] - a[0]).slice(0, TAXA_NAMED).map((x) => x[1]);
 
   const pts = d.sites.map((s) => ({ s, x: xOf(s.x), y: yOf(s.y) }));
-  out.push(pts.map((q) => el('circle', { class: 'mk1', cx: q.x, cy: q.y, r: 5 })).join(''));
+  const lookOf = (i) => (d.groups && d.groups.of[i] >= 0 ? groupLook(d.groups.of[i]) : null);
+  out.push(pts.map((q, i) => {
+    const look = lookOf(i);
+    return look ? marker(look, q.x, q.y, 5) : el('circle', { class: 'mk1', cx: q.x, cy: q.y, r: 5 });
+  }).join(''));
   const { shapes, labelTexts, labelBoxes, arrowParts } = drawArrows(d.arrows, tips, xOf, yOf, ox, oy);
   out.push(shapes.join(''), labelTexts.join(''));
 
@@ -78,8 +86,13 @@ export function triplotSvg(W, d, fmt, { hover = false } = {}) {
   ];
   if (hover) out.push(hits.map((h, j) => el('rect', { class: 'hit', 'data-i': String(j), x: h.x, y: h.y, width: h.w, height: h.h })).join(''));
   const dropped = leftOut(placed, codes);
-  const height = H + (dropped ? NOTE_H : 0);
+  let height = H + (dropped ? NOTE_H : 0);
   if (dropped) out.push(text({ class: 't-foot', x: left, y: H + 10 }, leftOutNote(dropped, fmt, hover)));
+  if (d.groups) {
+    const legend = legendSvg({ x: left, y: height + 12, W: W - left - 8, title: d.groups.name, levels: d.groups.levels });
+    out.push(legend.svg);
+    height += legend.height + 12;
+  }
   return { svg: svgRoot(W, height, d.label, out.join('')), hits, width: W, height, k };
 }
 

@@ -19,7 +19,7 @@ export function constrainedFeature(ctx) {
     }
     return restrictedSheet(book, {
       res: l.res, input: l.input, settings, vars: l.input.terms.map((t) => t.name),
-      triplot: triplotData(l.res, l.input, l.names, ctx.fmt), fmt: ctx.fmt,
+      triplot: triplotData(l.res, l.input, l.names, ctx.fmt, tab.colourBy()), fmt: ctx.fmt,
     });
   }
   return {

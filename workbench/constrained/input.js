@@ -6,15 +6,19 @@ const present = (x) => typeof x === 'number' && Number.isFinite(x);
 
 // rows: the analysis rows ({ s: site, [v.k]: value }); vecOf(site): its
 // abundance vector; vars: the chosen variables ({ k, label, sym });
+// factor (or null): a factor of the sites entering as a constraint, { name,
+// levelOf(siteId) }, after the variables; a site without its level is left
+// out as one without a value.
 // Gives { sites, missing (sites left out for a missing value), empty (left
 // out without taxa), n, p, Y (Float64Array n·p), taxa (their indices in the
 // vectors), terms } .
-export function analysisInput(rows, vecOf, vars) {
+export function analysisInput(rows, vecOf, vars, factor = null) {
   const used = [];
   let missing = 0;
   let empty = 0;
+  const levelOf = (r) => (factor ? factor.levelOf(r.s.id) : null);
   for (const r of rows) {
-    if (!vars.every((v) => present(r[v.k]))) {
+    if (!vars.every((v) => present(r[v.k])) || (factor && (levelOf(r) === null || levelOf(r) === undefined || levelOf(r) === ''))) {
       missing++;
       continue;
     }
@@ -35,6 +39,7 @@ export function analysisInput(rows, vecOf, vars) {
   const Y = new Float64Array(n * p);
   used.forEach((u, i) => taxa.forEach((j, k) => { Y[i * p + k] = u.vec[j] > 0 ? u.vec[j] : 0; }));
   const terms = vars.map((v) => ({ name: v.sym || v.label, values: Float64Array.from(used, (u) => u.r[v.k]) }));
+  if (factor) terms.push({ name: factor.name, levels: used.map((u) => String(levelOf(u.r))) });
   // The sites' coordinates, when every site of the analysis has both.
   const coord = (k) => (used.length && used.every((u) => present(u.r[k])) ? Float64Array.from(used, (u) => u.r[k]) : null);
   const lat = coord(LAT);
@@ -52,9 +57,10 @@ export const isCoordinate = (v) => v.k === LAT || v.k === LON;
 // Why the analysis cannot run, or null: at least one variable, and more
 // sites than variables plus one (the residual needs a degree of freedom).
 export function cannotRun(input, vars) {
-  if (!vars.length) return 'Elige al menos una variable ambiental.';
+  if (!vars.length && !input.terms.length) return 'Elige al menos una variable ambiental.';
   if (input.n < 3) return 'Hacen falta al menos 3 sitios con taxones y con valor en todas las variables elegidas.';
-  if (input.n <= vars.length + 1) return `Con ${vars.length} variables hacen falta al menos ${vars.length + 2} sitios con valor en todas ellas.`;
+  const df = input.terms.reduce((k, t) => k + (t.levels ? new Set(t.levels).size - 1 : 1), 0);
+  if (input.n <= df + 1) return `Con ${df} grados de libertad en las restricciones hacen falta al menos ${df + 2} sitios con valor en todas ellas.`;
   if (input.p < 2) return 'Hacen falta al menos 2 taxones en los sitios del análisis.';
   return null;
 }

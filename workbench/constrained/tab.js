@@ -19,7 +19,7 @@ const working = (pct) => `Calculando las pruebas por permutación… ${pct} %`;
 const present = (x) => typeof x === 'number' && Number.isFinite(x);
 
 // The settings kept for this window.
-export const START = { method: 'rda', index: 'bc', vars: null, count: DEFAULT_PERMUTATIONS, seed: DEFAULT_SEED, select: false, sets: {}, mantel: 'pearson', against: 'env' };
+export const START = { method: 'rda', index: 'bc', vars: null, count: DEFAULT_PERMUTATIONS, seed: DEFAULT_SEED, select: false, sets: {}, mantel: 'pearson', against: 'env', factor: '', colour: '' };
 
 export function readSettings(text) {
   try {
@@ -35,6 +35,8 @@ export function readSettings(text) {
       sets: o.sets && typeof o.sets === 'object' ? o.sets : {},
       mantel: o.mantel === 'spearman' ? 'spearman' : o.mantel === null ? null : 'pearson',
       against: AGAINST.some((a) => a.key === o.against) ? o.against : 'env',
+      factor: typeof o.factor === 'string' ? o.factor : '',
+      colour: typeof o.colour === 'string' ? o.colour : '',
     };
   } catch {
     return { ...START };
@@ -54,7 +56,14 @@ export function setsOf(settings, chosen) {
   return sets.length >= 2 ? sets : null;
 }
 
-function controlsHtml(st, env, chosen, esc, geo) {
+// A choice among the site factors ('' for none), as a select.
+function factorSelect(id, label, factors, on, esc) {
+  if (!factors.length) return '';
+  const opts = factors.map((f) => `<option value="${esc(f.k)}" data-notr${f.k === on ? ' selected' : ''}>${esc(f.name)}</option>`).join('');
+  return `<label>${esc(label)} <select id="${id}"><option value="">${esc('ninguno')}</option>${opts}</select></label>`;
+}
+
+function controlsHtml(st, env, chosen, esc, geo, factors = []) {
   const seg = (name, list, on) =>
     list.map((x) => `<button type="button" class="btn btn-small" data-${name}="${x.key}" aria-pressed="${x.key === on}">${esc(x.name)}</button>`).join('');
   const methods = Object.entries(V.METHOD_NAMES).map(([key, name]) => ({ key, name }));
@@ -79,6 +88,8 @@ function controlsHtml(st, env, chosen, esc, geo) {
     `<label>Semilla <input type="number" id="restrSeed" min="0" value="${st.seed}"></label>` +
     `<label><input type="checkbox" id="restrSelect"${st.select ? ' checked' : ''}> Selección hacia adelante</label>` +
     `<label>Mantel <select id="restrMantel"><option value="pearson"${st.mantel === 'pearson' ? ' selected' : ''}>Pearson</option><option value="spearman"${st.mantel === 'spearman' ? ' selected' : ''}>Spearman</option></select></label>` +
+    factorSelect('restrFactor', 'Factor como restricción', factors, st.factor, esc) +
+    factorSelect('restrColour', 'Colorear por grupo', factors, st.colour, esc) +
     `<label>Frente a <select id="restrAgainst">${AGAINST.filter((a) => geo || a.key === 'env').map((a) => `<option value="${a.key}"${a.key === st.against ? ' selected' : ''}>${esc(a.name)}</option>`).join('')}</select></label>` +
     '<button type="button" class="btn btn-small" id="restrCopy">Copiar tablas</button>' +
     '<button type="button" class="btn btn-small btn-ghost" id="restrPerm">Copiar permutaciones</button>' +
@@ -153,7 +164,7 @@ function mantelHtml(res, esc, num) {
 }
 
 // The triplot's data from the result.
-export function triplotData(res, input, taxonNames, fmt) {
+export function triplotData(res, input, taxonNames, fmt, factor = null) {
   const names = V.axisNames(res);
   const s = res.scores;
   const ax = (k) => s.sites[k] || new Array(input.n).fill(0);
@@ -164,14 +175,16 @@ export function triplotData(res, input, taxonNames, fmt) {
     arrows: (res.constrained ? res.constrained.kept : []).map((name, j) => ({ sym: name, label: name, x: s.biplot[j][0], y: s.biplot[j][1] ?? 0 })),
     titles: [share(0), share(1)],
     label: `Triplot de ${V.METHOD_NAMES[res.method]}: sitios, taxones y variables en los dos primeros ejes`,
+    groups: factor ? { name: factor.name, levels: factor.levels, of: input.sites.map((site) => factor.levels.indexOf(factor.levelOf(site.id))) } : null,
   };
 }
 
-// Draws a result ({ res, input, names }) into `out`.
-function drawResult(out, l, ctx) {
+// Draws a result ({ res, input, names }) into `out`, the sites coloured by
+// the levels of `groups` (a factor, or null).
+function drawResult(out, l, ctx, groups = null) {
   out.innerHTML = resultHtml(l.res, l.input, ctx.esc, ctx.fmt);
   const plot = out.querySelector('#restrPlot');
-  triplot(plot, triplotData(l.res, l.input, l.names, ctx.fmt), ctx);
+  triplot(plot, triplotData(l.res, l.input, l.names, ctx.fmt, groups), ctx);
   const vp = out.querySelector('#restrVenn');
   if (vp) {
     const rows = V.varpartRows(l.res.varpart);
@@ -219,6 +232,8 @@ function wireControls(host, { st, ctx, change, cur, copy }) {
   host.querySelector('#restrSelect').addEventListener('change', (e) => change(() => { st.select = e.target.checked; }));
   host.querySelector('#restrMantel').addEventListener('change', (e) => change(() => { st.mantel = e.target.value; }));
   host.querySelector('#restrAgainst').addEventListener('change', (e) => change(() => { st.against = e.target.value; }));
+  host.querySelector('#restrFactor')?.addEventListener('change', (e) => change(() => { st.factor = e.target.value; }));
+  host.querySelector('#restrColour')?.addEventListener('change', (e) => change(() => { st.colour = e.target.value; }));
   host.querySelector('#restrCopy').addEventListener('click', () => {
     const l = copy();
     if (!l) return ctx.toast('Todavía no hay resultados que copiar.');
@@ -251,6 +266,8 @@ export function makeRestricted(ctx) {
     }
   };
   const envVars = () => ctx.registry.envVars.flatMap((v) => (typeof v === 'function' ? v(ctx) : v));
+  const factors = () => ctx.registry.siteFactors.flatMap((f) => (typeof f === 'function' ? f(ctx) : f));
+  const factorOf = (k) => (k ? factors().find((f) => f.k === k) || null : null);
 
   // The variables with a number in at least 3 sites, and the chosen ones
   // among them (all of them at first).
@@ -266,14 +283,15 @@ export function makeRestricted(ctx) {
   function current() {
     const t = ctx.rows();
     const { env, chosen } = lists(t.rows);
-    const input = analysisInput(t.rows, t.vecOf, chosen);
+    const input = analysisInput(t.rows, t.vecOf, chosen, factorOf(st.factor));
     const why = cannotRun(input, chosen);
     const job = {
       method: st.method, index: st.index, n: input.n, p: input.p, Y: input.Y, terms: input.terms,
       count: st.count, seed: st.seed, select: st.select, sets: setsOf(st, chosen), mantel: st.mantel,
       against: input.geo ? st.against : 'env', lat: input.geo?.lat ?? null, lon: input.geo?.lon ?? null,
     };
-    const key = JSON.stringify([ctx.version(), ctx.view, st, chosen.map((v) => v.k)]);
+    // The colours change the drawing, not the work.
+    const key = JSON.stringify([ctx.version(), ctx.view, { ...st, colour: '' }, chosen.map((v) => v.k)]);
     return { t, env, chosen, input, why, job, key };
   }
 
@@ -288,7 +306,7 @@ export function makeRestricted(ctx) {
     const chip = ctx.D.MULTI ? ` <span class="chip accent">${esc(ctx.views.viewLabel())}</span>` : '';
     panel.innerHTML =
       `<div class="card"><div class="card-head"><h2>Ordenación restringida${chip}</h2></div><p class="intro">${esc(V.LEAD)}</p></div>` +
-      controlsHtml(st, cur.env, cur.chosen, esc, !!cur.input.geo) + '<div id="restrOut"></div>';
+      controlsHtml(st, cur.env, cur.chosen, esc, !!cur.input.geo, factors()) + '<div id="restrOut"></div>';
     wire(cur);
     if (cur.why) {
       stop();
@@ -296,7 +314,7 @@ export function makeRestricted(ctx) {
       return;
     }
     if (last && last.key === cur.key) {
-      drawResult(host.querySelector('#restrOut'), last, ctx);
+      drawResult(host.querySelector('#restrOut'), last, ctx, factorOf(st.colour));
       return;
     }
     run(cur);
@@ -349,5 +367,5 @@ export function makeRestricted(ctx) {
     return { pending: cur };
   }
 
-  return { render, forBook, settings: () => ({ ...st }) };
+  return { render, forBook, settings: () => ({ ...st }), colourBy: () => factorOf(st.colour) };
 }
