@@ -101,6 +101,40 @@ export function drawArrows(vars, tips, xOf, yOf, ox, oy) {
   return { shapes, labelTexts, labelBoxes, arrowParts, arrows };
 }
 
+// The frame of an ordination plot at one scale for both axes (distances
+// read the same across and up): the box of `points` ([x, y] in data units,
+// the origin among them) centred with `pad` times its size around it, the
+// grid and ticks at the multiples of one step, the zero lines. Gives the
+// scales, the origin in pixels and the frame's SVG.
+export function equalScaleFrame(plot, points, fmt, pad = 1.2) {
+  const { left, right, top, base, pw, ph } = plot;
+  const xs = points.map((p) => p[0]);
+  const ys = points.map((p) => p[1]);
+  const [x0, x1, y0, y1] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
+  const u = Math.min(pw / (x1 - x0 > 0 ? pad * (x1 - x0) : 1), ph / (y1 - y0 > 0 ? pad * (y1 - y0) : 1));
+  const mx = (x0 + x1) / 2;
+  const my = (y0 + y1) / 2;
+  // The plot shows mx ± pw / 2u across and my ± ph / 2u up.
+  const xOf = linear([mx - pw / (2 * u), mx + pw / (2 * u)], [left, right]);
+  const yOf = linear([my - ph / (2 * u), my + ph / (2 * u)], [base, top]);
+  const step = niceAxis(0, Math.max(pw / u, ph / u), 8).step;
+  const dT = stepDec(step);
+  const multiples = ([lo, hi]) => {
+    const m = [];
+    for (let j = Math.ceil(lo / step - 1e-9); j <= Math.floor(hi / step + 1e-9); j++) m.push(j * step);
+    return m;
+  };
+  const tickText = (v) => fmt(Math.abs(v) < 1e-9 ? 0 : v, dT);
+  const xAxis = axisSvg({ side: 'bottom', scale: xOf, ticks: multiples(xOf.domain), label: tickText, at: base + 17, across: [top, base] });
+  const yAxis = axisSvg({ side: 'left', scale: yOf, ticks: multiples(yOf.domain), label: tickText, at: left - 8, across: [left, right] });
+  const ox = xOf(0);
+  const oy = yOf(0);
+  const svg =
+    el('g', { class: 'g-grid' }, xAxis.grid + yAxis.grid) + boxEdges(plot) +
+    line('zero', ox, top, ox, base) + line('zero', left, oy, right, oy) + xAxis.ticks + yAxis.ticks;
+  return { xOf, yOf, ox, oy, u, svg };
+}
+
 // (W, res, fmt, opts) → { svg, hits, width, height, k, u, origin, arrows,
 // leftOut }. res: the PCA result (see pcaCompute in ../stats.js); fmt(v, d):
 // the number formatter; opts.hover: the drawing is for the screen, where a
@@ -115,7 +149,7 @@ export function drawArrows(vars, tips, xOf, yOf, ox, oy) {
 export function biplotSvg(W, res, fmt, { hover = false, groups = null } = {}) {
   const H = Math.round(Math.max(340, Math.min(540, 0.8 * W)));
   const plot = plotBox(W, H, BM);
-  const { left, right, top, base, pw, ph } = plot;
+  const { left, base } = plot;
   const { c1, c2, scores, loadings } = firstTwo(res);
 
   // Arrows reach 90 % of the farthest site.
@@ -124,36 +158,8 @@ export function biplotSvg(W, res, fmt, { hover = false, groups = null } = {}) {
   const k = (0.9 * far) / longest;
   const tips = loadings.map(([a, b]) => [k * a, k * b]);
 
-  // One scale for both axes, the box of sites, tips and origin centred.
-  const every = [[0, 0], ...scores, ...tips];
-  const xs = every.map((p) => p[0]);
-  const ys = every.map((p) => p[1]);
-  const [x0, x1, y0, y1] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
-  const u = Math.min(pw / (x1 - x0 > 0 ? 1.2 * (x1 - x0) : 1), ph / (y1 - y0 > 0 ? 1.2 * (y1 - y0) : 1));
-  const mx = (x0 + x1) / 2;
-  const my = (y0 + y1) / 2;
-  // The plot shows mx ± pw / 2u across and my ± ph / 2u up.
-  const xOf = linear([mx - pw / (2 * u), mx + pw / (2 * u)], [left, right]);
-  const yOf = linear([my - ph / (2 * u), my + ph / (2 * u)], [base, top]);
-  const out = [];
-
-  // Grid and ticks at the multiples of one step that fall inside the plot.
-  const step = niceAxis(0, Math.max(pw / u, ph / u), 8).step;
-  const dT = stepDec(step);
-  const multiples = ([lo, hi]) => {
-    const m = [];
-    for (let j = Math.ceil(lo / step - 1e-9); j <= Math.floor(hi / step + 1e-9); j++) m.push(j * step);
-    return m;
-  };
-  const tickText = (v) => fmt(Math.abs(v) < 1e-9 ? 0 : v, dT);
-  const xAxis = axisSvg({ side: 'bottom', scale: xOf, ticks: multiples(xOf.domain), label: tickText, at: base + 17, across: [top, base] });
-  const yAxis = axisSvg({ side: 'left', scale: yOf, ticks: multiples(yOf.domain), label: tickText, at: left - 8, across: [left, right] });
-  out.push(el('g', { class: 'g-grid' }, xAxis.grid + yAxis.grid));
-  out.push(boxEdges(plot));
-  const ox = xOf(0);
-  const oy = yOf(0);
-  out.push(line('zero', ox, top, ox, base), line('zero', left, oy, right, oy));
-  out.push(xAxis.ticks + yAxis.ticks);
+  const { xOf, yOf, ox, oy, u, svg: frame } = equalScaleFrame(plot, [[0, 0], ...scores, ...tips], fmt, 1.2);
+  const out = [frame];
   const title = (j, pct) => `CP ${j} · ${fmt(pct, 1)} % de la varianza`;
   out.push(axisTitles(plot, title(1, c1.pct), title(2, c2 ? c2.pct : 0)));
 

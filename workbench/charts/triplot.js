@@ -3,11 +3,11 @@
 // explanatory variables as arrows, on the first two axes at one scale for
 // both (distances in an ordination are only readable at equal scales).
 import { siteLabel } from '../frame/text.js';
-import { niceAxis, stepDec, plotBox, boxEdges, axisTitles, linear, axisSvg } from './axes.js';
+import { plotBox, axisTitles } from './axes.js';
 import { placeLabels, leftOut, leftOutNote, NOTE_H } from './labels.js';
 import { fitText } from './measure.js';
-import { el, text, line, svgRoot, esc } from './svg.js';
-import { drawArrows } from './biplot.js';
+import { el, text, svgRoot, esc } from './svg.js';
+import { drawArrows, equalScaleFrame } from './biplot.js';
 import { drawInto } from './hover.js';
 import { groupLook, marker, legendSvg } from './palette.js';
 
@@ -27,35 +27,14 @@ export const TAXA_NAMED = 8;
 export function triplotSvg(W, d, fmt, { hover = false } = {}) {
   const H = Math.round(Math.max(340, Math.min(560, 0.8 * W)));
   const plot = plotBox(W, H, M);
-  const { left, right, top, base, pw, ph } = plot;
+  const { left, base } = plot;
   const far = Math.max(1e-9, ...d.sites.map((s) => Math.hypot(s.x, s.y)));
   const longest = Math.max(1e-9, ...d.arrows.map((a) => Math.hypot(a.x, a.y)));
   const k = d.arrows.length ? (0.9 * far) / longest : 1;
   const tips = d.arrows.map((a) => [k * a.x, k * a.y]);
   const every = [[0, 0], ...d.sites.map((s) => [s.x, s.y]), ...d.taxa.map((t) => [t.x, t.y]), ...tips];
-  const xs = every.map((q) => q[0]);
-  const ys = every.map((q) => q[1]);
-  const [x0, x1, y0, y1] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
-  const u = Math.min(pw / (x1 - x0 > 0 ? 1.15 * (x1 - x0) : 1), ph / (y1 - y0 > 0 ? 1.15 * (y1 - y0) : 1));
-  const mx = (x0 + x1) / 2;
-  const my = (y0 + y1) / 2;
-  const xOf = linear([mx - pw / (2 * u), mx + pw / (2 * u)], [left, right]);
-  const yOf = linear([my - ph / (2 * u), my + ph / (2 * u)], [base, top]);
-  const out = [];
-  const step = niceAxis(0, Math.max(pw / u, ph / u), 8).step;
-  const dT = stepDec(step);
-  const multiples = ([lo, hi]) => {
-    const m = [];
-    for (let j = Math.ceil(lo / step - 1e-9); j <= Math.floor(hi / step + 1e-9); j++) m.push(j * step);
-    return m;
-  };
-  const tickText = (v) => fmt(Math.abs(v) < 1e-9 ? 0 : v, dT);
-  const xAxis = axisSvg({ side: 'bottom', scale: xOf, ticks: multiples(xOf.domain), label: tickText, at: base + 17, across: [top, base] });
-  const yAxis = axisSvg({ side: 'left', scale: yOf, ticks: multiples(yOf.domain), label: tickText, at: left - 8, across: [left, right] });
-  out.push(el('g', { class: 'g-grid' }, xAxis.grid + yAxis.grid), boxEdges(plot));
-  const ox = xOf(0);
-  const oy = yOf(0);
-  out.push(line('zero', ox, top, ox, base), line('zero', left, oy, right, oy), xAxis.ticks + yAxis.ticks);
+  const { xOf, yOf, ox, oy, svg: frame } = equalScaleFrame(plot, every, fmt, 1.15);
+  const out = [frame];
   out.push(axisTitles(plot, d.titles[0], d.titles[1]));
 
   // Taxa: faint crosses; the farthest few named in faint type.
