@@ -12,6 +12,7 @@ import { famFeature } from './entry/famauto-sheet.js';
 import { fishFeature } from './fish/feature.js';
 import { exportFeature } from './export/feature.js';
 import { bioFeature } from './indices/bio-tab.js';
+import { ordinationFeature } from './analyses/ordination/feature.js';
 
 export function pageFeatures(G, { famDic = false } = {}) {
   const features = [sheetFeature, fqFeature, analysesFeature];
@@ -20,6 +21,7 @@ export function pageFeatures(G, { famDic = false } = {}) {
   if (G.biotic === true) features.push(bioFeature);
   if (famDic) features.push(famFeature);
   if (G.ictio === true) features.push(fishFeature);
-  features.push(exportFeature);
+  // The ordination's tab follows the group's own tabs.
+  features.push(ordinationFeature, exportFeature);
   return features;
 }

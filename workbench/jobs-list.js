@@ -5,6 +5,8 @@ import { bookSheetJob, paintFigureJob } from './workbook/book-job.js';
 import { paintHeatmap } from './charts/heatmap.js';
 // The beta tab's matrices and trees, for large tables.
 import { betaJob } from './analyses/beta-job.js';
+// The ordination's NMDS starts and permutations of the fitted variables.
+import { ordinationJob } from './analyses/ordination/ord-job.js';
 
 export const JOBS = {
   readTable: readTableJob,
@@ -13,4 +15,6 @@ export const JOBS = {
   paintFigure: paintFigureJob({ heatmap: paintHeatmap }),
   // The beta tab's matrices and trees, for large tables.
   beta: betaJob,
+  // The ordination's NMDS starts and permutations of the fitted variables.
+  ordination: ordinationJob,
 };

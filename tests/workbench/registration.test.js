@@ -23,12 +23,13 @@ test('each page has the tabs it always had, from its features', () => {
     ['tab-beta', 'beta', 3, 'Diversidad beta'],
     ['tab-pca', 'pca', 4, 'Correlación y PCA'],
   ];
+  // The ordination follows each page's own tabs, numbered after them.
   const own = {
-    macro: [['tab-bio', 'bio', 5, 'Índices bióticos']],
-    fitoplancton: [['tab-fito', 'fito', 5, 'Cocientes de Nygaard']],
-    fitobentos: [],
-    zooplancton: [],
-    peces: [['tab-ind', 'ind', 5, 'Tallas y condición'], ['tab-ibi', 'ibi', 6, 'IBI']],
+    macro: [['tab-bio', 'bio', 5, 'Índices bióticos'], ['tab-ord', 'ord', 6, 'Ordenación']],
+    fitoplancton: [['tab-fito', 'fito', 5, 'Cocientes de Nygaard'], ['tab-ord', 'ord', 6, 'Ordenación']],
+    fitobentos: [['tab-ord', 'ord', 5, 'Ordenación']],
+    zooplancton: [['tab-ord', 'ord', 5, 'Ordenación']],
+    peces: [['tab-ind', 'ind', 5, 'Tallas y condición'], ['tab-ibi', 'ibi', 6, 'IBI'], ['tab-ord', 'ord', 7, 'Ordenación']],
   };
   for (const [id, extra] of Object.entries(own)) {
     const app = pageOf(id);
@@ -39,9 +40,9 @@ test('each page has the tabs it always had, from its features', () => {
 });
 
 test('each page carries through a new table the members earlier editions carried', () => {
-  // Every workbench kept these beside the table, whichever features it had;
-  // the fish page keeps its own record too.
-  const all = ['fq', 'bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi'];
+  // Every workbench kept these beside the table, whichever features it had
+  // (and now the ordination's settings); the fish page keeps its own record too.
+  const all = ['fq', 'bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi', 'ord'];
   for (const id of Object.keys(CONFIGS)) {
     const got = pageOf(id).extraKeys();
     assert.deepEqual([...got].sort(), [...all, ...(id === 'peces' ? ['ictio'] : [])].sort(), id);
@@ -89,7 +90,7 @@ test('a throw-away feature: its tab drawn, its member carried, its sheet written
   const app = pageOf('zooplancton', [probeFeature]);
 
   // The tab, after the page's own, with its number and its title escaped.
-  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-sonda']);
+  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-ord', 'tab-sonda']);
   const html = tabsHtml(app.tabs);
   assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">7<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
   assert.match(html.panels, /<section class="panel" id="p-sonda" role="tabpanel" aria-labelledby="tab-sonda" hidden><\/section>$/);

@@ -44,7 +44,7 @@ function varBox(x, y, w, anchor) {
 // sideways. Gives the shafts and heads (shapes), the labels (labelTexts),
 // what the site codes keep clear of (labelBoxes, arrowParts) and per
 // variable { tip, len, label }.
-function drawArrows(vars, tips, xOf, yOf, ox, oy) {
+export function drawArrows(vars, tips, xOf, yOf, ox, oy) {
   const shapes = [];
   // What the site codes keep clear of: the shafts, the heads and the variable labels.
   const arrowParts = [];

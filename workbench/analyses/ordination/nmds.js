@@ -7,8 +7,8 @@
 // reached the same solution, judged by Procrustes as vegan's metaMDS
 // judges it; the best configuration centred, turned to its principal axes
 // and scaled to half-change units as metaMDS does. Pure.
-import { makeRandom } from '../stats/random.js';
-import { symEigen } from '../stats/eigen.js';
+import { makeRandom } from '../../stats/random.js';
+import { symEigen } from '../../stats/eigen.js';
 
 // metaMDS's limits: a start whose stress is within EPS of the best is
 // compared; it is the same solution when the Procrustes rmse is under
@@ -297,6 +297,15 @@ export function procrustes(a, b, n, k) {
 // or more are under it; else the largest distance over the largest
 // dissimilarity. Each axis oriented with its largest score positive.
 export function postMDS(x, n, k, P, { threshold = 0.8, nthreshold = 10 } = {}) {
+  const z = principalAxes(x, n, k);
+  const hc = halfChange(P, z, k, { threshold, nthreshold });
+  for (let q = 0; q < z.length; q++) z[q] /= hc.hc;
+  return { x: z, halfchange: hc.halfchange, hc: hc.hc };
+}
+
+// x centred and turned to its principal axes (the eigenvectors of xᵀx),
+// each axis with its largest score positive.
+function principalAxes(x, n, k) {
   const y = centre(Float64Array.from(x), n, k);
   // Principal axes: the eigenvectors of yᵀy.
   const S = new Float64Array(k * k);
@@ -313,6 +322,12 @@ export function postMDS(x, n, k, P, { threshold = 0.8, nthreshold = 10 } = {}) {
     for (let i = 1; i < n; i++) if (Math.abs(z[i * k + c]) > Math.abs(z[best * k + c]) + 1e-12) best = i;
     if (z[best * k + c] < 0) for (let i = 0; i < n; i++) z[i * k + c] = -z[i * k + c];
   }
+  return z;
+}
+
+// The half-change scale of configuration z: { hc, halfchange (whether the
+// line was used) }.
+function halfChange(P, z, k, { threshold, nthreshold }) {
   const W = workFor(P, k);
   distances(P, z, k, W.d);
   const d = W.d;
@@ -353,8 +368,7 @@ export function postMDS(x, n, k, P, { threshold = 0.8, nthreshold = 10 } = {}) {
     }
     hc = md / mD;
   }
-  for (let q = 0; q < z.length; q++) z[q] /= hc;
-  return { x: z, halfchange, hc };
+  return { hc, halfchange };
 }
 
 // The Shepard diagram of a configuration: per pair (in the order of the

@@ -6,8 +6,8 @@
 //
 // Tables come in as the sites' abundance vectors (one entry per taxon,
 // sites in table order), as beta.js takes them.
-import { symEigen, pcoa } from '../stats/eigen.js';
-import { permutationMatrix } from '../stats/random.js';
+import { symEigen, pcoa } from '../../stats/eigen.js';
+import { permutationMatrix } from '../../stats/random.js';
 
 const EPS = 2.220446049250313e-16;
 const SQRT_EPS = Math.sqrt(EPS);
