@@ -236,7 +236,7 @@ test('small pieces: transformations, settings, a variable with gaps, hulls, arro
   assert.deepEqual(Mo.settingsOf(state), { seed: 1, starts: 20, permutations: 999 });
   assert.deepEqual(Mo.setSetting(state, 'semilla', ' 42 '), { key: 'semilla', value: 42 });
   assert.equal(Mo.setSetting(state, 'inicios', '0').invalid, true);
-  assert.equal(Mo.setSetting(state, 'inicios', '201').invalid, true);
+  assert.equal(Mo.setSetting(state, 'inicios', '1001').invalid, true);
   assert.equal(Mo.setSetting(state, 'permutaciones', '999').unchanged, true);
   assert.deepEqual(state.ord, { semilla: 42 });
   assert.deepEqual(Mo.settingsOf({ ord: { semilla: 'x', inicios: 5 } }), { seed: 1, starts: 5, permutations: 999 });

@@ -20,6 +20,7 @@ export function ordinationFeature(ctx) {
     api: tab,
     tabs: [{ id: 'tab-ord', frag: 'ord', n, title: 'Ordenación', render: (panel) => tab.render(panel) }],
     extraKeys: ['ord'],
-    sheets: [{ n: 5.5, build: sheet }],
+    // After the sheets of the group's own analyses.
+    sheets: [{ n: 50, build: sheet }],
   };
 }

@@ -251,6 +251,13 @@ export function axisTitles(res, fmt) {
   });
 }
 
+// The sentence on the transformation of the NMDS's data.
+const TRANSFORM_NOTE = {
+  none: 'Sin transformar los datos.',
+  sqrt: 'Datos transformados: raíz cuadrada.',
+  wisconsin: 'Datos transformados: raíz cuadrada y doble estandarización de Wisconsin.',
+};
+
 const indexName = (key) => (INDICES.find((x) => x.key === key) || INDICES[2]).name;
 
 // The note under the chart: what was done, in words.
@@ -264,11 +271,15 @@ export function noteParts(res, { fmt, sites }) {
       );
     }
   } else if (res.method === 'nmds') {
-    const tr = TRANSFORMS.find((t) => t.key === res.transform) || TRANSFORMS[0];
     parts.push(
-      `NMDS de 1 − ${indexName(res.index)} en ${res.k} dimensiones: modelo global, estrés 1 de Kruskal, empates débiles; ${res.starts} inicios con semilla ${res.seed} (el primero, las coordenadas principales); configuración centrada, en ejes principales y en unidades de medio cambio.`,
+      `NMDS de 1 − ${indexName(res.index)} en ${res.k} dimensiones: modelo global, estrés 1 de Kruskal, empates débiles; ${res.starts} inicios con semilla ${res.seed} (el primero, las coordenadas principales).`,
     );
-    parts.push(tr.key === 'none' ? 'Sin transformar los datos.' : `Datos transformados: ${tr.name.toLowerCase()}.`);
+    parts.push(
+      res.halfchange
+        ? 'Configuración centrada, en ejes principales y en unidades de medio cambio.'
+        : 'Configuración centrada, en ejes principales y escalada por la mayor disimilitud.',
+    );
+    parts.push(TRANSFORM_NOTE[res.transform] || TRANSFORM_NOTE.none);
     parts.push(
       res.same > 0
         ? `La mejor solución se repitió ${res.same} veces (Procrustes: rmse < ${fmt(RMSELIM, 3)} y residuo máximo < ${fmt(RESLIM, 2)}).`

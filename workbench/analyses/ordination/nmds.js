@@ -17,7 +17,7 @@ export const SAME_EPS = 0.0005;
 export const RMSELIM = 0.005;
 export const RESLIM = 0.01;
 export const DEFAULT_STARTS = 20;
-export const MAX_STARTS = 200;
+export const MAX_STARTS = 1000;
 
 // The pairs i < j of n sites in the order monoMDS takes them (column by
 // column of the lower triangle: (1,0), (2,0), …, (2,1), …), with their

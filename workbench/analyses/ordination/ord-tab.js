@@ -127,6 +127,7 @@ function showInto(host, rec, p, groups, ctx, onCopy) {
   const n = rec.data.rows.length;
   const m = O.methodOf(res.method);
   sub.textContent = `${m.title} · ${n} sitios · ${res.taxa.length} taxones`;
+
   const parts = O.noteParts(res, { fmt: ctx.fmt, sites: n });
   if (!rec.fit.length) parts.push(O.FIT_NONE);
   else if (rec.pending) parts.push('Las p de las variables se están calculando.');
@@ -284,7 +285,7 @@ export function makeOrdination(ctx) {
   };
 
   function setStored(key, input) {
-    const res = ctx.undoable(null, () => O.setSetting(ctx.state, key, input.value), redraw);
+    const res = ctx.undoable('Ajuste de la ordenación guardado', () => O.setSetting(ctx.state, key, input.value), redraw);
     if (res && res.invalid) {
       ctx.toast('Valor no válido');
       input.value = String({ semilla: settings().seed, inicios: settings().starts, permutaciones: settings().permutations }[key]);
