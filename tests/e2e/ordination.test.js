@@ -71,6 +71,12 @@ test('varespec and its pH: PCoA as R has it, arrows as fitted, the NMDS as a job
     await waitFor(async () => (await arrows(page)) === 1, { what: 'every arrow' });
     const label = await page.$$eval('#ordPlot text.t-var', (l) => l.map((x) => x.textContent));
     assert.deepEqual(label, ['pH']);
+    // The taxa: a faint mark each, the five most abundant named where there is room.
+    assert.equal(await page.$$eval('#ordPlot path.tx-mk', (l) => l.length) > 30, true);
+    await page.selectOption('#ordTx', '5');
+    await waitFor(async () => (await page.$$eval('#ordPlot text.t-tx', (l) => l.length)) > 0, { what: 'taxon names' });
+    const names = await page.$$eval('#ordPlot text.t-tx', (l) => l.map((x) => x.textContent));
+    assert.ok(names.length <= 5 && names.every((x) => TAXA.includes(x)), names.join());
     // One scale on both axes: the chart's grid steps are as wide as tall.
     const steps = await page.evaluate(() => {
       const xs = [...document.querySelectorAll('#ordPlot .g-grid line')].map((l) => [Number(l.getAttribute('x1')), Number(l.getAttribute('x2')), Number(l.getAttribute('y1')), Number(l.getAttribute('y2'))]);

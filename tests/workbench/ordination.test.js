@@ -279,6 +279,13 @@ test('the chart: one scale on both axes, arrows by r, site colours and hulls', (
   assert.match(d.svg, /<circle class="mk1"[^>]*style="fill:#c00"/);
   assert.equal((d.svg.match(/class="ord-hull"/g) || []).length, 1);
   assert.match(d.svg, />PCoA 1 · 60 %</);
+
+  // Taxa: faint marks, the first `labelled` named, every one named on hover.
+  const taxa = [{ name: 'Daphnia magna', x: 1, y: 0.5 }, { name: 'Bosmina', x: -1, y: -0.5 }, { name: 'Keratella', x: 0.5, y: -0.8 }];
+  const t = ordinationSvg(600, { ...data, arrows: [], taxa, labelled: 2 }, (v, k) => v.toFixed(k), { hover: true });
+  assert.equal((t.svg.match(/class="tx-mk"/g) || []).length, 3);
+  assert.deepEqual([...t.svg.matchAll(/<text class="t-tx"[^>]*>([^<]*)</g)].map((m) => m[1]), ['Daphnia magna', 'Bosmina']);
+  assert.deepEqual(t.hits.slice(4).map((h) => h.html), ['<i>Daphnia magna</i>', '<i>Bosmina</i>', '<i>Keratella</i>']);
 });
 
 const skipBook = openpyxlMissing();

@@ -80,7 +80,8 @@ export function ordinationSvg(W, data, fmt, { hover = false } = {}) {
   const inside = (x, y) => x >= left && x <= right && y >= top && y <= base;
   const out = [];
 
-  const step = niceAxis(0, Math.max(pw / u, ph / u), 8).step;
+  // Grid steps from the shorter side, so that a wide plot keeps several rows.
+  const step = niceAxis(0, Math.min(pw / u, ph / u), 5).step;
   const dT = stepDec(step);
   const multiples = ([lo, hi]) => {
     const m = [];
@@ -131,7 +132,7 @@ export function ordinationSvg(W, data, fmt, { hover = false } = {}) {
 
   // Names of the labelled taxa, then the site codes, each clear of what is
   // placed before it.
-  const taxonNames = taxonPts.slice(0, labelled).map((p) => fitText(String(p.t.name ?? ''), 140, 't-tx').text);
+  const taxonNames = taxonPts.slice(0, labelled).map((p) => fitText(String(p.t.name ?? ''), 140, 't-pt').text);
   const taxonPlaced = placeLabels(
     taxonPts.slice(0, labelled).map((p, j) => ({ x: p.x, y: p.y, text: taxonNames[j] })),
     { x0: left + 2, y0: 0, x1: W - 2, y1: base - 2 },

@@ -137,6 +137,8 @@ function showInto(host, rec, p, groups, ctx, onCopy) {
     span.textContent = t + ' ';
     return span;
   }));
+  // Without a Shepard diagram the chart takes the whole width.
+  host.querySelector('.ord-charts').classList.toggle('one', res.method !== 'nmds');
   const W = Math.max(320, plot.clientWidth || 640);
   const data = O.chartData(res, { ...rec.data, fits: rec.fits, all: p.all, labelled: p.labelled, fmt: ctx.fmt, ...groups });
   drawInto(plot, ordinationSvg(W, data, ctx.fmt, { hover: true }), ctx);
