@@ -199,29 +199,44 @@ const acrossWorker = (input) => {
 };
 const bits = (a) => Buffer.from(new Float64Array(a).buffer).toString('hex');
 
-test('the job across the worker boundary gives the page\'s run to the bit, with its progress', () => {
+test('the job across the worker boundary gives the page\'s run to the bit, in any number of parts', () => {
   assert.equal(JOBS.ordination, ordinationJob);
   const f = F.varespec;
   const rows = f.x.map((_, i) => ({ s: { id: `s${i}` }, pH: f.env.pH[i], N: f.env.N[i] }));
   const fit = Mo.fittable([{ k: 'pH', label: 'pH', sym: 'pH', d: 2 }, { k: 'N', label: 'N', sym: 'N', d: 2 }], rows);
-  const settings = { seed: 7, starts: 6, permutations: 99 };
-  const { input } = Mo.nmdsJobInput(f.x, { index: 'bc', k: 2, transform: 'wisconsin', settings, fit });
-  const reports = [];
-  const here = ordinationJob(input, (p) => reports.push(p));
-  const there = acrossWorker(input);
-  assert.equal(bits(there.nmds.x), bits(here.nmds.x));
-  assert.equal(there.nmds.stress, here.nmds.stress);
-  assert.deepEqual(there.fits, here.fits);
-  assert.deepEqual(reports.at(-1), { done: 8, total: 8 });
-  assert.deepEqual(reports.map((r) => r.done), [1, 2, 3, 4, 5, 6, 7, 8]);
-  // The permutations' p: the same seed, the same p; the fit on the NMDS.
-  assert.ok(here.fits.every((x) => x.fit.permutations === 99 && x.fit.p > 0 && x.fit.p <= 1));
-  // The same for the fit alone on a page-computed ordination.
+  const settings = { seed: 7, starts: 7, permutations: 99 };
+  const opts = { index: 'bc', k: 2, transform: 'wisconsin', settings };
+  // The page's own run of every start, as the workbook does it.
+  const M = simMatrices(Mo.transformVectors(f.x, 'wisconsin'), ['bc']).bc;
+  const here = N.nmds(24, (i, j) => 1 - M[i][j], { k: 2, starts: 7, seed: 7, first: Mo.firstStart(M, 2) });
+  for (const parts of [1, 3, 7]) {
+    const { M: M2, inputs } = Mo.nmdsJobInputs(f.x, { ...opts, parts });
+    assert.equal(inputs.length, parts);
+    const reports = [];
+    const outs = inputs.map((input) => {
+      const sent = structuredClone(input);
+      const out = ordinationJob(sent, (p) => reports.push(p));
+      return structuredClone(out, { transfer: [...buffersOf(out)] });
+    });
+    assert.equal(reports.length, 7, 'one report per start');
+    // In whatever order the parts come back.
+    const res = Mo.nmdsCombine(outs.reverse(), M2, f.x, { index: 'bc', transform: 'wisconsin', k: 2, seed: 7 });
+    assert.equal(bits(res.x), bits(here.best.x), `${parts} parts`);
+    assert.equal(res.stress, here.best.stress);
+    assert.equal(res.same, here.same);
+    assert.deepEqual(Array.from(res.stresses), here.stresses);
+    // The fit on its result, across the boundary and here.
+    const fin = Mo.fitJobInput(res, fit, settings);
+    assert.deepEqual(acrossWorker(fin).fits, ordinationJob(fin).fits);
+  }
+  // The permutations' p: the same seed, the same p.
   const res = Mo.ordinate('ca', f.x);
   const fin = Mo.fitJobInput(res, fit, settings);
-  assert.deepEqual(acrossWorker(fin).fits, ordinationJob(fin).fits);
-  // And what the page draws before the p comes matches the job's r².
-  Mo.fitsNow(res, fit).forEach((x, i) => assert.equal(x.fit.r2, ordinationJob(fin).fits[i].fit.r2));
+  const a = ordinationJob(fin).fits;
+  assert.ok(a.every((x) => x.fit.permutations === 99 && x.fit.p > 0 && x.fit.p <= 1));
+  assert.deepEqual(acrossWorker(fin).fits, a);
+  // What the page draws before the p comes has the job's r².
+  Mo.fitsNow(res, fit).forEach((x, i) => assert.equal(x.fit.r2, a[i].fit.r2));
 });
 
 test('small pieces: transformations, settings, a variable with gaps, hulls, arrows shown', () => {

@@ -79,9 +79,9 @@ function nmdsFor(data, choice, settings, fit, tabDone) {
   if (M0 && M0.table === data.table && !M0.pending && M0.res.index === choice.index && M0.res.k === choice.k && M0.res.transform === choice.transform && M0.res.seed === settings.seed && M0.res.starts === settings.starts) {
     return { res: M0.res, fits: M0.fits };
   }
-  const { M, input } = O.nmdsJobInput(data.vectors, { index: choice.index, k: choice.k, transform: choice.transform, settings, fit });
-  const out = ordinationJob(input);
-  return { res: O.nmdsResult(out, M, data.vectors, { index: choice.index, transform: choice.transform }), fits: out.fits ? O.fitsFromJob(out.fits, fit) : [] };
+  const { M, inputs } = O.nmdsJobInputs(data.vectors, { index: choice.index, k: choice.k, transform: choice.transform, settings });
+  const res = O.nmdsCombine(inputs.map((input) => ordinationJob(input)), M, data.vectors, { index: choice.index, transform: choice.transform, k: choice.k, seed: settings.seed });
+  return { res, fits: fitsFor(res, fit, settings) };
 }
 
 // The fitted variables of an ordination worked here, with permutations.

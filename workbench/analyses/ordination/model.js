@@ -4,7 +4,7 @@
 import { simMatrices, INDICES } from '../beta.js';
 import { DEFAULT_SEED, DEFAULT_PERMUTATIONS, readCount, readSeed } from '../../stats/random.js';
 import { taxaTable, pcoaOfSimilarity, correspondence, hellingerPca, weightedAverages, fitVectors } from './ordination.js';
-import { DEFAULT_STARTS, MAX_STARTS, RMSELIM, RESLIM, pairsOf, shepard } from './nmds.js';
+import { DEFAULT_STARTS, MAX_STARTS, RMSELIM, RESLIM, pairsOf, shepard, chooseBest, postMDS } from './nmds.js';
 
 export const METHODS = [
   { key: 'pcoa', name: 'PCoA', title: 'Coordenadas principales (PCoA)', axis: 'PCoA' },
@@ -120,7 +120,9 @@ export function ordinate(method, vectors, { index = 'bc', scaling = 2, M = null 
     };
   }
   if (method === 'ca' || method === 'pca') {
-    const r = method === 'ca' ? correspondence(tab, { scaling }) : hellingerPca(tab, { scaling: 2 });
+    // The taxa's scores on the first three axes, as many as the tab and the
+    // workbook show.
+    const r = method === 'ca' ? correspondence(tab, { scaling, taxonAxes: 3 }) : hellingerPca(tab, { scaling: 2, taxonAxes: 3 });
     return {
       method, scaling: r.scaling, values: r.values, total: r.total, negatives: 0, sumNeg: 0, taxa: tab.taxa,
       weights: method === 'ca' ? r.rowWeights : null,
@@ -143,38 +145,45 @@ export function firstStart(M, k) {
   return x;
 }
 
-// The job's input for an NMDS (see ord-job.js): the similarity matrix of
+// The jobs' inputs for an NMDS (see ord-job.js): the similarity matrix of
 // `index` over the vectors (transformed as asked), the first start, and
-// the variables to fit on its result.
-export function nmdsJobInput(vectors, { index = 'bc', k = 2, transform = 'none', settings, fit = null }) {
+// the starts split into `parts` runs of consecutive starts.
+export function nmdsJobInputs(vectors, { index = 'bc', k = 2, transform = 'none', settings, parts = 1 }) {
   const tv = transformVectors(vectors, transform);
   const M = simMatrices(tv, [index])[index];
   const n = M.length;
   const cells = new Float64Array(n * n);
   for (let i = 0; i < n; i++) cells.set(M[i], i * n);
-  return {
-    M,
-    input: {
-      nmds: { n, k, cells, starts: settings.starts, seed: settings.seed, first: firstStart(M, k) },
-      fit: fit && fit.length ? { scores: null, weights: null, vars: fit.map((f) => ({ k: f.v.k, values: f.values })), permutations: settings.permutations, seed: settings.seed } : null,
-    },
-  };
+  const first = firstStart(M, k);
+  const count = Math.max(1, Math.min(parts, settings.starts));
+  const inputs = [];
+  for (let q = 0; q < count; q++) {
+    const from = Math.floor((q * settings.starts) / count);
+    const to = Math.floor(((q + 1) * settings.starts) / count);
+    inputs.push({ nmds: { n, k, cells, seed: settings.seed, first, from, to }, fit: null });
+  }
+  return { M, inputs };
 }
 
-// The NMDS answer as an ordination in the common shape, with its Shepard
-// diagram and the taxa as weighted averages of the sites.
-export function nmdsResult(out, M, vectors, { index, transform }) {
-  const r = out.nmds;
-  const { n, k } = r;
-  const cols = Array.from({ length: k }, (_c, c) => Float64Array.from({ length: n }, (_i, i) => r.x[i * k + c]));
+// The NMDS from the jobs' answers (in any order): the best start as
+// metaMDS chooses it, its configuration as metaMDS hands it out, in the
+// common shape of an ordination, with its Shepard diagram and the taxa as
+// weighted averages of the sites.
+export function nmdsCombine(outs, M, vectors, { index, transform, k, seed }) {
+  const n = M.length;
+  const fits = outs.flatMap((o) => o.starts);
+  const P = pairsOf(n, (i, j) => 1 - M[i][j]);
+  const c = chooseBest(fits, n, k);
+  const post = postMDS(c.best.raw, n, k, P);
+  const x = post.x;
+  const cols = Array.from({ length: k }, (_c, col) => Float64Array.from({ length: n }, (_i, i) => x[i * k + col]));
   const tab = taxaTable(transformVectors(vectors, transform));
   const wa = weightedAverages(cols, tab);
-  const P = pairsOf(n, (i, j) => 1 - M[i][j]);
   return {
-    method: 'nmds', index, transform, k, seed: r.seed, stress: r.stress, start: r.start, starts: r.starts, same: r.same,
-    stresses: r.stresses, halfchange: r.halfchange, taxa: tab.taxa, weights: null, values: null, negatives: 0, sumNeg: 0,
-    axes: cols.map((c, j) => ({ value: null, share: null, sites: c, taxa: wa[j] })),
-    shepard: shepard(P, r.x, k),
+    method: 'nmds', index, transform, k, seed, stress: c.best.stress, start: c.best.start, starts: fits.length, same: c.same,
+    stresses: c.stresses, halfchange: post.halfchange, taxa: tab.taxa, weights: null, values: null, negatives: 0, sumNeg: 0,
+    x, axes: cols.map((col, j) => ({ value: null, share: null, sites: col, taxa: wa[j] })),
+    shepard: shepard(P, x, k),
   };
 }
 

@@ -163,14 +163,28 @@ function normalise(x, n, k) {
   for (let q = 0; q < x.length; q++) x[q] *= f;
 }
 
-// One fit from configuration `start` (n × k, row-major): steepest descent
-// on stress 1 with a step that grows after a success and shrinks after a
-// failure, until the stress stops falling (relative change under 1e-10 over
-// ten steps), the gradient vanishes or `maxit` steps. { x, stress, iters }.
-export function fitFrom(P, start, k, { maxit = 5000 } = {}) {
+// One fit from configuration `start` (n × k, row-major), in two stages.
+// First steepest descent on stress 1, with a step that grows after a
+// success and shrinks after a failure (as Kruskal's method goes), until the
+// stress falls by less than 1e-5 of itself over ten steps: it follows the
+// valley the start lies in, as vegan's monoMDS does. Then limited-memory
+// BFGS from there to the bottom of that valley (relative change under
+// `tol` for three steps running, or a vanishing gradient, or `maxit`
+// steps in all). Stress 1 does not change with the scale or the place of
+// the configuration: it is centred and scaled to a root mean square of 1
+// at the start and at the end. { x, stress, iters }.
+export function fitFrom(P, start, k, { maxit = 3000, tol = 1e-9, slow = 1e-3 } = {}) {
+  const sd = descend(P, start, k, { maxit, slow });
+  const fin = lbfgs(P, sd.x, k, { maxit: Math.max(0, maxit - sd.iters), tol });
+  return { x: fin.x, stress: fin.stress, iters: sd.iters + fin.iters };
+}
+
+// Steepest descent from x until the stress falls by less than `slow` of
+// itself over ten steps.
+function descend(P, start, k, { maxit, slow }) {
   const n = P.n;
   const W = workFor(P, k);
-  let x = Float64Array.from(start);
+  const x = Float64Array.from(start);
   normalise(x, n, k);
   let S = stressOf(P, W, x, k, true);
   let step = 0.2;
@@ -188,11 +202,11 @@ export function fitFrom(P, start, k, { maxit = 5000 } = {}) {
     for (let tries = 0; tries < 40; tries++) {
       for (let q = 0; q < y.length; q++) y[q] = x[q] - (step / gn) * g[q];
       normalise(y, n, k);
-      const Sy = stressOf(P, W, y, k, false);
+      // With its gradient: kept when the step is taken.
+      const Sy = stressOf(P, W, y, k, true);
       if (Sy < S) {
         x.set(y);
-        // The gradient at the point taken.
-        S = stressOf(P, W, x, k, true);
+        S = Sy;
         step = Math.min(step * 1.6, 2);
         moved = true;
         break;
@@ -202,11 +216,108 @@ export function fitFrom(P, start, k, { maxit = 5000 } = {}) {
     }
     if (!moved) break;
     if (iters % 10 === 9) {
-      if (ref - S <= 1e-10 * ref) break;
+      if (ref - S <= slow * ref) break;
       ref = S;
     }
   }
   return { x, stress: S, iters };
+}
+
+// Limited-memory BFGS on stress 1 from x (the last MEMORY steps), each step
+// searched back from the full step until the stress falls enough (Armijo).
+const MEMORY = 7;
+const MAX_STEP = 0.05;
+function lbfgs(P, start, k, { maxit, tol }) {
+  const n = P.n;
+  const len = n * k;
+  const W = workFor(P, k);
+  let x = Float64Array.from(start);
+  normalise(x, n, k);
+  let S = stressOf(P, W, x, k, true);
+  let g = Float64Array.from(W.grad);
+  const ss = [];
+  const ys = [];
+  const rho = [];
+  const d = new Float64Array(len);
+  const y = new Float64Array(len);
+  const alpha = new Float64Array(MEMORY);
+  const dot = (a, b) => {
+    let t = 0;
+    for (let q = 0; q < len; q++) t += a[q] * b[q];
+    return t;
+  };
+  let iters = 0;
+  let flat = 0;
+  for (; iters < maxit; iters++) {
+    const gn = Math.sqrt(dot(g, g) / n);
+    if (!(gn > 1e-13) || S < 1e-9) break;
+    // The direction: −H g by the two loops over the kept steps; without
+    // them, a step of 0.05 of the configuration's spread along −g.
+    for (let q = 0; q < len; q++) d[q] = -g[q];
+    const m = ss.length;
+    for (let j = m - 1; j >= 0; j--) {
+      alpha[j] = rho[j] * dot(ss[j], d);
+      const yj = ys[j];
+      for (let q = 0; q < len; q++) d[q] -= alpha[j] * yj[q];
+    }
+    const h0 = m ? dot(ss[m - 1], ys[m - 1]) / dot(ys[m - 1], ys[m - 1]) : 0.05 / gn;
+    for (let q = 0; q < len; q++) d[q] *= h0;
+    for (let j = 0; j < m; j++) {
+      const b = rho[j] * dot(ys[j], d);
+      const sj = ss[j];
+      for (let q = 0; q < len; q++) d[q] += (alpha[j] - b) * sj[q];
+    }
+    let slope = dot(g, d);
+    if (!(slope < 0)) {
+      // Not a descent direction: start the memory again.
+      ss.length = 0;
+      ys.length = 0;
+      rho.length = 0;
+      for (let q = 0; q < len; q++) d[q] = (-0.05 / gn) * g[q];
+      slope = dot(g, d);
+    }
+    // A step moves the sites by at most MAX_STEP (root mean square) of the
+    // configuration's spread: the fit stays in the valley it starts in.
+    let t = Math.min(1, MAX_STEP / Math.sqrt(dot(d, d) / n));
+    let Sy = Infinity;
+    for (let tries = 0; tries < 40; tries++) {
+      for (let q = 0; q < len; q++) y[q] = x[q] + t * d[q];
+      Sy = stressOf(P, W, y, k, true);
+      if (Sy <= S + 1e-4 * t * slope) break;
+      t *= 0.5;
+    }
+    if (!(Sy < S)) {
+      if (!ss.length) break;
+      ss.length = 0;
+      ys.length = 0;
+      rho.length = 0;
+      continue;
+    }
+    const sNew = new Float64Array(len);
+    const yNew = new Float64Array(len);
+    for (let q = 0; q < len; q++) {
+      sNew[q] = y[q] - x[q];
+      yNew[q] = W.grad[q] - g[q];
+    }
+    const sy = dot(sNew, yNew);
+    if (sy > 1e-18) {
+      if (ss.length === MEMORY) {
+        ss.shift();
+        ys.shift();
+        rho.shift();
+      }
+      ss.push(sNew);
+      ys.push(yNew);
+      rho.push(1 / sy);
+    }
+    flat = S - Sy <= tol * S ? flat + 1 : 0;
+    x.set(y);
+    g = Float64Array.from(W.grad);
+    S = Sy;
+    if (flat >= 3) break;
+  }
+  normalise(x, n, k);
+  return { x, stress: stressOf(P, W, x, k, false), iters };
 }
 
 // Start configuration `s` (0-based) of a run from `seed`: uniform in
@@ -394,33 +505,56 @@ export function stressAt(P, x, k) {
   return stressOf(P, workFor(P, k), x, k, false);
 }
 
-// The whole run: `starts` fits, the first from `first` when given (the
-// principal coordinates, as metaMDS starts), the others from random
-// starts of the seed; the best kept; `same` counts the later starts that
-// reached the best solution. onStart(done, total) after each start; a
-// true answer from it stops the run. { best: { x (final, postMDS), raw,
-// stress, start }, stresses, same, starts, k, seed, halfchange }.
-export function nmds(n, dist, { k = 2, starts = DEFAULT_STARTS, seed = 1, first = null, maxit = 5000, onStart = null, pairs = null } = {}) {
-  const P = pairs || pairsOf(n, dist);
-  const stresses = [];
+// The fits of starts `from` … `to` − 1 of a run: start 0 from `first` when
+// given (the principal coordinates, as metaMDS starts), the others from
+// random starts of the seed. Each start depends on its number alone, so
+// that a run split into parts (jobs side by side) fits the same starts.
+// onStart(done, total) after each; a true answer stops the part. Gives
+// [{ s, x (n × k), stress }].
+export function fitStarts(P, k, { seed = 1, first = null, from = 0, to = DEFAULT_STARTS, maxit, onStart = null } = {}) {
+  const out = [];
+  for (let s = from; s < to; s++) {
+    const start = s === 0 && first ? first : randomStart(P.n, k, seed, s);
+    const fit = fitFrom(P, start, k, maxit ? { maxit } : {});
+    out.push({ s, x: fit.x, stress: fit.stress });
+    if (onStart?.(s - from + 1, to - from)) break;
+  }
+  return out;
+}
+
+// The best of the fits, taken in start order as metaMDS takes its tries: a
+// fit within SAME_EPS of the best so far is compared with it by Procrustes;
+// a lower one becomes the best (the count of repeats starts again), and one
+// within RMSELIM and RESLIM of it counts as the same solution. { best: {
+// raw, stress, start }, same, stresses }.
+export function chooseBest(fits, n, k) {
+  const sorted = [...fits].sort((a, b) => a.s - b.s);
   let best = null;
   let same = 0;
-  for (let s = 0; s < starts; s++) {
-    const start = s === 0 && first ? first : randomStart(n, k, seed, s);
-    const fit = fitFrom(P, start, k, { maxit });
-    stresses.push(fit.stress);
+  for (const fit of sorted) {
     if (!best) {
-      best = { raw: fit.x, stress: fit.stress, start: s };
-    } else if (best.stress - fit.stress > -SAME_EPS) {
+      best = { raw: fit.x, stress: fit.stress, start: fit.s };
+      continue;
+    }
+    if (best.stress - fit.stress > -SAME_EPS) {
       const pro = procrustes(best.raw, fit.x, n, k);
       if (fit.stress < best.stress) {
-        best = { raw: fit.x, stress: fit.stress, start: s };
+        best = { raw: fit.x, stress: fit.stress, start: fit.s };
         same = 0;
       }
       if (pro.rmse < RMSELIM && pro.maxResid < RESLIM) same++;
     }
-    if (onStart?.(s + 1, starts)) break;
   }
-  const post = postMDS(best.raw, n, k, P);
-  return { best: { ...best, x: post.x }, stresses, same, starts: stresses.length, k, seed, halfchange: post.halfchange, pairs: P };
+  return { best, same, stresses: sorted.map((f) => f.stress) };
+}
+
+// The whole run on the page: `starts` fits, the best of them, and its
+// configuration as metaMDS hands it out. { best: { x (final, postMDS), raw,
+// stress, start }, stresses, same, starts, k, seed, halfchange }.
+export function nmds(n, dist, { k = 2, starts = DEFAULT_STARTS, seed = 1, first = null, maxit, onStart = null, pairs = null } = {}) {
+  const P = pairs || pairsOf(n, dist);
+  const fits = fitStarts(P, k, { seed, first, from: 0, to: starts, maxit, onStart });
+  const c = chooseBest(fits, n, k);
+  const post = postMDS(c.best.raw, n, k, P);
+  return { best: { ...c.best, x: post.x }, stresses: c.stresses, same: c.same, starts: fits.length, k, seed, halfchange: post.halfchange, pairs: P };
 }

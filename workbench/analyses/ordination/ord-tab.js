@@ -5,6 +5,7 @@
 // the frame's job service, with its progress line and "Cancelar".
 import { INDICES } from '../beta.js';
 import { drawInto } from '../../charts/hover.js';
+import { progressLine } from '../../frame/progress-line.js';
 import * as O from './model.js';
 import { ordinationSvg, shepardSvg } from './ord-chart.js';
 
@@ -170,20 +171,56 @@ function wireControls(c, p, { redraw, show, setStored }) {
 // while `current()` is still mine; a failure or a cancel is written into
 // mine.failed and shown through reshow().
 function runJob(ctx, host, input, mine, { current, clear, onOut, reshow }) {
-  const progressLine = {
+  const line = {
     host: host.querySelector('#ordJob'),
     text: (q) => {
       const pct = q && q.total ? Math.floor((100 * q.done) / q.total) : 0;
       return mine.nmds ? `Calculando el NMDS… ${ctx.fmt(pct)} %` : `Permutando las variables ajustadas… ${ctx.fmt(pct)} %`;
     },
   };
-  ctx.jobs.run('ordination', input, { signal: mine.abort.signal, progressLine }).then(
+  ctx.jobs.run('ordination', input, { signal: mine.abort.signal, progressLine: line }).then(
     (out) => {
       if (current() !== mine) return;
       clear();
       onOut(out);
     },
     (e) => {
+      if (current() !== mine) return;
+      clear();
+      mine.failed = e?.name === 'JobCancelled' ? 'Cálculo cancelado.' : 'No se pudo completar el cálculo.';
+      reshow(mine.record);
+    },
+  );
+}
+
+// Runs the NMDS's parts (jobs side by side) for mine.record with one
+// progress line for all of them and its "Cancelar"; onOut(outs) gets their
+// answers, in the parts' order, while `current()` is still mine.
+function runParts(ctx, host, inputs, mine, { current, clear, onOut, reshow }) {
+  const total = inputs.reduce((t, x) => t + (x.nmds.to - x.nmds.from), 0);
+  const doneBy = inputs.map(() => 0);
+  const line = progressLine(host.querySelector('#ordJob'), {
+    text: (q) => `Calculando el NMDS… ${ctx.fmt(q && q.total ? Math.floor((100 * q.done) / q.total) : 0)} %`,
+    onCancel: () => mine.abort.abort(),
+  });
+  const jobs = inputs.map((input, i) =>
+    ctx.jobs.run('ordination', input, {
+      signal: mine.abort.signal,
+      progress: (q) => {
+        doneBy[i] = q.done;
+        line.update({ done: doneBy.reduce((a, b) => a + b, 0), total });
+      },
+    }));
+  Promise.all(jobs).then(
+    (outs) => {
+      line.done();
+      if (current() !== mine) return;
+      clear();
+      onOut(outs);
+    },
+    (e) => {
+      line.done();
+      mine.abort.abort();
       if (current() !== mine) return;
       clear();
       mine.failed = e?.name === 'JobCancelled' ? 'Cálculo cancelado.' : 'No se pudo completar el cálculo.';
@@ -241,31 +278,38 @@ export function makeOrdination(ctx) {
       return rec;
     }
     const mine = { abort: new AbortController(), record: rec, nmds: p.method === 'nmds' };
-    if (p.method === 'nmds') {
-      const { M, input } = O.nmdsJobInput(data.vectors, { index: p.index, k: p.k, transform: p.transform, settings: s, fit });
+    // The permutations of the fitted variables, once the ordination is in.
+    const permute = () => {
+      rec.fits = fit.length ? O.fitsNow(rec.res, fit) : [];
+      if (!fit.length || !(s.permutations > 0)) return;
       rec.pending = true;
-      running = mine;
-      runJob(ctx, host, input, mine, { ...hooks, onOut: (out) => {
-        rec.res = O.nmdsResult(out, M, data.vectors, { index: p.index, transform: p.transform });
-        rec.fits = out.fits ? O.fitsFromJob(out.fits, fit) : [];
-        rec.pending = false;
-        if (done === rec) show();
-      } });
-      rec.job = mine;
-      return rec;
-    }
-    rec.res = O.ordinate(p.method, data.vectors, { index: p.index, scaling: p.scaling });
-    rec.fits = fit.length ? O.fitsNow(rec.res, fit) : [];
-    if (fit.length && s.permutations > 0) {
-      rec.pending = true;
-      running = mine;
-      runJob(ctx, host, O.fitJobInput(rec.res, fit, s), mine, { ...hooks, onOut: (out) => {
+      const next = { abort: new AbortController(), record: rec, nmds: false };
+      running = next;
+      rec.job = next;
+      runJob(ctx, host, O.fitJobInput(rec.res, fit, s), next, { ...hooks, onOut: (out) => {
         rec.fits = O.fitsFromJob(out.fits, fit);
         rec.pending = false;
         if (done === rec) show();
       } });
+    };
+    if (p.method === 'nmds') {
+      // The starts in parts side by side, one part per worker.
+      const parts = Math.max(1, Math.min(8, Number(ctx.jobs.size) || 1));
+      const { M, inputs } = O.nmdsJobInputs(data.vectors, { index: p.index, k: p.k, transform: p.transform, settings: s, parts });
+      rec.pending = true;
+      running = mine;
+      rec.job = mine;
+      runParts(ctx, host, inputs, mine, { ...hooks, onOut: (outs) => {
+        rec.res = O.nmdsCombine(outs, M, data.vectors, { index: p.index, transform: p.transform, k: p.k, seed: s.seed });
+        rec.pending = false;
+        permute();
+        if (done === rec) show();
+      } });
+      return rec;
     }
-    rec.job = mine;
+    rec.res = O.ordinate(p.method, data.vectors, { index: p.index, scaling: p.scaling });
+    permute();
+    if (!rec.job) rec.job = mine;
     return rec;
   }
 

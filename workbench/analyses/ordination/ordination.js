@@ -170,7 +170,7 @@ function tCross(Y, n, m, u) {
 // scaled for `scaling` 2 (taxa by √λ) or 1 (sites by √λ).
 // { method, n, m, total (inertia), values, axes: [{ value, share, sites,
 // taxa }], rowWeights }.
-export function correspondence(tab, { scaling = 2, maxAxes = Infinity } = {}) {
+export function correspondence(tab, { scaling = 2, maxAxes = Infinity, taxonAxes = Infinity } = {}) {
   const { n, m, X } = tab;
   let tot = 0;
   for (let p = 0; p < X.length; p++) tot += X[p];
@@ -204,8 +204,9 @@ export function correspondence(tab, { scaling = 2, maxAxes = Infinity } = {}) {
   ax.values.forEach((lam, k) => {
     const u = ax.vecs[k];
     const s = Math.sqrt(lam);
-    // v = Q̄ᵀ u / σ = (Aᵀ u − √c (√rᵀ u)) / σ, and √rᵀ u = 0 on these axes.
-    const v = tCross(A, n, m, u);
+    // v = Q̄ᵀ u / σ = (Aᵀ u − √c (√rᵀ u)) / σ, and √rᵀ u = 0 on these axes
+    // (worked for the first `taxonAxes` axes only; NaN beyond).
+    const v = k < taxonAxes ? tCross(A, n, m, u) : new Float64Array(m).fill(NaN);
     const site = new Float64Array(n);
     const taxon = new Float64Array(m);
     const fs = scaling === 1 ? s : 1;
@@ -247,7 +248,7 @@ export function hellinger(tab) {
 // variances along the axes). Scores as vegan scales them (scaling 2: the
 // sites u·C, the taxa v·√(λ / Σλ)·C; scaling 1: the sites u·√(λ / Σλ)·C,
 // the taxa v·C; C = ((n − 1)·Σλ)^¼).
-export function hellingerPca(tab, { scaling = 2, maxAxes = Infinity } = {}) {
+export function hellingerPca(tab, { scaling = 2, maxAxes = Infinity, taxonAxes = Infinity } = {}) {
   const { n, m } = tab;
   const Y = hellinger(tab).X;
   const mean = new Float64Array(m);
@@ -274,8 +275,9 @@ export function hellingerPca(tab, { scaling = 2, maxAxes = Infinity } = {}) {
   ax.values.forEach((lam, k) => {
     const u = ax.vecs[k];
     const sv = Math.sqrt(lam);
-    // v = Ycᵀ u / (σ √(n − 1)), and 1ᵀ u = 0 on these axes.
-    const v = tCross(Y, n, m, u);
+    // v = Ycᵀ u / (σ √(n − 1)), and 1ᵀ u = 0 on these axes (the first
+    // `taxonAxes` axes only; NaN beyond).
+    const v = k < taxonAxes ? tCross(Y, n, m, u) : new Float64Array(m).fill(NaN);
     const slam = Math.sqrt(lam / total);
     const fs = scaling === 1 ? slam * C : C;
     const ft = scaling === 1 ? C : slam * C;
