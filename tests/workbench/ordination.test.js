@@ -300,7 +300,7 @@ test('the chart: one scale on both axes, arrows by r, site colours and hulls', (
   const t = ordinationSvg(600, { ...data, arrows: [], taxa, labelled: 2 }, (v, k) => v.toFixed(k), { hover: true });
   assert.equal((t.svg.match(/class="tx-mk"/g) || []).length, 3);
   assert.deepEqual([...t.svg.matchAll(/<text class="t-tx"[^>]*>([^<]*)</g)].map((m) => m[1]), ['Daphnia magna', 'Bosmina']);
-  assert.deepEqual(t.hits.slice(4).map((h) => h.html), ['<i>Daphnia magna</i>', '<i>Bosmina</i>', '<i>Keratella</i>']);
+  assert.deepEqual(t.hits.slice(4).map((h) => h.html), ['<i data-notr>Daphnia magna</i>', '<i data-notr>Bosmina</i>', '<i data-notr>Keratella</i>']);
 });
 
 const skipBook = openpyxlMissing();

@@ -21,6 +21,6 @@ export function ordinationFeature(ctx) {
     tabs: [{ id: 'tab-ord', frag: 'ord', n, title: 'Ordenación', render: (panel) => tab.render(panel) }],
     extraKeys: ['ord'],
     // After the sheets of the group's own analyses.
-    sheets: [{ n: 50, build: sheet }],
+    sheets: [{ n: 7.5, build: sheet }],
   };
 }

@@ -164,7 +164,7 @@ export function ordinationSvg(W, data, fmt, { hover = false } = {}) {
       w: 2 * HOVER_R,
       h: 2 * HOVER_R,
       html:
-        `<b>${esc(data.sites[j].label)}</b><br>${esc(data.axisNames[0])}: ${esc(fmt(data.x[j], 3))}<br>${esc(data.axisNames[1])}: ${esc(fmt(data.y[j], 3))}` +
+        `<b data-notr>${esc(data.sites[j].label)}</b><br>${esc(data.axisNames[0])}: ${esc(fmt(data.x[j], 3))}<br>${esc(data.axisNames[1])}: ${esc(fmt(data.y[j], 3))}` +
         (also ? `<br>${esc(also)}` : ''),
     };
   });
@@ -176,7 +176,7 @@ export function ordinationSvg(W, data, fmt, { hover = false } = {}) {
       if (!inside(p.x, p.y)) continue;
       shown++;
       hitMarks.unshift(el('circle', { class: 'hit', 'data-i': String(hits.length), cx: p.x, cy: p.y, r: TAXON_HOVER_R }));
-      hits.push({ x: p.x - TAXON_HOVER_R, y: p.y - TAXON_HOVER_R, w: 2 * TAXON_HOVER_R, h: 2 * TAXON_HOVER_R, html: `<i>${esc(p.t.name)}</i>` });
+      hits.push({ x: p.x - TAXON_HOVER_R, y: p.y - TAXON_HOVER_R, w: 2 * TAXON_HOVER_R, h: 2 * TAXON_HOVER_R, html: `<i data-notr>${esc(p.t.name)}</i>` });
     }
   }
   out.push(hitMarks.join(''));
