@@ -265,6 +265,18 @@ test('small pieces: transformations, settings, a variable with gaps, hulls, arro
   assert.equal(O.fitVector(scores, [null, null, null, 1, 2]), null);
   assert.equal(O.fitVector(scores, [3, 3, 3, 3, 3]), null);
 
+  // Sites that do not differ give no axis; the copies are plain tab-separated tables.
+  assert.equal(Mo.ordinate('pcoa', [[1, 2], [1, 2], [1, 2]]).axes.length, 0);
+  const small = Mo.ordinate('pcoa', [[4, 0, 1], [0, 3, 1], [2, 2, 0]], { index: 'bc' });
+  const num = (v, d) => v.toFixed(d).replace('.', ',');
+  const eig = Mo.eigenText(small, num).split('\n');
+  assert.equal(eig[0], 'Eje\tAutovalor\t% explicado\t% acumulado');
+  assert.equal(eig.length, 1 + Mo.eigenRows(small).length);
+  assert.match(eig[1], /^PCoA 1\t\d+,\d{6}\t\d+,\d{2}\t/);
+  const sc = Mo.scoresText(small, [{ s: { code: 'A' } }, { s: { code: 'B' } }, { s: { name: 'Río' } }], num).split('\n');
+  assert.deepEqual(sc.map((l) => l.split('\t')[0]), ['Sitio', 'A', 'B', 'Río']);
+  assert.equal(Number(sc[1].split('\t')[1].replace(',', '.')), Number(small.axes[0].sites[0].toFixed(6)));
+
   assert.deepEqual(convexHull([[0, 0], [2, 0], [1, 1], [2, 2], [0, 2]]), [[0, 0], [2, 0], [2, 2], [0, 2]]);
 
   const fits = [

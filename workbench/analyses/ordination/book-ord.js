@@ -86,7 +86,7 @@ function nmdsFor(data, choice, settings, fit, tabDone) {
 
 // The fitted variables of an ordination worked here, with permutations.
 function fitsFor(res, fit, settings) {
-  if (!fit.length) return [];
+  if (!fit.length || !res.axes.length) return [];
   const out = ordinationJob(O.fitJobInput(res, fit, settings));
   return O.fitsFromJob(out.fits, fit);
 }
@@ -157,6 +157,10 @@ export function ordinationSheet(book, { table, vars, settings, choice, tabDone =
 
   // The charts of the ordination on the tab, beside the first block.
   const res = shown.res;
+  if (!res.axes.length) {
+    sh.set(FIRST, PIC_COL, O.NO_AXES, S.sub);
+    return sh;
+  }
   const cd = O.chartData(res, { ...data, fits: shown.fits, all: choice.all, labelled: choice.labelled, fmt });
   const title = `${O.methodOf(res.method).title}`;
   const fig = book.chart(PLOT_W, () => ordinationSvg(PLOT_W, cd, fmt), { title, subtitle: `${n} sitios · ${cd.arrows.length} variables ajustadas` });

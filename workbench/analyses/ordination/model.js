@@ -345,5 +345,6 @@ export function chartData(res, { rows, vectors, species, fits, all, labelled, fm
   };
 }
 
+export const NO_AXES = 'La ordenación no tiene ejes: los sitios no difieren en su composición.';
 export const TOO_FEW = 'Hacen falta al menos tres sitios relevados con registros.';
 export const FIT_NONE = 'No hay variables por sitio con valores en al menos 3 sitios para ajustar.';

@@ -125,6 +125,14 @@ function showInto(host, rec, p, groups, ctx, onCopy) {
     return;
   }
   const res = rec.res;
+  if (!res.axes.length) {
+    sub.textContent = O.NO_AXES;
+    note.textContent = '';
+    drawInto(plot, `<p class="empty">${esc(O.NO_AXES)}</p>`, ctx);
+    drawInto(shep, '', ctx);
+    tables.innerHTML = '';
+    return;
+  }
   const n = rec.data.rows.length;
   const m = O.methodOf(res.method);
   sub.textContent = `${m.title} · ${n} sitios · ${res.taxa.length} taxones`;
@@ -280,8 +288,9 @@ export function makeOrdination(ctx) {
     const mine = { abort: new AbortController(), record: rec, nmds: p.method === 'nmds' };
     // The permutations of the fitted variables, once the ordination is in.
     const permute = () => {
-      rec.fits = fit.length ? O.fitsNow(rec.res, fit) : [];
-      if (!fit.length || !(s.permutations > 0)) return;
+      const axes = rec.res.axes.length > 0;
+      rec.fits = fit.length && axes ? O.fitsNow(rec.res, fit) : [];
+      if (!fit.length || !axes || !(s.permutations > 0)) return;
       rec.pending = true;
       const next = { abort: new AbortController(), record: rec, nmds: false };
       running = next;
