@@ -15,6 +15,7 @@ import { bioFeature } from './indices/bio-tab.js';
 import { diatomFeature } from './diatoms/feature.js';
 import { constrainedFeature } from './constrained/feature.js';
 import { groupsFeature } from './groups/feature.js';
+import { ordinationFeature } from './analyses/ordination/feature.js';
 
 export function pageFeatures(G, { famDic = false } = {}) {
   const features = [sheetFeature, fqFeature, analysesFeature, constrainedFeature];
@@ -24,6 +25,6 @@ export function pageFeatures(G, { famDic = false } = {}) {
   if (G.diatomeas === true) features.push(diatomFeature);
   if (famDic) features.push(famFeature);
   if (G.ictio === true) features.push(fishFeature);
-  features.push(groupsFeature, exportFeature);
+  features.push(groupsFeature, ordinationFeature, exportFeature);
   return features;
 }

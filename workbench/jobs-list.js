@@ -9,6 +9,8 @@ import { betaJob } from './analyses/beta-job.js';
 import { constrainedJob } from './constrained/model.js';
 // The permutation tests on site groups.
 import { groupsJob } from './groups/groups-job.js';
+// The ordination's NMDS starts and permutations of the fitted variables.
+import { ordinationJob } from './analyses/ordination/ord-job.js';
 
 export const JOBS = {
   readTable: readTableJob,
@@ -20,4 +22,6 @@ export const JOBS = {
   constrained: constrainedJob,
   // The permutation tests on site groups.
   groups: groupsJob,
+  // The ordination's NMDS starts and permutations of the fitted variables.
+  ordination: ordinationJob,
 };

@@ -1,0 +1,23 @@
+// The community ordination as one feature: its tab, after the page's own
+// tabs and the tests on site groups, the settings it keeps in the state (`ord`:
+// the NMDS seed and starts, the permutations), and its workbook sheet.
+import { makeOrdination } from './ord-tab.js';
+import { ordinationSheet } from './book-ord.js';
+import { settingsOf } from './model.js';
+
+export function ordinationFeature(ctx) {
+  const tab = makeOrdination(ctx);
+  const envVars = () => ctx.registry.envVars.flatMap((v) => (typeof v === 'function' ? v(ctx) : v));
+  const sheet = (book) =>
+    ordinationSheet(book, {
+      table: ctx.rows(), vars: envVars(), settings: settingsOf(ctx.state), choice: tab.choice(), tabDone: tab.result(), fmt: ctx.fmt,
+    });
+  return {
+    name: 'ordination',
+    api: tab,
+    tabs: [{ id: 'tab-ord', frag: 'ord', n: 9, title: 'Ordenación', render: (panel) => tab.render(panel) }],
+    extraKeys: ['ord'],
+    // After the sheets of the group's own analyses and of the site groups.
+    sheets: [{ n: 9, build: sheet }],
+  };
+}
