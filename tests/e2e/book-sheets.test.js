@@ -34,7 +34,7 @@ const CASES = [
         { name: 'Chironomus', familia: 'Chironomidae', counts: { a: 40, b: 22 } },
       ],
     },
-    sheets: [...SHARED, '6 Índices bióticos'],
+    sheets: [...SHARED, '6 Índices bióticos', 'Parámetros y versión'],
   },
   {
     id: 'fitoplancton',
@@ -46,7 +46,7 @@ const CASES = [
         { name: 'Microcystis aeruginosa', grupo: 'Cianobacterias', counts: { a: 5400 } },
       ],
     },
-    sheets: [...SHARED, '6 Cocientes de Nygaard'],
+    sheets: [...SHARED, '6 Cocientes de Nygaard', 'Parámetros y versión'],
   },
   {
     id: 'fitobentos',
@@ -55,7 +55,7 @@ const CASES = [
       sites: [site('a', 'FB-1', 'Arroyo', sub('fitobentos')), site('b', 'FB-2', '', sub('fitobentos'))],
       species: [{ name: 'Navicula sp.', counts: { a: 30, b: 12 } }, { name: 'Gomphonema parvulum', counts: { a: 8 } }],
     },
-    sheets: SHARED,
+    sheets: [...SHARED, 'Parámetros y versión'],
   },
   {
     id: 'zooplancton',
@@ -64,7 +64,7 @@ const CASES = [
       sites: [site('a', 'ZP-1', 'Arroyo'), site('b', 'ZP-2', '')],
       species: [{ name: 'Daphnia sp.', counts: { a: 4.5, b: 1 } }, { name: 'Brachionus calyciflorus', counts: { b: 11 } }],
     },
-    sheets: SHARED,
+    sheets: [...SHARED, 'Parámetros y versión'],
   },
   {
     id: 'peces',
@@ -73,7 +73,7 @@ const CASES = [
       sites: [site('a', 'IC-1', 'Arroyo'), site('b', 'IC-2', '')],
       species: [{ name: 'Astyanax fasciatus', counts: { a: 14, b: 6 } }, { name: 'Hoplias malabaricus', counts: { a: 1 } }],
     },
-    sheets: [...SHARED, '6 Peces · CPUE y tallas', '7 IBI'],
+    sheets: [...SHARED, '6 Peces · CPUE y tallas', '7 IBI', 'Parámetros y versión'],
   },
 ];
 

@@ -280,5 +280,12 @@ export function betaFeature(ctx) {
     api: tab,
     tabs: [{ id: 'tab-beta', frag: 'beta', n: 3, title: 'Diversidad beta', render: (panel) => tab.render(panel) }],
     sheets: [{ n: 4, build: sheet }],
+    bookParams: [
+      () => [
+        { label: 'Similitud del dendrograma en pantalla', value: { text: B.indexOf(tab.cluster()).name } },
+        { label: 'Similitudes del libro', value: { text: 'Jaccard, Morisita-Horn y Bray-Curtis (las tres)' } },
+        { label: 'Agrupamiento', value: { text: 'UPGMA (ligamiento promedio) sobre 1 − similitud' } },
+      ],
+    ],
   };
 }

@@ -4,7 +4,7 @@
 // counted, every choice that shaped a number on another sheet (what the
 // features registered at `bookParams`) and the references. Pure: the
 // fingerprint and the choices are handed in.
-import { raw } from '../workbook/sheet.js';
+import { raw, RawText, Joined } from '../workbook/sheet.js';
 
 export const PARAMS_SHEET = 'Parámetros y versión';
 
@@ -30,7 +30,7 @@ export const CHECKED_AGAINST = 'R 4.2 con vegan 2.6-4 y labdsv 2.0-1';
 // of the program) translated, anything else as it is (names, codes, typed
 // text, file names).
 const cellValue = (v) => {
-  if (typeof v === 'number') return v;
+  if (typeof v === 'number' || v instanceof RawText || v instanceof Joined) return v;
   if (v && typeof v === 'object' && 'text' in v) return String(v.text);
   return raw(v === null || v === undefined || v === '' ? '—' : String(v));
 };
