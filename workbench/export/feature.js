@@ -356,7 +356,7 @@ function fullStamp(d) {
 export function chartSvgOf(ctx, host) {
   const src = chartSource(host);
   const text = src ? src.svg() : host.querySelector('svg').outerHTML;
-  return chartSvgFile(text, { trTree: ctx.trTree, translate: !!src });
+  return chartSvgFile(text, { tr: ctx.tr, translate: !!src && ctx.lang !== 'es' });
 }
 
 // Its PNG at `dpi`: painted where the host has a drawing to paint.

@@ -4,7 +4,7 @@
 // holds what the copy button copies (captureCopy runs the copy button's own
 // action with the clipboard set aside), in the language's convention
 // (csvOfCopy).
-import { COPY_LABELS, COPY_CLASS, csvOfCopy } from './copy.js';
+import { COPY_LABELS, COPY_CLASS } from './copy.js';
 import { fileStem } from './files.js';
 
 export const CSV_LABEL = 'Guardar CSV';
@@ -55,5 +55,5 @@ export async function saveCsv(ctx, copy) {
   const text = ctx.captureCopy(() => copy.click());
   if (text === null) return null;
   const stem = fileStem([ctx.G.nombre, ctx.D.MULTI ? ctx.views.viewLabel() : '', headingOf(copy) || 'Tabla']);
-  return ctx.saveFile(csvOfCopy(text, ctx.lang), stem, 'csv');
+  return ctx.saveFile(ctx.csvText(text), stem, 'csv');
 }

@@ -17,7 +17,7 @@ import { makeJobs } from './jobs.js';
 import { getItem, setItem } from './browser-store.js';
 import { makeToast } from './toast.js';
 import { makeTip } from './tip.js';
-import { makeCopy } from './copy.js';
+import { makeCopy, csvOfCopy } from './copy.js';
 import { makeFiles } from './files.js';
 import { installCsvButtons } from './csv-buttons.js';
 import { installChartMenu } from './chart-menu.js';
@@ -124,7 +124,12 @@ export function createApp(G, features = [], opts = {}) {
     extraKeys: () => [...new Set(registry.extraKeys)],
     unitOf: unit,
     touch, save: saver.save, flushSave: saver.flushSave,
-    toast, toastActions, hideToast, showTip, hideTip, copyText, copyTable, captureCopy, saveFile, showNotice, keepAside: keepAsideHere, undoable,
+    toast, toastActions, hideToast, showTip, hideTip, copyText, copyTable, showNotice,
+    // A copy button's action with the clipboard set aside (captureCopy(fn) →
+    // the text it copied), that text as CSV in the language's convention
+    // (csvText), and a file saved in the group's folder or downloaded
+    // (saveFile(bytes, stem, 'svg' | 'png' | 'csv') → the name it got).
+    captureCopy, csvText: (text) => csvOfCopy(text, lang), saveFile, keepAside: keepAsideHere, undoable,
     // The history: a feature's own step (record), the state as text for a
     // step that puts it back whole (stateText, recordSnapshot), what closes
     // a feature's edit in progress (onCloseEdit: fn(target), target being

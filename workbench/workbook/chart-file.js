@@ -15,7 +15,6 @@ const PROPS = [
   'opacity', 'font-family', 'font-size', 'font-weight', 'font-style', 'font-variant-numeric', 'visibility',
 ];
 const NOT_INHERITED = { opacity: '1' };
-const DROP = '.hit, .xhair';
 
 // Variables of the theme written as their values (a look written inline
 // with var() would mean nothing outside the page).
@@ -25,57 +24,10 @@ const themed = (css) => String(css).replace(/var\((--[\w-]+)(?:,[^)]*)?\)/g, (m,
 // same presentation attributes and inline style under a parent of one kind
 // look the same, so a map of 40,000 cells asks the style engine a few dozen
 // times. What an element's own attributes say stays in its attributes.
-function keyOf(el, parentKey) {
-  let k = el.localName + '.' + (el.getAttribute('class') || '') + '|' + (el.getAttribute('style') || '');
-  for (const p of PROPS) if (el.hasAttribute(p)) k += '|' + p;
-  return k + '<' + parentKey;
-}
+const PROP_SET = new Set(PROPS);
 
-// The chart root in a box of the export theme, every element carrying its
-// look inline, classes and hover areas gone. svg: an element of that box.
-function flattenByKind(svg) {
-  const view = svg.ownerDocument.defaultView;
-  for (const el of svg.querySelectorAll(DROP)) el.remove();
-  const looks = new Map(); // key → { look (computed values), style (text) }
-  const keys = new Map(); // element → key
-  const visit = (el, parentKey, parentLook) => {
-    const key = keyOf(el, parentKey);
-    let got = looks.get(key);
-    if (!got) {
-      const cs = view.getComputedStyle(el);
-      const look = PROPS.map((p) => cs.getPropertyValue(p));
-      let style = '';
-      PROPS.forEach((p, i) => {
-        const v = look[i];
-        if (v === '' || el.hasAttribute(p)) return;
-        if (parentLook && (p in NOT_INHERITED ? v === NOT_INHERITED[p] : v === parentLook[i])) return;
-        style += `${p}:${v};`;
-      });
-      got = { look, style };
-      looks.set(key, got);
-    }
-    keys.set(el, key);
-    return got;
-  };
-  const walk = (el, parentKey, parentLook) => {
-    const { look, style } = visit(el, parentKey, parentLook);
-    const key = keys.get(el);
-    for (let c = el.firstElementChild; c; c = c.nextElementSibling) walk(c, key, look);
-    el.removeAttribute('class');
-    const own = el.getAttribute('style');
-    const text = (own ? themed(own).replace(/;?\s*$/, ';') : '') + style;
-    if (text) el.setAttribute('style', text);
-    else el.removeAttribute('style');
-  };
-  walk(svg, '', null);
-}
-
-// The SVG file of a chart. text: the chart's SVG text (as the page shows
-// it, or its whole drawing); tr/trTree: the translation, applied when the
-// text is in the source language (translate). Gives { svg (the file's
-// text), w, h, label }.
-export function chartSvgFile(text, { trTree = () => {}, translate = false } = {}) {
-  const doc = document;
+// The box of the export theme the looks are read in.
+function themeBox(doc) {
   const wrap = doc.createElement('div');
   wrap.className = 'chart-export';
   wrap.setAttribute('aria-hidden', 'true');
@@ -91,34 +43,173 @@ export function chartSvgFile(text, { trTree = () => {}, translate = false } = {}
   const box = doc.createElement('div');
   box.className = 'chart';
   wrap.appendChild(box);
-  box.innerHTML = text;
-  const svg = box.querySelector('svg');
-  if (!svg) throw new Error('El gráfico no se pudo dibujar');
-  const w = parseFloat(svg.getAttribute('width')) || svg.viewBox.baseVal.width;
-  const h = parseFloat(svg.getAttribute('height')) || svg.viewBox.baseVal.height;
+  return { wrap, box };
+}
+
+// The chart's markup is read as text, one tag at a time (parsing a map of
+// 80,000 elements into a tree takes the most of a second): a tag, or the
+// text between two tags. Attribute values are quoted.
+const TOKEN = /<(\/?)([A-Za-z][^\s/>]*)((?:[^>"']|"[^"]*"|'[^']*')*?)(\/?)>|<!--[\s\S]*?-->|([^<]+)/g;
+const ATTR = /([^\s=/]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'))?/g;
+const ENTITY = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
+const unescapeXml = (t) =>
+  t.replace(/&(#x[0-9a-fA-F]+|#\d+|\w+);/g, (m, e) =>
+    e[0] === '#' ? String.fromCodePoint(e[1] === 'x' ? parseInt(e.slice(2), 16) : Number(e.slice(1))) : ENTITY[e] ?? m);
+const escText = (t) => t.replace(/[&<>]/g, (c) => (c === '&' ? '&amp;' : c === '<' ? '&lt;' : '&gt;'));
+const escAttr = (t) => escText(t).replace(/"/g, '&quot;');
+const LETTER = /[A-Za-zÁÉÍÓÚáéíóúÑñ]/;
+// Attributes whose words are translated, as the page's translation does.
+const WORDS = new Set(['aria-label', 'title']);
+const dropped = (cls) => /(^|\s)(hit|xhair)(\s|$)/.test(cls);
+
+// The attributes of a tag as [name, value (unescaped) or null] pairs.
+function attrsOf(text) {
+  const out = [];
+  ATTR.lastIndex = 0;
+  for (let m; (m = ATTR.exec(text)); ) {
+    const v = m[2] ?? m[3];
+    out.push([m[1], v === undefined ? null : unescapeXml(v)]);
+  }
+  return out;
+}
+
+// A kind of element: its tag, class, inline style and the presentation
+// attributes it carries.
+function kindKey(name, attrs) {
+  let cls = '';
+  let style = '';
+  let names = '';
+  for (const [k, v] of attrs) {
+    if (k === 'class') cls = v ?? '';
+    else if (k === 'style') style = v ?? '';
+    else if (PROP_SET.has(k)) names += '|' + k;
+  }
+  return `${name}.${cls}|${style}${names}`;
+}
+
+// A text between tags, translated when tr is given (its blanks kept).
+function textPart(body, tr) {
+  if (!tr || !LETTER.test(body)) return body.replace(/&nbsp;/g, '&#160;');
+  const plain = unescapeXml(body);
+  const core = plain.trim();
+  const t = core ? String(tr(core) ?? core) : core;
+  return escText(t === core ? plain : plain.replace(core, t));
+}
+
+// The look of a kind of element, read once from its stand-in: { key,
+// live (the stand-in), look (computed values), style (what it writes) }.
+function kindOf(ctx, name, attrs, parent) {
+  const key = kindKey(name, attrs) + '<' + (parent ? parent.key : '');
+  let kind = ctx.kinds.get(key);
+  if (kind) return kind;
+  const live = ctx.doc.createElementNS(SVG_NS, name);
+  for (const [k, v] of attrs) if (k === 'class' || k === 'style' || PROP_SET.has(k)) live.setAttribute(k, v ?? '');
+  (parent ? parent.live : ctx.box).appendChild(live);
+  const cs = ctx.view.getComputedStyle(live);
+  const look = PROPS.map((p) => cs.getPropertyValue(p));
+  let style = '';
+  PROPS.forEach((p, i) => {
+    const v = look[i];
+    if (v === '' || attrs.some(([k]) => k === p)) return;
+    if (parent && (p in NOT_INHERITED ? v === NOT_INHERITED[p] : v === parent.look[i])) return;
+    style += `${p}:${v};`;
+  });
+  kind = { key, live, look, style };
+  ctx.kinds.set(key, kind);
+  return kind;
+}
+
+// A start tag written again: without its class, its look inline.
+function tagText(name, attrs, kind, tr) {
+  let tag = `<${name}`;
+  let own = null;
+  for (const [k, v] of attrs) {
+    if (k === 'class') continue;
+    if (k === 'style') {
+      own = v;
+      continue;
+    }
+    const value = v !== null && tr && WORDS.has(k) ? String(tr(v) ?? v) : v;
+    tag += value === null ? ` ${k}=""` : ` ${k}="${escAttr(value)}"`;
+  }
+  const look = (own ? themed(own).replace(/;?\s*$/, ';') : '') + kind.style;
+  return look ? `${tag} style="${escAttr(look)}"` : tag;
+}
+
+// The chart's markup with every element given its look inline and its
+// classes gone: the look of each kind of element (kindKey under its
+// parent's kind) is read once, from a stand-in of that kind placed in the
+// page under stand-ins of its ancestors' kinds, in a box of the export
+// theme. Hover areas and crosshairs are left out; with tr, texts and
+// labels are translated. Gives { parts (texts to join), root (the index of
+// the root's tag) }.
+function flattenText(text, box, tr) {
+  const ctx = { kinds: new Map(), box, doc: box.ownerDocument, view: box.ownerDocument.defaultView };
+  const stack = [];
+  const out = [];
+  let skip = 0;
+  let root = -1;
+  TOKEN.lastIndex = 0;
+  for (let m; (m = TOKEN.exec(text)); ) {
+    const [tok, close, name, attrText, self, body] = m;
+    if (body !== undefined) {
+      if (!skip) out.push(stack.length ? textPart(body, tr) : body);
+    } else if (name === undefined) {
+      // a comment
+    } else if (close) {
+      if (skip) skip--;
+      else {
+        stack.pop();
+        out.push(tok);
+      }
+    } else {
+      const attrs = attrsOf(attrText);
+      const cls = (attrs.find(([k]) => k === 'class') || [])[1] || '';
+      if (skip || dropped(cls)) {
+        if (!self) skip++;
+        continue;
+      }
+      const kind = kindOf(ctx, name, attrs, stack.length ? stack[stack.length - 1] : null);
+      let tag = tagText(name, attrs, kind, tr);
+      if (root < 0) {
+        root = out.length;
+        if (!attrs.some(([k]) => k === 'xmlns')) tag += ` xmlns="${SVG_NS}"`;
+      }
+      out.push(tag + (self ? '/>' : '>'));
+      if (!self) stack.push(kind);
+    }
+  }
+  return { parts: out, root };
+}
+
+// The SVG file of a chart. text: the chart's SVG text (as the page shows
+// it, or its whole drawing); tr: the translation, applied when the text is
+// in the source language (translate). Gives { svg (the file's text), w, h,
+// label }.
+export function chartSvgFile(text, { tr = null, translate = false } = {}) {
+  const head = /<svg\b((?:[^>"']|"[^"]*"|'[^']*')*)>/.exec(text);
+  if (!head) throw new Error('El gráfico no se pudo dibujar');
+  const attrs = new Map(attrsOf(head[1]));
+  const w = parseFloat(attrs.get('width'));
+  const h = parseFloat(attrs.get('height'));
+  if (!(w > 0 && h > 0)) throw new Error('El gráfico no se pudo dibujar');
+  const doc = document;
+  const { wrap, box } = themeBox(doc);
   box.style.width = `${w}px`;
   doc.body.appendChild(wrap);
+  let flat;
   try {
-    if (translate) trTree(svg);
-    flattenByKind(svg);
-    svg.setAttribute('xmlns', SVG_NS);
-    svg.setAttribute('width', String(w));
-    svg.setAttribute('height', String(h));
-    svg.setAttribute('overflow', 'visible');
-    const bg = doc.createElementNS(SVG_NS, 'rect');
-    for (const [k, v] of [['x', '0'], ['y', '0'], ['width', String(w)], ['height', String(h)], ['fill', '#ffffff']]) bg.setAttribute(k, v);
-    svg.insertBefore(bg, svg.firstChild);
-    const label = svg.getAttribute('aria-label') || '';
-    if (label) {
-      const title = doc.createElementNS(SVG_NS, 'title');
-      title.textContent = label;
-      svg.insertBefore(title, svg.firstChild);
-    }
-    const out = new XMLSerializer().serializeToString(svg);
-    return { svg: '<?xml version="1.0" encoding="UTF-8"?>\n' + out + '\n', w, h, label };
+    flat = flattenText(text, box, translate ? tr : null);
   } finally {
     wrap.remove();
   }
+  const raw = attrs.get('aria-label') || '';
+  const label = translate && tr && raw ? String(tr(raw) ?? raw) : raw;
+  // After the root's tag: the chart's name and a white ground.
+  const ground =
+    (label ? `<title>${escText(label)}</title>` : '') + `<rect x="0" y="0" width="${w}" height="${h}" fill="#ffffff"/>`;
+  flat.parts.splice(flat.root + 1, 0, ground);
+  return { svg: '<?xml version="1.0" encoding="UTF-8"?>\n' + flat.parts.join('') + '\n', w, h, label };
 }
 
 // ---- PNG
