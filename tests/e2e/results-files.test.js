@@ -136,7 +136,7 @@ test('every chart kind as SVG and PNG from its menu, stored in the group folder'
       const png = await fromMenu(page, home, sel, 2);
       assert.match(png.name, /\.png$/);
       const info = pngInfo(png.bytes);
-      assert.deepEqual([info.w, info.h], [Math.round((got.w * 300) / 96), Math.round((got.h * 300) / 96)], `${kind}: 300 ppp at the chart's size`);
+      assert.deepEqual([info.w, info.h], [Math.floor((got.w * 300) / 96), Math.floor((got.h * 300) / 96)], `${kind}: 300 ppp at the chart's size`);
       assert.deepEqual([info.ppmX, info.ppmY, info.unit], [11811, 11811, 1], `${kind}: the resolution written`);
       const corner = pngPixel(png.bytes, 1, 1);
       assert.deepEqual(corner.rgba.slice(0, 3), [255, 255, 255], `${kind}: white ground`);
@@ -149,7 +149,7 @@ test('every chart kind as SVG and PNG from its menu, stored in the group folder'
     // Screen resolution: the chart's own pixels, 96 ppp.
     const seen = await shown(page, '#chart-sn');
     const screen = pngInfo((await fromMenu(page, home, '#chart-sn', 1)).bytes);
-    assert.deepEqual([screen.w, screen.h], [Math.round(seen.w), Math.round(seen.h)]);
+    assert.deepEqual([screen.w, screen.h], [Math.floor(seen.w + 0.05), Math.floor(seen.h + 0.05)]);
     assert.equal(screen.ppmX, 3780);
   });
 });

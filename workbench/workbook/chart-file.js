@@ -220,7 +220,7 @@ export function chartSvgFile(text, { tr = null, translate = false } = {}) {
 // scale then is the budget's.
 export function pngSize(w, h, dpi) {
   const s = rasterSize(w, h, dpi / 96);
-  return { width: Math.max(1, Math.round(w * s.scale)), height: Math.max(1, Math.round(h * s.scale)), scale: s.scale };
+  return { width: s.width, height: s.height, scale: s.scale };
 }
 
 // PNG bytes with their resolution written (a pHYs chunk after IHDR, pixels
