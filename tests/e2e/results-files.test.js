@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 
-import { withWorkbench, closeBrowser, waitFor } from './harness.js';
+import { withWorkbench, closeBrowser, waitFor, Home, Program, newPage, openWorkbench } from './harness.js';
 import { pngPixel } from '../workbench/xlsx-helpers.js';
 
 after(closeBrowser);
@@ -193,3 +193,36 @@ for (const lang of ['es', 'en', 'pt']) {
     );
   });
 }
+
+test('outside the program: the chart and the CSV are downloaded by the browser under the same names', { timeout: 300000 }, async () => {
+  const home = new Home();
+  const program = await Program.start(home);
+  const page = await newPage({ acceptDownloads: true });
+  try {
+    // The page does not find the program: it keeps its state in the browser.
+    await page.route('**/api/info', (route) => route.fulfill({ status: 404, body: '' }));
+    await page.addInitScript((st) => window.localStorage.setItem('aquor-zooplancton-v1', st), JSON.stringify(STATE));
+    await openWorkbench(page, program.base, ID, '#alfa');
+    await inView(page, '#chart-sn');
+    const svgDl = page.waitForEvent('download');
+    await page.hover('#chart-sn');
+    await page.click('#chartMenuBtn');
+    await page.click('#chartMenu button:nth-child(1)');
+    const d = await svgDl;
+    assert.match(d.suggestedFilename(), /^Aquor Zooplancton - Riqueza \(S\) y Abundancia \(N\) por sitio\.svg$/);
+    const text = fs.readFileSync(await d.path(), 'utf8');
+    assert.equal((await parsed(page, text)).error, null);
+    const csvDl = page.waitForEvent('download');
+    await page.click('#alfaCopy + .csv-btn');
+    const c = await csvDl;
+    assert.match(c.suggestedFilename(), /^Aquor Zooplancton - Índices por sitio\.csv$/);
+    assert.equal(fs.readFileSync(await c.path()).toString('hex', 0, 3), 'efbbbf');
+    // Nothing was written into the group's folder.
+    assert.deepEqual(fs.existsSync(home.groupDir(ID)) ? fs.readdirSync(home.groupDir(ID)).filter((f) => /\.(svg|png|csv)$/.test(f)) : [], []);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.context().close();
+    await program.stop();
+    home.remove();
+  }
+});
