@@ -156,7 +156,7 @@ test('in English: sheet names and headers translated, number formats as they are
     assert.deepEqual(await button(page), { text: 'Export to Excel', disabled: false });
     if (openpyxlMissing()) return t.skip(openpyxlMissing());
     const wb = openpyxlRead(fs.readFileSync(path.join(home.groupDir('zooplancton'), name)));
-    assert.deepEqual(wb.sheets.map((s) => s.title), ['1 Data table', '2 Alpha indices', '3 Alpha charts', '4 Beta diversity', '5 Correlation and PCA']);
+    assert.deepEqual(wb.sheets.map((s) => s.title), ['1 Data table', '2 Alpha indices', '3 Alpha charts', '4 Beta diversity', '5 Correlation and PCA', 'Parameters and version']);
     const s2 = wb.sheets[1].cells;
     assert.deepEqual([s2.A6.value, s2.E6.value, s2.E7.format, s2.D7.format], ['Site', 'Shannon (H′)', '0.000', 'General']);
   });

@@ -116,7 +116,8 @@ export function bioParams(bio, { locale = 'es-AR' } = {}) {
   for (const id of ['bmwp', 'bmwpc', 'abi']) {
     const tab = refTab(bio, id);
     if (!tab) continue;
-    out.push({ label: `Tabla de puntaje · ${BIO_IDX[id].full}`, value: joined(tableState(BIO_IDX[id].short, tab, locale), ' · ') });
+    // The table's full name is translated whole (it holds " · " itself).
+    out.push({ label: joined(['Tabla de puntaje', BIO_IDX[id].full], ' · '), value: joined(tableState(BIO_IDX[id].short, tab, locale), ' · ') });
   }
   out.push({ label: 'Valor de referencia del ABI para la cuenca', value: abiRef(bio) });
   for (const id of ['bmwp', 'bmwpc', 'abi']) out.push({ ref: true, value: BIO_IDX[id].cita });
