@@ -154,6 +154,51 @@ test('every chart kind as SVG and PNG from its menu, stored in the group folder'
   });
 });
 
+// The chart kinds of the groups' own tabs, drawn from the example tables:
+// [group, tab fragment, host, kind].
+const GROUP_CHARTS = [
+  ['macro', 'bio', '#bio-chart-bmwp', 'class bars'],
+  ['fitoplancton', 'fito', '#nyStack', 'stacked group bars'],
+  ['peces', 'ind', '#fish-scatter', 'length–weight scatter'],
+  ['peces', 'ind', '#fish-kbars', 'condition bars'],
+  // (a card drawn when it comes near the window: brought there first)
+  ['peces', 'ind', '.fish-hist [data-p="0"]', 'length histogram', '#fish-len-card'],
+  ['peces', 'ibi', '#ibi-bars', 'IBI bars', '#ibi-res-body'],
+];
+
+for (const group of [...new Set(GROUP_CHARTS.map((c) => c[0]))]) {
+  test(`${group}: its own charts as SVG and PNG, from the example table`, { timeout: 300000 }, async () => {
+    await withWorkbench({ id: group }, async (page, home) => {
+      await page.click('#btnExample');
+      for (const [, frag, sel, kind, near] of GROUP_CHARTS.filter((c) => c[0] === group)) {
+        await page.click(`#tab-${frag}`);
+        if (near) {
+          await page.$eval(near, (el) => el.scrollIntoView({ block: 'center' }));
+          await page.waitForSelector(sel, { state: 'attached' });
+        }
+        const seen = await shown(page, sel);
+        const before = await page.textContent('#toastMsg');
+        await page.hover(sel);
+        await page.click('#chartMenuBtn');
+        await page.click('#chartMenu button:nth-child(1)');
+        const svgName = await savedName(page, before);
+        const got = await parsed(page, fs.readFileSync(path.join(home.groupDir(group), svgName), 'utf8'));
+        assert.equal(got.error, null, kind);
+        assert.ok(Math.abs(got.w - seen.w) < 0.6 && Math.abs(got.h - seen.h) < 0.6, `${kind}: ${got.w}×${got.h} is the ${seen.w}×${seen.h} shown`);
+        assert.deepEqual(got.texts, seen.texts, `${kind}: the texts shown`);
+        assert.equal(got.classes, 0, kind);
+        const before2 = await page.textContent('#toastMsg');
+        await page.hover(sel);
+        await page.click('#chartMenuBtn');
+        await page.click('#chartMenu button:nth-child(3)');
+        const pngName = await savedName(page, before2);
+        const info = pngInfo(fs.readFileSync(path.join(home.groupDir(group), pngName)));
+        assert.deepEqual([info.w, info.h], [Math.floor((got.w * 300) / 96), Math.floor((got.h * 300) / 96)], kind);
+      }
+    });
+  });
+}
+
 // Python's csv module, in the convention of the language; gives the rows.
 const readCsv = (file, lang) =>
   JSON.parse(
