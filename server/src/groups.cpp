@@ -136,8 +136,8 @@ void exportar(Context& ctx, Group& g, Req& req, httplib::Response& res) {
   bool over = false;
   auto body = req.body(kLimitExport, &over);
   if (over)
-    return errorAnswer(res, 413, book ? "el libro supera los 256 MiB y no se guardó"
-                                      : "el archivo supera los 256 MiB y no se guardó");
+    return errorAnswer(
+        res, 413, book ? "el libro supera los 256 MiB y no se guardó" : "el archivo supera los 256 MiB y no se guardó");
   if (!body || body->empty()) return errorAnswer(res, 400, "no llegó el archivo");
   std::string stem = safeName(req.param("nombre"));
   if (stem.empty()) stem = std::string("Aquor ") + g.info().nombre;
