@@ -146,6 +146,15 @@ test('every chart kind as SVG and PNG from its menu, stored in the group folder'
     const line = await fromMenu(page, home, '#chart-sn', 0);
     assert.match(line.bytes.toString('utf8'), /Richness/);
 
+    // From the keyboard: the chart takes the focus, Enter opens its menu
+    // with its first item focused, Escape gives the focus back to the chart.
+    await page.focus('#chart-sn');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement.closest('#chartMenu') !== null), true, 'the first item has the focus');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'chart-sn');
+    assert.equal(await page.$eval('#chartMenu', (m) => m.hidden), true);
+
     // Screen resolution: the chart's own pixels, 96 ppp.
     const seen = await shown(page, '#chart-sn');
     const screen = pngInfo((await fromMenu(page, home, '#chart-sn', 1)).bytes);

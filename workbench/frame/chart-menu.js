@@ -87,10 +87,35 @@ export function installChartMenu({ items, hideTip = () => {} }) {
     menu.querySelector('button')?.focus();
   };
   btn.addEventListener('click', () => (menu.hidden ? openMenu() : closeMenu()));
+  // From the keyboard: a chart host takes the focus (Tab), shows the button,
+  // and Enter, the space bar or the menu key open the menu; Escape closes
+  // it and gives the focus back to the chart.
+  let opener = null;
+  const focusable = (node) => {
+    if (node.nodeType !== 1) return;
+    const hosts = node.matches('.chart') ? [node] : node.querySelectorAll('.chart');
+    for (const h of hosts) if (!h.hasAttribute('tabindex') && !h.closest('.chart-export')) h.setAttribute('tabindex', '0');
+  };
+  focusable(document.body);
+  new MutationObserver((records) => {
+    for (const r of records) for (const n of r.addedNodes) focusable(n);
+  }).observe(document.body, { childList: true, subtree: true });
+  document.addEventListener('focusin', (ev) => {
+    const h = ev.target.matches && ev.target.matches('.chart') ? hostOf(ev.target) : null;
+    if (h) show(h);
+  });
   document.addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape' && !menu.hidden) {
       closeMenu();
-      btn.focus();
+      (opener && opener.isConnected ? opener : btn).focus();
+      return;
+    }
+    const h = ev.target.matches && ev.target.matches('.chart') ? hostOf(ev.target) : null;
+    if (h && (ev.key === 'Enter' || ev.key === ' ' || ev.key === 'ContextMenu')) {
+      ev.preventDefault();
+      opener = h;
+      show(h);
+      openMenu();
     }
   });
   document.addEventListener('pointerdown', (ev) => {
