@@ -116,23 +116,64 @@ Result<std::string> storeUnderFreeName(Context& ctx, const std::string& dir, con
   return fail(ErrorKind::exists, "no queda un nombre libre");
 }
 
+// The kinds of file the export stores: the workbook (the default, for a
+// request without `tipo`), a chart as SVG or PNG, a table as CSV.
+constexpr std::string_view kExportEndings[] = {".xlsx", ".svg", ".png", ".csv"};
+
+// The file ending of an export's `tipo`; empty when it is none of them.
+std::string exportEnding(const std::string& tipo) {
+  if (tipo.empty()) return ".xlsx";
+  for (auto e : kExportEndings)
+    if (e.substr(1) == tipo) return std::string(e);
+  return {};
+}
+
 void exportar(Context& ctx, Group& g, Req& req, httplib::Response& res) {
   if (req.method() != "POST" || !trusted(req.http())) return errorAnswer(res, 403, "no permitido");
+  const std::string ext = exportEnding(req.param("tipo"));
+  if (ext.empty()) return errorAnswer(res, 400, "tipo de archivo desconocido");
+  const bool book = ext == ".xlsx";
   bool over = false;
   auto body = req.body(kLimitExport, &over);
-  if (over) return errorAnswer(res, 413, "el libro supera los 256 MiB y no se guardó");
+  if (over)
+    return errorAnswer(
+        res, 413, book ? "el libro supera los 256 MiB y no se guardó" : "el archivo supera los 256 MiB y no se guardó");
   if (!body || body->empty()) return errorAnswer(res, 400, "no llegó el archivo");
   std::string stem = safeName(req.param("nombre"));
   if (stem.empty()) stem = std::string("Aquor ") + g.info().nombre;
 
-  auto stored = storeUnderFreeName(ctx, g.dir(), stem, ".xlsx", *body);
+  auto stored = storeUnderFreeName(ctx, g.dir(), stem, ext, *body);
   if (stored) return writeJSON(res, Json{{"carpeta", g.dir()}, {"nombre", *stored}, {"ok", true}});
   if (stored.failedWith(ErrorKind::exists))
     return errorAnswer(res, 409,
-                       "ya hay demasiados libros con el nombre \"" + stem +
+                       std::string(book ? "ya hay demasiados libros" : "ya hay demasiados archivos") +
+                           " con el nombre \"" + stem +
                            "\" en la carpeta del grupo; elija otro nombre o mueva los anteriores");
   ctx.log->line("exportar", g.info().id, stored.error().text);
-  errorAnswer(res, 500, writeFailureText(stored.error(), joinPath(g.dir(), stem + ".xlsx")));
+  errorAnswer(res, 500, writeFailureText(stored.error(), joinPath(g.dir(), stem + ext)));
+}
+
+// The SHA-256 of the data file's bytes as they are on disk, with their
+// count: what a workbook records of the data its numbers come from.
+void huella(Context&, Group& g, Req& req, httplib::Response& res) {
+  if (req.method() != "GET") return errorAnswer(res, 405, "método no permitido");
+  auto file = readFile(g.file());
+  if (!file) {
+    if (file.failedWith(ErrorKind::missing)) {
+      res.status = 204;
+      return;
+    }
+    return errorAnswer(res, 500, file.error().text);
+  }
+  platform::Sha256 sha;
+  sha.add(*file);
+  static const char* hex = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : sha.finish()) {
+    text += hex[c >> 4];
+    text += hex[c & 15];
+  }
+  writeJSON(res, Json{{"archivo", g.info().dataName}, {"bytes", file->size()}, {"sha256", text}});
 }
 
 // Keeps a data file's earlier content aside, in a file of its own that no
@@ -215,13 +256,20 @@ void abrirExportacion(Context& ctx, Group& g, Req& req, httplib::Response& res) 
   auto members = decodeTextMembers(body ? *body : std::string(), {"nombre", "modo"});
   std::string nombre = members.values[0].value_or("");
   std::string modo = members.values[1].value_or("");
-  const std::string ext = ".xlsx";
-  if (nombre.size() > ext.size() && nombre.compare(nombre.size() - ext.size(), ext.size(), ext) == 0)
-    nombre.resize(nombre.size() - ext.size());
+  // A name that ends in one of the export's endings opens that file; any
+  // other name, a workbook.
+  std::string ext = ".xlsx";
+  for (auto e : kExportEndings) {
+    if (nombre.size() > e.size() && std::string_view(nombre).substr(nombre.size() - e.size()) == e) {
+      nombre.resize(nombre.size() - e.size());
+      ext = std::string(e);
+      break;
+    }
+  }
   std::string stem = safeName(nombre);
   if (stem.empty()) return errorAnswer(res, 400, "nombre inválido");
   if (modo == "abrir")
-    ctx.openFile(joinPath(g.dir(), stem + ".xlsx"));
+    ctx.openFile(joinPath(g.dir(), stem + ext));
   else
     ctx.openFolder(g.dir());
   okAnswer(res);
@@ -237,6 +285,7 @@ constexpr std::pair<std::string_view, GroupEndpoint> kGroupEndpoints[] = {
     {"taxon", taxon},
     {"idioma", idioma},
     {"exportar", exportar},
+    {"huella", huella},
     {"conservar", conservar},
     {"referencia", referencia},
     {"abrir-carpeta", abrirCarpeta},

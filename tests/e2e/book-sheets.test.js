@@ -16,9 +16,6 @@ after(closeBrowser);
 const site = (id, code, name, more = {}) => ({ id, code, name, estado: 'relevado', ...more });
 const sub = (id) => ({ estados: { [id]: 'relevado' } });
 const SHARED = ['1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA'];
-// The ordination's sheet closes every workbook.
-const ORD = 'Ordenación';
-
 
 // P1 (2500 m): Baetidae, Leptophlebiidae and Chironomidae: BMWP'
 // 4 + 10 + 2 = 16 (IV), n 3, ASPT' 5.333 (Aceptable); ABI 4 + 10 + 2 = 16
@@ -37,7 +34,7 @@ const CASES = [
         { name: 'Chironomus', familia: 'Chironomidae', counts: { a: 40, b: 22 } },
       ],
     },
-    sheets: [...SHARED, '6 Índices bióticos', ORD],
+    sheets: [...SHARED, '6 Índices bióticos'],
   },
   {
     id: 'fitoplancton',
@@ -49,7 +46,7 @@ const CASES = [
         { name: 'Microcystis aeruginosa', grupo: 'Cianobacterias', counts: { a: 5400 } },
       ],
     },
-    sheets: [...SHARED, '6 Cocientes de Nygaard', ORD],
+    sheets: [...SHARED, '6 Cocientes de Nygaard'],
   },
   {
     id: 'fitobentos',
@@ -58,7 +55,7 @@ const CASES = [
       sites: [site('a', 'FB-1', 'Arroyo', sub('fitobentos')), site('b', 'FB-2', '', sub('fitobentos'))],
       species: [{ name: 'Navicula sp.', counts: { a: 30, b: 12 } }, { name: 'Gomphonema parvulum', counts: { a: 8 } }],
     },
-    sheets: [...SHARED, ORD],
+    sheets: [...SHARED],
   },
   {
     id: 'zooplancton',
@@ -67,7 +64,7 @@ const CASES = [
       sites: [site('a', 'ZP-1', 'Arroyo'), site('b', 'ZP-2', '')],
       species: [{ name: 'Daphnia sp.', counts: { a: 4.5, b: 1 } }, { name: 'Brachionus calyciflorus', counts: { b: 11 } }],
     },
-    sheets: [...SHARED, ORD],
+    sheets: [...SHARED],
   },
   {
     id: 'peces',
@@ -76,7 +73,7 @@ const CASES = [
       sites: [site('a', 'IC-1', 'Arroyo'), site('b', 'IC-2', '')],
       species: [{ name: 'Astyanax fasciatus', counts: { a: 14, b: 6 } }, { name: 'Hoplias malabaricus', counts: { a: 1 } }],
     },
-    sheets: [...SHARED, '6 Peces · CPUE y tallas', '7 IBI', ORD],
+    sheets: [...SHARED, '6 Peces · CPUE y tallas', '7 IBI'],
   },
 ];
 

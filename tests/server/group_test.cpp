@@ -442,6 +442,46 @@ TEST(GroupExport, NamesNeverReplaceAWorkbook) {
   EXPECT_FALSE(fs::exists(dir + "/lleno (200).xlsx"));
 }
 
+TEST(GroupExport, ChartsAndTablesAreStoredUnderTheirOwnEnding) {
+  ServerFixture f;
+  auto cli = f.client();
+  const std::string dir = f.groupDir("macro");
+  auto exportAs = [&](const std::string& query, const std::string& bytes) {
+    return cli.Post("/g/macro/api/exportar" + query, kTrusted, bytes, "application/octet-stream");
+  };
+  auto answer = [&](const std::string& name) {
+    return "{\"carpeta\":" + jsonString(dir) + ",\"nombre\":\"" + name + "\",\"ok\":true}\n";
+  };
+  expectAnswer(exportAs("?nombre=Riqueza&tipo=svg", "<svg/>"), 200, kJson, answer("Riqueza.svg"));
+  expectAnswer(exportAs("?nombre=Riqueza&tipo=png", "png"), 200, kJson, answer("Riqueza.png"));
+  expectAnswer(exportAs("?nombre=Riqueza&tipo=png", "png 2"), 200, kJson, answer("Riqueza (2).png"));
+  expectAnswer(exportAs("?nombre=Riqueza&tipo=csv", "a;b"), 200, kJson, answer("Riqueza.csv"));
+  // A workbook of the same stem is not taken by the other kinds.
+  expectAnswer(exportAs("?nombre=Riqueza&tipo=xlsx", "PK"), 200, kJson, answer("Riqueza.xlsx"));
+  EXPECT_EQ(slurp(dir + "/Riqueza (2).png"), "png 2");
+  EXPECT_EQ(slurp(dir + "/Riqueza.csv"), "a;b");
+  // Only those kinds: no other ending can be written into the folder.
+  for (const char* bad : {"exe", "json", "SVG", "svg.exe", "xlsx%00"}) {
+    expectAnswer(exportAs(std::string("?nombre=x&tipo=") + bad, "x"), 400, kText, "tipo de archivo desconocido\n", bad);
+  }
+  EXPECT_FALSE(fs::exists(dir + "/x.exe"));
+  EXPECT_FALSE(fs::exists(dir + "/x.json"));
+}
+
+TEST(GroupExport, DataFingerprintIsTheFilesOwnSha256) {
+  ServerFixture f;
+  auto cli = f.client();
+  expectAnswer(cli.Get("/g/zooplancton/api/huella"), 204, "", "");
+  expectAnswer(cli.Put("/g/zooplancton/api/datos", kTrusted, R"({"sites":[]})", "application/json"), 200, kJson, kOk);
+  const std::string bytes = slurp(f.groupFile("zooplancton"));
+  // SHA-256 of the stored (re-indented) bytes, worked out with sha256sum.
+  ASSERT_EQ(bytes, "{\n  \"sites\": []\n}");
+  expectAnswer(cli.Get("/g/zooplancton/api/huella"), 200, kJson,
+               "{\"archivo\":\"datos-zooplancton.json\",\"bytes\":" + std::to_string(bytes.size()) +
+                   ",\"sha256\":\"799fa383a3cd2da9ae8224a6c7c5c06b5ff7cf07067266f82a0d3421a2b1ce83\"}\n");
+  expectAnswer(cli.Post("/g/zooplancton/api/huella", kTrusted, "", "text/plain"), 405, kText, "método no permitido\n");
+}
+
 TEST(GroupExport, SimultaneousExportsOfOneNameKeepEveryWorkbook) {
   ServerFixture f;
   const int n = 8;
@@ -570,6 +610,10 @@ TEST(GroupDesktop, OpenFolderAndExportedWorkbook) {
       {R"({"nombre":"Informe.xlsx"})", "carpeta " + dir},
       {R"({"modo":"abrir","nombre":"a.xlsx","x":)", "archivo " + below(dir, {"a.xlsx"})},  // cut: what was read counts
       {R"({"nombre":".xlsx","modo":"abrir"})", "archivo " + below(dir, {"xlsx.xlsx"})},    // nothing before the ending
+      {R"({"nombre":"Riqueza.svg","modo":"abrir"})", "archivo " + below(dir, {"Riqueza.svg"})},
+      {R"({"nombre":"Riqueza (2).png","modo":"abrir"})", "archivo " + below(dir, {"Riqueza (2).png"})},
+      {R"({"nombre":"Alfa.csv","modo":"abrir"})", "archivo " + below(dir, {"Alfa.csv"})},
+      {R"({"nombre":"Alfa.exe","modo":"abrir"})", "archivo " + below(dir, {"Alfa.exe.xlsx"})},
       {R"({"nombre":"///","modo":"abrir"})", ""},
       {"no es json", ""},
   };

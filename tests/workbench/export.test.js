@@ -272,7 +272,8 @@ test('worksheet: element order, selection, frozen panes, sorted rows and cells',
     const ws = parsed[`xl/worksheets/sheet${n}.xml`];
     const order = ws.children.map((c) => local(c.tag));
     assert.deepEqual(order, ['sheetPr', 'sheetViews', 'sheetFormatPr', 'cols', 'sheetData', 'pageMargins', 'pageSetup']);
-    assert.equal(kid(kid(ws, 'sheetPr'), 'pageSetUpPr').attrs.fitToPage, '1');
+    // The scale is the sheet's own (print.test.js), not Excel's fitting.
+    assert.equal(kid(kid(ws, 'sheetPr'), 'pageSetUpPr').attrs.fitToPage, '0');
     const view = kid(kid(ws, 'sheetViews'), 'sheetView');
     assert.equal(view.attrs.tabSelected, n === 1 ? '1' : undefined, `sheet ${n} selection`);
     assert.equal(view.attrs.showGridLines, '0');
@@ -285,7 +286,10 @@ test('worksheet: element order, selection, frozen panes, sorted rows and cells',
       { min: '3', max: '3', width: '9.140625', customWidth: '1' },
       { min: '11', max: '11', width: '14', customWidth: '1' },
     ]);
-    assert.deepEqual(kid(ws, 'pageSetup').attrs, { paperSize: '9', orientation: 'landscape', fitToWidth: '1', fitToHeight: '0' });
+    // Columns A to K: 10 × 64 + 7 × 14 = 738 pt
+    // (print.test.js), wider than an upright A4 page's 523 pt within its
+    // margins: lying down, at full size, ten rows on one page.
+    assert.deepEqual(kid(ws, 'pageSetup').attrs, { paperSize: '9', orientation: 'landscape', scale: '100' });
     assert.deepEqual(kid(ws, 'pageMargins').attrs, { left: '0.5', right: '0.5', top: '0.6', bottom: '0.6', header: '0.3', footer: '0.3' });
   }
   assert.deepEqual(panes, [

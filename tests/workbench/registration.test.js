@@ -128,9 +128,10 @@ test('a throw-away feature: its tab drawn, its member carried, its sheet written
   const zip = readZip(bytes);
   const part = (name) => text(zip.entries.find((e) => e.name === name));
   const names = [...part('xl/workbook.xml').matchAll(/<sheet name="([^"]+)"/g)].map((m) => m[1]);
-  assert.equal(names.at(-1), 'Sonda', names.join(', '));
-  assert.ok(names.length > 1);
-  const xml = part(`xl/worksheets/sheet${names.length}.xml`);
+  // (the reproducibility sheet stays the last one of every workbook)
+  assert.deepEqual(names.slice(-2), ['Sonda', 'Parámetros y versión'], names.join(', '));
+  assert.ok(names.length > 2);
+  const xml = part(`xl/worksheets/sheet${names.length - 1}.xml`);
   assert.match(xml, /Hoja de la sonda/);
   assert.match(xml, /<c r="A6"[^>]*><is><t[^>]*>Sitios<\/t><\/is><\/c><c r="B6"[^>]*><v>2<\/v><\/c>/);
 });

@@ -268,5 +268,14 @@ export function alfaFeature(ctx) {
         build: (book) => alphaChartsSheet(book, { rows: ctx.rows().rows, unit: ctx.unitOf(), invertD: tab.invertD(), fmt: ctx.fmt }),
       },
     ],
+    bookParams: [
+      () => [
+        { label: 'Shannon (H′)', value: { text: 'logaritmo natural: H′ = −Σ pᵢ · ln pᵢ, pᵢ = nᵢ / N' } },
+        { label: 'Simpson', value: { text: 'de la muestra sin corrección: 1 − D, D = Σ pᵢ²' } },
+        { label: 'Pielou (J′)', value: { text: 'J′ = H′ / ln S; sin valor con un solo taxón' } },
+        { label: 'Margalef (DMg)', value: { text: 'DMg = (S − 1) / ln N; sin valor con N ≤ 1' } },
+        { label: 'Eje de dominancia de los gráficos alfa', value: { text: tab.invertD() ? 'invertido' : 'sin invertir' } },
+      ],
+    ],
   };
 }

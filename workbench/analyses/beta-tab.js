@@ -320,5 +320,12 @@ export function betaFeature(ctx) {
     sheets: [{ n: 4, build: sheet }],
     // The indices for the other features that work on similarities.
     similarities: B.INDICES.map((x) => ({ key: x.key, name: x.name, matrix: (vectors) => B.simMatrices(vectors, [x.key])[x.key] })),
+    bookParams: [
+      () => [
+        { label: 'Similitud del dendrograma en pantalla', value: { text: B.indexOf(tab.cluster()).name } },
+        { label: 'Similitudes del libro', value: { text: 'Jaccard, Morisita-Horn y Bray-Curtis (las tres)' } },
+        { label: 'Agrupamiento', value: { text: 'UPGMA (ligamiento promedio) sobre 1 − similitud' } },
+      ],
+    ],
   };
 }

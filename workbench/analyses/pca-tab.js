@@ -1,6 +1,7 @@
 // Tab 4, "Correlación y PCA": richness and abundance against diversity, the
 // correlation of the physico-chemical variables with the community, and a
 // principal component analysis on the variables the user picks.
+import { joined } from '../workbook/sheet.js';
 import { regression, fmtP, pcaCompute } from '../stats/stats.js';
 import * as P from './pca.js';
 import { drawScatter } from '../charts/scatter.js';
@@ -391,9 +392,28 @@ export function makePca(ctx) {
   }
 
   return {
-    render, restoreChoice, analysisRows, lists, sheet,
+    render, restoreChoice, analysisRows, lists, sheet, params: () => pcaParams(lists(), { sel, div, fqSel, bioSel }),
     choice: () => sel.slice(), pair: () => [fqSel, bioSel], diversity: () => div,
   };
+}
+
+// The choices the workbook records (sheet "Parámetros y versión"): the
+// diversity of the scatter plots, the PCA's variables, the pair of the
+// physico-chemical correlation. L: the variable lists (varLists).
+function pcaParams(L, { sel, div, fqSel, bioSel }) {
+  const name = (list, k) => {
+    const v = list.find((x) => x.k === k);
+    return v ? v.label : null;
+  };
+  const chosen = P.keepOffered(sel, L.pca.list).map((k) => name(L.pca.list, k)).filter(Boolean);
+  const out = [
+    { label: 'Diversidad de los gráficos de correlación', value: { text: P.DIVS.find((x) => x.k === div)?.label ?? div } },
+    { label: 'Variables del PCA', value: chosen.length ? joined(chosen, ', ') : '—' },
+    { label: 'PCA', value: { text: 'sobre la matriz de correlación (variables estandarizadas: media 0, desvío 1)' } },
+  ];
+  const f = name(L.env, fqSel);
+  if (f) out.push({ label: 'Par de la correlación fisicoquímica', value: joined([f, name(L.community, bioSel) ?? bioSel], ' · ') });
+  return out;
 }
 
 // The registration: the tab, drawn by a closure of its own; the stored PCA
@@ -406,5 +426,6 @@ export function pcaFeature(ctx) {
     tabs: [{ id: 'tab-pca', frag: 'pca', n: 4, title: 'Correlación y PCA', render: (panel) => tab.render(panel) }],
     boot: [() => tab.restoreChoice()],
     sheets: [{ n: 5, build: (book) => tab.sheet(book) }],
+    bookParams: [() => tab.params()],
   };
 }

@@ -1,6 +1,7 @@
 // Heat map of a similarity matrix (one row and one column per site), its
 // one-hue colour ramps, the ink chosen over a coloured cell, and the scale
 // bar drawn under each map.
+import { setChartSource } from './source.js';
 import { siteLabel } from '../frame/text.js';
 import { px, el, text, svgRoot, esc } from './svg.js';
 
@@ -309,6 +310,11 @@ export function heatmap(host, sites, M, key, name, app, width = host.clientWidth
   }
   const res = heatmapSvg({ ...args, part });
   host.innerHTML = res.svg;
+  // Saved as a file, the map is whole, and its pixels are painted.
+  setChartSource(host, {
+    svg: () => (part ? heatmapSvg(args).svg : res.svg),
+    paint: () => heatmapDrawing({ W, sites, M, key, fmt: app.fmt }),
+  });
   host.style.overflowX = res.scroll ? 'auto' : '';
   const first = !(DRAWN in host);
   host[DRAWN] = res;

@@ -1,6 +1,7 @@
 // The data tab's sheet changed with undo: a whole table in place of the
 // sheet, a pasted block, pasted attributes, transposing. Every function
 // takes the sheet `sh` (sheet-draw.js lists its members).
+import { withExample } from './examples.js';
 import * as T from './table.js';
 import { hooks, setZeroed, zeroedText, retotalCells } from './sheet-draw.js';
 import { sheetOpts, cellAt, focusInput, refreshCells } from './sheet-edit.js';
@@ -113,6 +114,20 @@ export function transpose(sh) {
     const res = T.transposeTable(app.state, { G, D, view: app.view, newId: app.newId, extraKeys: app.extraKeys() });
     if (res.state) app.state = res.state;
     return res.state ? res : { unchanged: true, message: res.message };
+  }, redrawOf(sh));
+}
+
+// The example table in place of the table (with undo): sites, taxa, their
+// water values and what the example brings (examples.js).
+export const EXAMPLE_LOADED = 'Se cargó la tabla de ejemplo (inventada para mostrar el programa)';
+export const NO_EXAMPLE = 'Esta mesa de trabajo no tiene tabla de ejemplo';
+export function loadExample(sh) {
+  const { app, G } = sh;
+  app.undoable(EXAMPLE_LOADED, () => {
+    const next = withExample(app.state, G, app.extraKeys());
+    if (!next) return { unchanged: true, message: NO_EXAMPLE };
+    app.state = next;
+    return {};
   }, redrawOf(sh));
 }
 

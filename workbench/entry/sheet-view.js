@@ -178,6 +178,8 @@ const UNIT_HINT = 'Qué representan los números de la tabla. No cambia los cál
 const PASTE_HINT = 'Copia la tabla en Excel y pégala en la celda A1: la primera fila son los sitios y la primera columna, las especies';
 const TRANSPOSE_HINT = 'Cambia filas por columnas: los sitios pasan a ser taxones y los taxones, sitios';
 
+const EXAMPLE_HINT = 'Una tabla pequeña inventada para ver todas las pestañas funcionando; Deshacer devuelve la tuya';
+
 // The card head above the sheet: its title, the gear and measure choices
 // and the buttons. `pl` is the view's plural, `unitId` the measure's id,
 // `gear` the table's gear (null without gears).
@@ -198,7 +200,8 @@ export function sheetHeadHtml({ G, D, pl, unitId, gear, esc }) {
     '<button type="button" class="btn btn-small" id="btnLoadFile">Cargar tabla de Excel</button>' +
     `<button type="button" class="btn btn-small" id="btnPasteA1" title="${esc(PASTE_HINT)}">Pegar tabla en A1</button>` +
     `<button type="button" class="btn btn-small btn-ghost" id="btnTranspose" title="${esc(TRANSPOSE_HINT)}">Transponer tabla</button>` +
-    `<button type="button" class="btn btn-small btn-ghost" id="btnClear">Vaciar tabla</button></div></div>` +
+    `<button type="button" class="btn btn-small btn-ghost" id="btnClear">Vaciar tabla</button>` +
+    `<button type="button" class="btn btn-small btn-ghost" id="btnExample" title="${esc(EXAMPLE_HINT)}">Cargar ejemplo</button></div></div>` +
     `<p class="intro">${esc(G.tablaIntro)}</p>`
   );
 }

@@ -6,7 +6,7 @@ import { siteVar } from '../frame/sitevars.js';
 import { storedFactors, levelOf, setLevel } from './factors.js';
 import { tableEl, wrapEl, hooks, slide, updateTotals } from './sheet-draw.js';
 import { typed, typedAttr, move, cellAt, focusInput } from './sheet-edit.js';
-import { onPaste, transpose, clear, removeLine, gridPasteText } from './sheet-paste.js';
+import { onPaste, transpose, clear, removeLine, gridPasteText, loadExample } from './sheet-paste.js';
 
 // Redraws the drawn part once a frame while the box scrolls.
 function wireScroll(sh) {
@@ -113,6 +113,7 @@ async function pasteA1(sh) {
 function wireButtons(sh) {
   const { panel } = sh;
   panel.querySelector('#btnClear').addEventListener('click', () => clear(sh));
+  panel.querySelector('#btnExample').addEventListener('click', () => loadExample(sh));
   panel.querySelector('#btnTranspose').addEventListener('click', () => transpose(sh));
   panel.querySelector('#btnLoadFile').addEventListener('click', () => sh.app.openLoadDialog('main'));
   panel.querySelector('#btnPasteA1').addEventListener('click', () => pasteA1(sh));

@@ -8,6 +8,10 @@ import { exportMeta, makeBook, buildSheets, buildSheetsApart } from '../workbook
 import { withExportHost, prepareFigure, rasteriseTogether, exportFonts, exportFontBytes } from '../workbook/figure.js';
 import { pictureGroups } from '../workbook/frame.js';
 import { workbookBlob, workbookBlobByJobs, XLSX_MIME } from '../workbook/workbook.js';
+import { chartSvgFile, svgFilePng, paintedPng } from '../workbook/chart-file.js';
+import { chartSource } from '../charts/source.js';
+import { fileStem } from '../frame/files.js';
+import { paramsSheet } from './params.js';
 
 const VERSION = typeof __VERSION__ !== 'undefined' ? __VERSION__ : '';
 
@@ -193,9 +197,10 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
     const run = jobs ? (here ? jobs.here : jobs.run) : null;
     const m = meta(date);
     const fonts = !pictures && ctx.appInfo ? await exportFonts() : null;
-    const newBook = () => makeBook({
+    const data = await dataFingerprint(ctx);
+    const newBook = () => Object.assign(makeBook({
       G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, gear: gearOf(ctx), pictures: pictures || pagePictures(ctx, fonts),
-    });
+    }), { params: { data, date, version } });
     const t0 = performance.now();
     const book = await sheetsOf(ctx, newBook, signal);
     if (signal?.aborted) throw cancelled();
@@ -289,17 +294,123 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
   return { exportExcel, buildExport, exportMeta: () => meta(), running: () => running };
 }
 
-// The registration: the button's action, wired at start-up.
+// The data file's fingerprint for the workbook: in the program, the
+// SHA-256 of the file as it is on disk once the last change is saved (the
+// server indents what it stores, so only it can say); outside, of the text
+// this browser keeps. null when neither can be had.
+async function dataFingerprint(ctx) {
+  try {
+    if (ctx.appInfo) {
+      await ctx.flushSave();
+      const res = await window.fetch('api/huella');
+      if (res.status !== 200) return null;
+      const ans = await res.json();
+      return { archivo: ans.archivo, bytes: ans.bytes, sha256: ans.sha256, where: 'el archivo tal como está guardado en la carpeta del grupo' };
+    }
+    if (!globalThis.crypto?.subtle) return null;
+    const bytes = new TextEncoder().encode(JSON.stringify(ctx.state));
+    const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    const hex = Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('');
+    return { archivo: ctx.G.key, bytes: bytes.length, sha256: hex, where: 'el texto que guarda este navegador (fuera del programa)' };
+  } catch {
+    return null;
+  }
+}
+
+// What was counted: the sites and taxa of the table, the sites that enter
+// the analysis and the taxa with records in them (the pooled richness).
+function countsOf(ctx) {
+  const st = ctx.state;
+  const t = ctx.rows();
+  return { sites: st.sites.length, sitesIn: t.shown.length, taxa: st.species.length, taxaIn: t.pooled?.S ?? 0 };
+}
+
+// The sheet "Parámetros y versión", after every other.
+function paramsEntry(ctx) {
+  return {
+    n: 1000,
+    build: (book) => {
+      const p = book.params || { data: null, date: new Date(), version: VERSION };
+      const params = ctx.registry.bookParams.flatMap((x) => (typeof x === 'function' ? x(ctx) : x) || []);
+      return paramsSheet(book, {
+        G: ctx.G, version: p.version, stamp: fullStamp(p.date), view: ctx.D.MULTI ? ctx.views.viewLabel() : '',
+        unit: ctx.unitOf().plural, gear: gearOf(ctx), lang: ctx.lang, data: p.data, counts: countsOf(ctx), params,
+      });
+    },
+  };
+}
+
+const two = (n) => String(n).padStart(2, '0');
+// Date, time to the second and the offset from UTC.
+function fullStamp(d) {
+  const off = -d.getTimezoneOffset();
+  const sign = off < 0 ? '−' : '+';
+  const a = Math.abs(off);
+  return `${two(d.getDate())}/${two(d.getMonth() + 1)}/${d.getFullYear()} ${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())} (UTC${sign}${two(Math.floor(a / 60))}:${two(a % 60)})`;
+}
+
+// ---- charts as files
+
+// The chart of a host as an SVG file: its whole drawing when the host has
+// one (a map shown a part at a time), translated; else what it shows.
+export function chartSvgOf(ctx, host) {
+  const src = chartSource(host);
+  const text = src ? src.svg() : host.querySelector('svg').outerHTML;
+  return chartSvgFile(text, { tr: ctx.tr, translate: !!src && ctx.lang !== 'es' });
+}
+
+// Its PNG at `dpi`: painted where the host has a drawing to paint.
+export async function chartPngOf(ctx, host, dpi) {
+  const src = chartSource(host);
+  const drawing = src && typeof src.paint === 'function' ? src.paint() : null;
+  if (drawing) return paintedPng(drawing, dpi);
+  return svgFilePng(chartSvgOf(ctx, host), dpi);
+}
+
+// The name of a chart's file: the workbench, its view, the chart.
+const chartStem = (ctx, label) => fileStem([ctx.G.nombre, ctx.D.MULTI ? ctx.views.viewLabel() : '', label || 'Gráfico']);
+
+export const CHART_ITEMS = [
+  { label: 'Descargar SVG', kind: 'svg' },
+  { label: 'Descargar PNG para pantalla (96 ppp)', kind: 'png', dpi: 96 },
+  { label: 'Descargar PNG para imprimir (300 ppp)', kind: 'png', dpi: 300 },
+];
+
+function chartMenu(ctx) {
+  const fail = (e) => {
+    console.error(e);
+    ctx.toastActions(`No se pudo guardar el gráfico: ${e && e.message ? e.message : String(e)}`, [], 10000);
+    return null;
+  };
+  return CHART_ITEMS.map((it) => ({
+    label: it.label,
+    run: async (host) => {
+      try {
+        const svg = chartSvgOf(ctx, host);
+        if (it.kind === 'svg') return await ctx.saveFile(svg.svg, chartStem(ctx, svg.label), 'svg');
+        const png = await chartPngOf(ctx, host, it.dpi);
+        return await ctx.saveFile(png.png, chartStem(ctx, svg.label), 'png');
+      } catch (e) {
+        return fail(e);
+      }
+    },
+  }));
+}
+
+// The registration: the button's action, wired at start-up; the sheet
+// "Parámetros y versión"; the charts' menu items.
 export function exportFeature(ctx) {
   const ex = makeExporter(ctx);
   return {
     name: 'export',
-    api: ex,
+    api: { ...ex, chartSvgOf: (host) => chartSvgOf(ctx, host), chartPngOf: (host, dpi) => chartPngOf(ctx, host, dpi) },
     boot: [
       () => {
         const btn = document.getElementById('exportBtn');
         if (btn) btn.onclick = () => ex.exportExcel();
       },
     ],
+    sheets: [paramsEntry(ctx)],
+    chartMenu: chartMenu(ctx),
   };
 }

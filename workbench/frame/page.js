@@ -17,7 +17,10 @@ import { makeJobs } from './jobs.js';
 import { getItem, setItem } from './browser-store.js';
 import { makeToast } from './toast.js';
 import { makeTip } from './tip.js';
-import { makeCopy } from './copy.js';
+import { makeCopy, csvOfCopy } from './copy.js';
+import { makeFiles } from './files.js';
+import { installCsvButtons } from './csv-buttons.js';
+import { installChartMenu } from './chart-menu.js';
 import { makeNotice } from './notice.js';
 import { makeChanges } from './changes.js';
 import { makeTabBar, startTab, pageTabs } from './tabbar.js';
@@ -70,7 +73,8 @@ export function createApp(G, features = [], opts = {}) {
   const { toast, toastActions, hideToast } = makeToast();
   const { showTip, hideTip } = makeTip();
   const trCells = opts.trCells || ((t) => t);
-  const { copyText, copyTable } = makeCopy({ trCells, toast });
+  const { copyText, copyTable, captureCopy } = makeCopy({ trCells, toast });
+  const { saveFile } = makeFiles({ server: () => !!start.appInfo, toast, toastActions });
   const keepAsideHere = (raw) => keepAside(raw, { appInfo: start.appInfo, key: G.key });
   // The tabs the features registered, known once they are; the context
   // hands them on.
@@ -120,7 +124,12 @@ export function createApp(G, features = [], opts = {}) {
     extraKeys: () => [...new Set(registry.extraKeys)],
     unitOf: unit,
     touch, save: saver.save, flushSave: saver.flushSave,
-    toast, toastActions, hideToast, showTip, hideTip, copyText, copyTable, showNotice, keepAside: keepAsideHere, undoable,
+    toast, toastActions, hideToast, showTip, hideTip, copyText, copyTable, showNotice,
+    // A copy button's action with the clipboard set aside (captureCopy(fn) →
+    // the text it copied), that text as CSV in the language's convention
+    // (csvText), and a file saved in the group's folder or downloaded
+    // (saveFile(bytes, stem, 'svg' | 'png' | 'csv') → the name it got).
+    captureCopy, csvText: (text) => csvOfCopy(text, lang), saveFile, keepAside: keepAsideHere, undoable,
     // The history: a feature's own step (record), the state as text for a
     // step that puts it back whole (stateText, recordSnapshot), what closes
     // a feature's edit in progress (onCloseEdit: fn(target), target being
@@ -250,6 +259,9 @@ async function bootPage(p) {
   // Until a feature gives the export button its action.
   $('#exportBtn').onclick = () => toast(NO_EXPORT);
   for (const fn of registry.boot) await fn(ctx);
+  // Every result table's CSV beside its copy button, every chart's menu.
+  installCsvButtons(ctx);
+  installChartMenu({ items: () => registry.chartMenu, hideTip: ctx.hideTip });
 
   $('#meta').textContent = '';
   tabs.show(startTab(location.hash, getItem('session', G.key + '-tab'), tabs.tabs()));

@@ -69,6 +69,12 @@ export const POINTS = {
                                //   (SLOTS); holder is the card's own box, new at each drawing
   stateLang: 'stateLang',      // false: the language chosen is not written into the data
                                //   (a workbench whose file holds none)
+  chartMenu: 'chartMenu',      // { label, run(host) }: an item of the menu every chart carries
+                               //   (chart-menu.js); host is the chart's element of class `chart`
+  bookParams: 'bookParams',    // ctx → [{ label, value }] (or the list): the choices that shaped
+                               //   a number of the feature's sheets, written into the workbook's
+                               //   sheet "Parámetros y versión" (label translated, value as it is
+                               //   unless it is a number or a { text } to translate)
 };
 
 export function makeRegistry() {

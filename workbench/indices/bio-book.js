@@ -107,6 +107,23 @@ function scoreTables(sh, S, bio, r) {
   });
 }
 
+// What of the indices' choices the workbook's sheet "Parámetros y versión"
+// records: each score table in force with its entries and its source (a
+// loaded file with its name and date), the ABI's reference value for the
+// basin, and the indices' citations. bio: state.bio.
+export function bioParams(bio, { locale = 'es-AR' } = {}) {
+  const out = [];
+  for (const id of ['bmwp', 'bmwpc', 'abi']) {
+    const tab = refTab(bio, id);
+    if (!tab) continue;
+    // The table's full name is translated whole (it holds " · " itself).
+    out.push({ label: joined(['Tabla de puntaje', BIO_IDX[id].full], ' · '), value: joined(tableState(BIO_IDX[id].short, tab, locale), ' · ') });
+  }
+  out.push({ label: 'Valor de referencia del ABI para la cuenca', value: abiRef(bio) });
+  for (const id of ['bmwp', 'bmwpc', 'abi']) out.push({ ref: true, value: BIO_IDX[id].cita });
+  return out;
+}
+
 // Sheet 6. m: { rows, bio, fmt, dec, locale, altLabel } as bioBookInput gives them.
 export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR', altLabel = ALT_LABEL }) {
   const S = book.S;

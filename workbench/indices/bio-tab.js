@@ -10,7 +10,7 @@ import {
 import { bioCopyText, BIO_EMPTY, refLoadTarget } from './bio-text.js';
 import { bioBarsSvg } from '../charts/bars.js';
 import { readNumber, decimalOf } from '../frame/numeric.js';
-import { bioSheet, bioBookInput } from './bio-book.js';
+import { bioSheet, bioBookInput, bioParams } from './bio-book.js';
 import { guideHtml, tablesHtml, refHtml, resultsHtml, notesHtml, chartDefs, chartsHtml, classTablesHtml } from './bio-html.js';
 import { makeMacro, macroPrepare } from './macro-part.js';
 import { macroBookPart } from './macro-book.js';
@@ -241,5 +241,6 @@ export function bioFeature(ctx) {
         return sh;
       },
     }],
+    bookParams: [(c) => bioParams(c.state.bio, { locale: c.F.locale })],
   };
 }

@@ -133,6 +133,17 @@ export function fitoFeature(ctx) {
     rowAdditions: (row, site, _ctx, vec) => tab.addToRow(row, site, vec),
     idxVars: FITO_VARS,
     sheets: [{ n: 6, build: (book) => (ctx.G.fito === true ? nygaardSheet(book, nyBookInput(ctx)) : null) }],
+    bookParams: [
+      (c) => {
+        if (c.G.fito !== true) return [];
+        const sc = nyScale(c.state.fito);
+        return [
+          { label: 'Escala del cociente compuesto de Nygaard', value: { text: sc.label } },
+          { label: 'Cocientes de Nygaard calculados con', value: { text: 'el número de taxones de cada grupo (no la abundancia)' } },
+          { ref: true, value: sc.cita },
+        ];
+      },
+    ],
     sheet: {
       attrLook: (app, sp, a) => (isNy(a) ? nyCellLook(sp[a.key], a) : null),
       // A typed group changes its cell's look at once.

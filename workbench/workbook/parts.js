@@ -2,6 +2,7 @@
 // declaration (the worksheets as pieces of text with it).
 import { XML_DECL, XE, xmlClean, colName, cref, cutText, numText, CELL_MAX } from './xml.js';
 import { RawText, Joined, NUM, FX } from './sheet.js';
+import { printSetup, printXml, titleRows } from './print.js';
 
 const NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
 const NS_R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
@@ -86,13 +87,28 @@ export const appXml = () =>
   '<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"' +
   ' xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"><Application>Aquor</Application></Properties>';
 
-// names: the final sheet names in order.
-export const workbookXml = (names) =>
-  `<workbook xmlns="${NS_MAIN}" xmlns:r="${NS_R}">` +
-  '<bookViews><workbookView xWindow="0" yWindow="0" windowWidth="28800" windowHeight="15000" activeTab="0"/></bookViews>' +
-  '<sheets>' +
-  names.map((name, i) => `<sheet name="${XE(name)}" sheetId="${i + 1}" r:id="rId${i + 1}"/>`).join('') +
-  '</sheets><calcPr calcId="191029" fullCalcOnLoad="1"/></workbook>';
+// The reference of whole rows of a sheet ('Name'!$6:$6), for a defined name.
+const rowsRef = (name, [a, b]) => `'${name.replace(/'/g, "''")}'!$${a + 1}:$${b + 1}`;
+
+// names: the final sheet names in order; titles: per sheet the rows
+// repeated at the top of each printed page ([first, last] or null).
+export const workbookXml = (names, titles = []) => {
+  const defined = names
+    .map((name, i) => (titles[i] ? `<definedName name="_xlnm.Print_Titles" localSheetId="${i}">${XE(rowsRef(name, titles[i]))}</definedName>` : ''))
+    .join('');
+  return (
+    `<workbook xmlns="${NS_MAIN}" xmlns:r="${NS_R}">` +
+    '<bookViews><workbookView xWindow="0" yWindow="0" windowWidth="28800" windowHeight="15000" activeTab="0"/></bookViews>' +
+    '<sheets>' +
+    names.map((name, i) => `<sheet name="${XE(name)}" sheetId="${i + 1}" r:id="rId${i + 1}"/>`).join('') +
+    '</sheets>' +
+    (defined ? `<definedNames>${defined}</definedNames>` : '') +
+    '<calcPr calcId="191029" fullCalcOnLoad="1"/></workbook>'
+  );
+};
+
+// The rows each sheet repeats on its printed pages.
+export const printTitlesOf = (sheets) => sheets.map((sh) => titleRows(sh));
 
 export const workbookRelsXml = (count) =>
   relsXml([
@@ -203,7 +219,8 @@ const EMPTY_TEXT = (v) => v === null || v === undefined || v === '' || (v instan
 
 function worksheetHead(sheet, selected) {
   let head = XML_DECL + `<worksheet xmlns="${NS_MAIN}" xmlns:r="${NS_R}">`;
-  head += '<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>';
+  // The print scale is the sheet's own (print.js), not Excel's fitting.
+  head += '<sheetPr><pageSetUpPr fitToPage="0"/></sheetPr>';
   let view = `<sheetView workbookViewId="0" showGridLines="0"${selected ? ' tabSelected="1"' : ''}`;
   const fz = sheet.freeze;
   if (fz && (fz[0] > 0 || fz[1] > 0)) {
@@ -235,7 +252,7 @@ function worksheetHead(sheet, selected) {
 const worksheetTail = (sheet) =>
   '</sheetData>' +
   '<pageMargins left="0.5" right="0.5" top="0.6" bottom="0.6" header="0.3" footer="0.3"/>' +
-  '<pageSetup paperSize="9" orientation="landscape" fitToWidth="1" fitToHeight="0"/>' +
+  printXml(printSetup(sheet)) +
   (sheet.images.length ? '<drawing r:id="rId1"/>' : '') +
   '</worksheet>';
 

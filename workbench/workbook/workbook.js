@@ -3,7 +3,7 @@ import { XML_DECL, xmlClean } from './xml.js';
 import { RawText } from './sheet.js';
 import {
   contentTypesXml, rootRelsXml, coreXml, appXml, workbookXml, workbookRelsXml, worksheetChunks, TextCache, TextTable, sheetPlain,
-  drawingXml, relsXml, REL,
+  drawingXml, relsXml, REL, printTitlesOf,
 } from './parts.js';
 import { zipChunks } from './zip.js';
 
@@ -87,7 +87,7 @@ export function workbookFiles(sheets, styles, title, { tr = (s) => s, creator = 
     { name: '_rels/.rels', data: part(rootRelsXml()) },
     { name: 'docProps/core.xml', data: part(coreXml(tr(title) ?? '', creator, date)) },
     { name: 'docProps/app.xml', data: part(appXml()) },
-    { name: 'xl/workbook.xml', data: part(workbookXml(names)) },
+    { name: 'xl/workbook.xml', data: part(workbookXml(names, printTitlesOf(sheets))) },
     { name: 'xl/_rels/workbook.xml.rels', data: part(workbookRelsXml(sheets.length)) },
     { name: 'xl/styles.xml', data: part(styles.xml()) },
     ...perSheet.flatMap((s) => s.files),
