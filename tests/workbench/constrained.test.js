@@ -11,6 +11,12 @@ import { permutationTests, axisTests, ccaAdjR2, vif, mantel, varpart, forwardSel
 import { permutationMatrix } from '../../workbench/stats/random.js';
 import { constrainedJob, geoDistance, EARTH_KM } from '../../workbench/constrained/model.js';
 import { analysisInput, cannotRun } from '../../workbench/constrained/input.js';
+import { CONFIGS } from '../../workbench/frame/config.js';
+import { createApp } from '../../workbench/frame/page.js';
+import { JOBS } from '../../workbench/jobs-list.js';
+import { pageFeatures } from '../../workbench/features.js';
+import { exportOf } from './book-helpers.js';
+import { readZip, text } from './xlsx-helpers.js';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
 const fx = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'constrained-vegan.json'), 'utf8'));
@@ -295,4 +301,34 @@ test('the analysis input: sites without a value, a level or taxa left out; a fac
   const X = explanatory(inp.terms);
   assert.deepEqual(X.names, ['pH', 'Tramo: abajo']);
   assert.deepEqual(X.terms, [0, 1]);
+});
+
+test('the workbook\'s "Parámetros y versión" records the constrained analysis\'s settings as the tab holds them', async () => {
+  const G = CONFIGS.zooplancton;
+  const store = new Map();
+  const had = Object.getOwnPropertyDescriptor(globalThis, 'window');
+  globalThis.window = { ...(globalThis.window || {}), sessionStorage: { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => store.set(k, v) } };
+  const sheetOf = async () => {
+    const app = createApp(G, pageFeatures(G), { lang: 'es', jobs: { modules: JOBS } });
+    const zip = readZip((await exportOf(app)).bytes);
+    const names = [...text(zip.entries.find((e) => e.name === 'xl/workbook.xml')).matchAll(/<sheet name="([^"]+)"/g)].map((m) => m[1]);
+    return text(zip.entries.find((e) => e.name === `xl/worksheets/sheet${names.indexOf('Parámetros y versión') + 1}.xml`));
+  };
+  // The value in column B of the row whose column A holds the label.
+  const row = (xml, label) => {
+    const m = xml.match(new RegExp(`<t[^>]*>${label}</t></is></c><c r="B\\d+"[^>]*>(?:<v>([^<]*)</v>|<is><t[^>]*>([^<]*)</t>)`));
+    return m ? (m[1] ?? m[2]) : null;
+  };
+  try {
+    const first = await sheetOf();
+    assert.deepEqual(['método', 'permutaciones', 'semilla'].map((k) => row(first, `Ordenación restringida: ${k}`)), ['RDA (Hellinger)', '999', '1']);
+    // The settings a window keeps are the ones recorded.
+    store.set(`${G.key}-restr`, JSON.stringify({ method: 'cca', count: 499, seed: 7, mantel: 'spearman' }));
+    const later = await sheetOf();
+    assert.deepEqual(['método', 'permutaciones', 'semilla'].map((k) => row(later, `Ordenación restringida: ${k}`)), ['CCA', '499', '7']);
+    assert.match(row(later, 'Prueba de Mantel'), /^Spearman · frente a: Variables ambientales$/);
+  } finally {
+    if (had) Object.defineProperty(globalThis, 'window', had);
+    else delete globalThis.window;
+  }
 });

@@ -3,6 +3,24 @@
 import { makeRestricted, triplotData } from './tab.js';
 import { restrictedSheet } from './book.js';
 import { constrainedJob } from './model.js';
+import { METHOD_NAMES, AGAINST } from './view.js';
+
+const SIM_NAMES = { bc: 'Bray-Curtis', jac: 'Jaccard', mh: 'Morisita-Horn' };
+
+// The workbook's record of the settings: method, similarity, permutations
+// and seed, the Mantel test, and the references of the methods.
+function restrictedParams(st) {
+  const against = AGAINST.find((a) => a.key === st.against) || AGAINST[0];
+  return [
+    { label: 'Ordenación restringida: método', value: { text: METHOD_NAMES[st.method] } },
+    { label: 'Ordenación restringida: similitud de db-RDA y Mantel', value: SIM_NAMES[st.index] },
+    { label: 'Ordenación restringida: permutaciones', value: st.count },
+    { label: 'Ordenación restringida: semilla', value: st.seed },
+    { label: 'Prueba de Mantel', value: { text: `${st.mantel === 'spearman' ? 'Spearman' : 'Pearson'} · frente a: ${against.name}` } },
+    { ref: true, value: 'Legendre, P. y Legendre, L. (2012). Numerical ecology, 3.ª ed. Elsevier, Ámsterdam (RDA, CCA, db-RDA, partición de la variación, prueba de Mantel).' },
+    { ref: true, value: 'Blanchet, F. G., Legendre, P. y Borcard, D. (2008). Forward selection of explanatory variables. Ecology 89: 2623-2632.' },
+  ];
+}
 
 export function constrainedFeature(ctx) {
   const tab = makeRestricted(ctx);
@@ -27,5 +45,7 @@ export function constrainedFeature(ctx) {
     api: tab,
     tabs: [{ id: 'tab-restr', frag: 'restringida', n: 10, title: 'Ordenación restringida', render: (panel) => tab.render(panel) }],
     sheets: [{ n: 9.5, build: sheet }],
+    // The choices behind the sheet "Restringida y Mantel".
+    bookParams: [() => restrictedParams(tab.settings())],
   };
 }

@@ -33,5 +33,17 @@ export function groupsFeature(ctx) {
     // After the page's own tabs (the bar numbers them by their place).
     tabs: [{ id: 'tab-grupos', frag: 'grupos', n: 8, title: 'Grupos de sitios', render: (panel) => tab.render(panel) }],
     sheets: [{ n: 8.5, build: sheet }],
+    // The choices behind the sheet "Grupos de sitios", where there are factors.
+    bookParams: [() => {
+      const st = tab.settings();
+      if (planRun(ctx, st).error) return [];
+      return [
+        { label: 'Grupos de sitios: similitud', value: { bc: 'Bray-Curtis', jac: 'Jaccard', mh: 'Morisita-Horn' }[st.index] || st.index },
+        { label: 'Grupos de sitios: permutaciones', value: st.count },
+        { label: 'Grupos de sitios: semilla', value: st.seed },
+        { ref: true, value: 'Anderson, M. J. (2001). A new method for non-parametric multivariate analysis of variance. Austral Ecology 26: 32-46.' },
+        { ref: true, value: 'Dufrêne, M. y Legendre, P. (1997). Species assemblages and indicator species. Ecological Monographs 67: 345-366.' },
+      ];
+    }],
   };
 }

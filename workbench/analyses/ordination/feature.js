@@ -3,7 +3,7 @@
 // the NMDS seed and starts, the permutations), and its workbook sheet.
 import { makeOrdination } from './ord-tab.js';
 import { ordinationSheet } from './book-ord.js';
-import { settingsOf } from './model.js';
+import { settingsOf, methodOf, TRANSFORMS } from './model.js';
 
 export function ordinationFeature(ctx) {
   const tab = makeOrdination(ctx);
@@ -19,5 +19,18 @@ export function ordinationFeature(ctx) {
     extraKeys: ['ord'],
     // After the sheets of the group's own analyses and of the site groups.
     sheets: [{ n: 9, build: sheet }],
+    // The choices behind the sheet "Ordenación".
+    bookParams: [() => {
+      const st = settingsOf(ctx.state);
+      const p = tab.choice();
+      return [
+        { label: 'Ordenación: método en pantalla', value: { text: methodOf(p.method).title } },
+        { label: 'Ordenación: transformación', value: { text: (TRANSFORMS.find((t) => t.key === p.transform) || TRANSFORMS[0]).name } },
+        { label: 'NMDS: inicios', value: st.starts },
+        { label: 'NMDS: semilla', value: st.seed },
+        { label: 'Variables ajustadas: permutaciones', value: st.permutations },
+        { ref: true, value: 'Kruskal, J. B. (1964). Nonmetric multidimensional scaling: a numerical method. Psychometrika 29: 115-129.' },
+      ];
+    }],
   };
 }
