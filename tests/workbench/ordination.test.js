@@ -15,6 +15,8 @@ import { permutationMatrix } from '../../workbench/stats/random.js';
 import * as O from '../../workbench/analyses/ordination/ordination.js';
 import * as N from '../../workbench/analyses/ordination/nmds.js';
 import * as Mo from '../../workbench/analyses/ordination/model.js';
+import { groupsOf } from '../../workbench/analyses/ordination/ord-tab.js';
+import { groupLook } from '../../workbench/charts/palette.js';
 import { ordinationJob } from '../../workbench/analyses/ordination/ord-job.js';
 import { convexHull, ordinationSvg } from '../../workbench/analyses/ordination/ord-chart.js';
 import { ordinationFeature } from '../../workbench/analyses/ordination/feature.js';
@@ -365,4 +367,13 @@ test('the workbook sheet "Ordenación": the ordinations, the NMDS and the fitted
   assert.equal(cells[`H${eigRow - 1}`], 'Sitio');
   assert.equal(cells[`H${eigRow}`], 'V1');
   assert.ok(sh.images.length >= 2, `${sh.images.length} pictures`);
+});
+
+test('a site factor colours the ordination\'s sites and draws a hull per level of three sites or more', () => {
+  const levels = { a: 'arriba', b: 'arriba', c: 'arriba', d: 'abajo', e: 'abajo', f: null };
+  const f = { k: 'g1', name: 'Tramo', levels: ['arriba', 'abajo'], levelOf: (id) => levels[id] };
+  const rows = ['a', 'd', 'b', 'f', 'c', 'e'].map((id) => ({ s: { id } }));
+  const g = groupsOf(f, rows);
+  assert.deepEqual(g.colours, [groupLook(0).color, groupLook(1).color, groupLook(0).color, null, groupLook(0).color, groupLook(1).color]);
+  assert.deepEqual(g.hulls, [{ members: [0, 2, 4], colour: groupLook(0).color }], 'the two sites downstream make no hull');
 });

@@ -8,10 +8,11 @@ import { drawInto } from '../../charts/hover.js';
 import { progressLine } from '../../frame/progress-line.js';
 import * as O from './model.js';
 import { ordinationSvg, shepardSvg } from './ord-chart.js';
+import { groupLook } from '../../charts/palette.js';
 
 const LABELLED = [0, 5, 10, 20];
 
-function controlsHtml(p, settings, esc) {
+function controlsHtml(p, settings, esc, factors = []) {
   const seg = (name, list, cur, attr) =>
     `<div class="seg" role="group" aria-label="${esc(name)}"><span class="hint">${esc(name)}</span>` +
     list.map((x) => `<button type="button" class="btn btn-small" data-${attr}="${esc(x.key)}" aria-pressed="${x.key === cur}"><span data-notr>${esc(x.name)}</span></button>`).join('') +
@@ -32,6 +33,11 @@ function controlsHtml(p, settings, esc) {
     `<label>Permutaciones <input id="ordPerm" class="num-in" inputmode="numeric" size="6" value="${esc(String(settings.permutations))}"></label>` +
     `<label class="chip-check"><input type="checkbox" id="ordAll"${p.all ? ' checked' : ''}> Todas las flechas (no sólo p &lt; 0,05)</label>` +
     `<label>Nombres de taxones <select id="ordTx">${opt(LABELLED.map((k) => ({ key: k, name: String(k) })), p.labelled)}</select></label>` +
+    (factors.length
+      ? `<label class="group-by">Colorear por grupo <select id="ordGroups"><option value="">${esc('ninguno')}</option>` +
+        factors.map((f) => `<option value="${esc(f.k)}" data-notr${f.k === p.groupBy ? ' selected' : ''}>${esc(f.name)}</option>`).join('') +
+        '</select></label>'
+      : '') +
     '</div>'
   );
 }
@@ -169,6 +175,7 @@ function wireControls(c, p, { redraw, show, setStored }) {
   on('#ordSc', (el) => { p.scaling = Number(el.value); redraw(); });
   on('#ordAll', (el) => { p.all = el.checked; show(); });
   on('#ordTx', (el) => { p.labelled = Number(el.value); show(); });
+  on('#ordGroups', (el) => { p.groupBy = el.value; show(); });
   on('#ordStarts', (el) => setStored('inicios', el));
   on('#ordSeed', (el) => setStored('semilla', el));
   on('#ordPerm', (el) => setStored('permutaciones', el));
@@ -237,10 +244,22 @@ function runParts(ctx, host, inputs, mine, { current, clear, onOut, reshow }) {
   );
 }
 
+// The colours and hulls of factor f over the ordered site rows: a colour per
+// site of a level (null without one), a hull per level of three sites or more.
+export function groupsOf(f, rows) {
+  const level = rows.map((r) => f.levels.indexOf(f.levelOf(r.s.id)));
+  const colours = level.map((l) => (l >= 0 ? groupLook(l).color : null));
+  const hulls = f.levels
+    .map((_, l) => ({ members: level.flatMap((x, i) => (x === l ? [i] : [])), colour: groupLook(l).color }))
+    .filter((h) => h.members.length >= 3);
+  return { colours, hulls };
+}
+
 export function makeOrdination(ctx) {
   const { esc, D } = ctx;
   // Page memory: the method and its choices.
-  const p = { method: 'pcoa', index: 'bc', k: 2, transform: 'none', scaling: 2, all: false, labelled: 0 };
+  const p = { method: 'pcoa', index: 'bc', k: 2, transform: 'none', scaling: 2, all: false, labelled: 0, groupBy: '' };
+  const factors = () => ctx.registry.siteFactors.flatMap((f) => (typeof f === 'function' ? f(ctx) : f));
   let host = null;
   // What was worked for one table and choice: { key, table, data, res,
   // fits, pending }.
@@ -324,7 +343,8 @@ export function makeOrdination(ctx) {
 
   function show() {
     if (!host || !host.isConnected) return;
-    showInto(host, done, p, groups, ctx, copy);
+    const f = p.groupBy ? factors().find((x) => x.k === p.groupBy) : null;
+    showInto(host, done, p, f && done?.data ? groupsOf(f, done.data.rows) : groups, ctx, copy);
   }
 
   function copy(what) {
@@ -354,7 +374,9 @@ export function makeOrdination(ctx) {
     }
     const chip = D.MULTI ? ` <span class="chip accent">${esc(ctx.views.viewLabel())}</span>` : '';
     host.querySelector('#ordHead').innerHTML = `<div class="card-head"><h2>Ordenación de la comunidad${chip}</h2></div><p class="intro">${esc(LEAD)}</p>`;
-    host.querySelector('#ordControls').innerHTML = controlsHtml(p, settings(), esc);
+    const list = factors();
+    if (p.groupBy && !list.some((f) => f.k === p.groupBy)) p.groupBy = '';
+    host.querySelector('#ordControls').innerHTML = controlsHtml(p, settings(), esc, list);
     wireControls(host.querySelector('#ordControls'), p, { redraw, show, setStored });
     work();
     show();
