@@ -5,7 +5,7 @@
 // the t and beta distributions, where 1e-10 is more than enough.)
 // Everything here is pure.
 
-const HALF_LN_2PI = 0.9189385332046727;
+const HALF_LN_2PI = 0.9189385332046728;
 // Stirling's series for ln Γ(x) − (x − ½) ln x + x − ½ ln 2π, in powers of
 // 1/x² after the first 1/x: B₂ₖ / (2k (2k − 1)), k = 1 … 7. From x = 10 on,
 // the first term left out (3617/122400 x⁻¹⁵) is below 3e-17.
