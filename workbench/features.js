@@ -12,6 +12,7 @@ import { famFeature } from './entry/famauto-sheet.js';
 import { fishFeature } from './fish/feature.js';
 import { exportFeature } from './export/feature.js';
 import { bioFeature } from './indices/bio-tab.js';
+import { rareFeature } from './rarefaction/rare-tab.js';
 
 export function pageFeatures(G, { famDic = false } = {}) {
   const features = [sheetFeature, fqFeature, analysesFeature];
@@ -20,6 +21,7 @@ export function pageFeatures(G, { famDic = false } = {}) {
   if (G.biotic === true) features.push(bioFeature);
   if (famDic) features.push(famFeature);
   if (G.ictio === true) features.push(fishFeature);
-  features.push(exportFeature);
+  // Numbered after the group's own tabs, whichever they are.
+  features.push(rareFeature, exportFeature);
   return features;
 }

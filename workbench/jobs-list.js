@@ -5,6 +5,8 @@ import { bookSheetJob, paintFigureJob } from './workbook/book-job.js';
 import { paintHeatmap } from './charts/heatmap.js';
 // The beta tab's matrices and trees, for large tables.
 import { betaJob } from './analyses/beta-job.js';
+// The rarefaction tab's accumulation and bootstrap.
+import { rarePoolJob, rareBootJob } from './rarefaction/rare-job.js';
 
 export const JOBS = {
   readTable: readTableJob,
@@ -13,4 +15,8 @@ export const JOBS = {
   paintFigure: paintFigureJob({ heatmap: paintHeatmap }),
   // The beta tab's matrices and trees, for large tables.
   beta: betaJob,
+  // The rarefaction tab's accumulation over the sites, and a share of a
+  // sample's bootstrap replicates.
+  rarePool: rarePoolJob,
+  rareBoot: rareBootJob,
 };

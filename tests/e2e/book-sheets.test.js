@@ -16,6 +16,8 @@ after(closeBrowser);
 const site = (id, code, name, more = {}) => ({ id, code, name, estado: 'relevado', ...more });
 const sub = (id) => ({ estados: { [id]: 'relevado' } });
 const SHARED = ['1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA'];
+// After each group's own sheets.
+const RARE = 'Rarefacción y riqueza';
 
 // P1 (2500 m): Baetidae, Leptophlebiidae and Chironomidae: BMWP'
 // 4 + 10 + 2 = 16 (IV), n 3, ASPT' 5.333 (Aceptable); ABI 4 + 10 + 2 = 16
@@ -34,7 +36,7 @@ const CASES = [
         { name: 'Chironomus', familia: 'Chironomidae', counts: { a: 40, b: 22 } },
       ],
     },
-    sheets: [...SHARED, '6 Índices bióticos'],
+    sheets: [...SHARED, '6 Índices bióticos', RARE],
   },
   {
     id: 'fitoplancton',
@@ -46,7 +48,7 @@ const CASES = [
         { name: 'Microcystis aeruginosa', grupo: 'Cianobacterias', counts: { a: 5400 } },
       ],
     },
-    sheets: [...SHARED, '6 Cocientes de Nygaard'],
+    sheets: [...SHARED, '6 Cocientes de Nygaard', RARE],
   },
   {
     id: 'fitobentos',
@@ -55,7 +57,7 @@ const CASES = [
       sites: [site('a', 'FB-1', 'Arroyo', sub('fitobentos')), site('b', 'FB-2', '', sub('fitobentos'))],
       species: [{ name: 'Navicula sp.', counts: { a: 30, b: 12 } }, { name: 'Gomphonema parvulum', counts: { a: 8 } }],
     },
-    sheets: SHARED,
+    sheets: [...SHARED, RARE],
   },
   {
     id: 'zooplancton',
@@ -64,7 +66,7 @@ const CASES = [
       sites: [site('a', 'ZP-1', 'Arroyo'), site('b', 'ZP-2', '')],
       species: [{ name: 'Daphnia sp.', counts: { a: 4.5, b: 1 } }, { name: 'Brachionus calyciflorus', counts: { b: 11 } }],
     },
-    sheets: SHARED,
+    sheets: [...SHARED, RARE],
   },
   {
     id: 'peces',
@@ -73,7 +75,7 @@ const CASES = [
       sites: [site('a', 'IC-1', 'Arroyo'), site('b', 'IC-2', '')],
       species: [{ name: 'Astyanax fasciatus', counts: { a: 14, b: 6 } }, { name: 'Hoplias malabaricus', counts: { a: 1 } }],
     },
-    sheets: [...SHARED, '6 Peces · CPUE y tallas', '7 IBI'],
+    sheets: [...SHARED, '6 Peces · CPUE y tallas', '7 IBI', RARE],
   },
 ];
 

@@ -71,7 +71,7 @@ test('in the program: stored in the group folder, a second one numbered, "Abrir"
 
     if (openpyxlMissing()) return t.skip(openpyxlMissing());
     const wb = openpyxlRead(fs.readFileSync(file));
-    assert.deepEqual(wb.sheets.map((s) => s.title), ['1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA']);
+    assert.deepEqual(wb.sheets.map((s) => s.title), ['1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA', 'Rarefacción y riqueza']);
     assert.deepEqual(wb.warnings, []);
     const [s1, s2, s3, s4, s5] = wb.sheets;
     assert.match(s1.cells.A3.value, new RegExp(`^Exportado el \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d con Aquor Zooplancton v${VERSION.replace(/\./g, '\\.')} · medida: individuos$`));

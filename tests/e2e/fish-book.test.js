@@ -84,7 +84,7 @@ test('the fish workbook: seven sheets, the gear and v0.2, values as on the tabs,
     const wb = openpyxlRead(fs.readFileSync(path.join(home.groupDir('peces'), name)));
     assert.deepEqual(wb.warnings, []);
     assert.deepEqual(wb.sheets.map((s) => s.title), [
-      '1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA', '6 Peces · CPUE y tallas', '7 IBI',
+      '1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA', '6 Peces · CPUE y tallas', '7 IBI', 'Rarefacción y riqueza',
     ]);
     for (const sh of wb.sheets) {
       assert.match(sh.cells.A3.value, /^Exportado el \d\d\/\d\d\/\d{4} \d\d:\d\d con Aquor Ictiológico v0\.2 · medida: individuos · arte de muestreo: Atarraya$/, sh.title);

@@ -266,8 +266,8 @@ test('in English the marks, tooltips and the rows that need a group are translat
 test('the phytoplankton workbook: sheet 6 after the shared five, values and marks as on the tab', { timeout: 300000 }, async (t) => {
   const toastText = (page) => page.$eval('#toastMsg', (el) => (el.closest('#toast').hidden ? '' : el.textContent));
   for (const [lang, names] of [
-    ['es', ['1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA', '6 Cocientes de Nygaard']],
-    ['en', ['1 Data table', '2 Alpha indices', '3 Alpha charts', '4 Beta diversity', '5 Correlation and PCA', '6 Nygaard quotients']],
+    ['es', ['1 Tabla de datos', '2 Índices alfa', '3 Gráficos alfa', '4 Diversidad beta', '5 Correlación y PCA', '6 Cocientes de Nygaard', 'Rarefacción y riqueza']],
+    ['en', ['1 Data table', '2 Alpha indices', '3 Alpha charts', '4 Beta diversity', '5 Correlation and PCA', '6 Nygaard quotients', 'Rarefaction and richness']],
   ]) {
     await withWorkbench({ id: 'fitoplancton', state: CLASSES, hash: '#fito', lang }, async (page, home) => {
       await page.waitForSelector('#ny-table');

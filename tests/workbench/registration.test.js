@@ -24,11 +24,11 @@ test('each page has the tabs it always had, from its features', () => {
     ['tab-pca', 'pca', 4, 'Correlación y PCA'],
   ];
   const own = {
-    macro: [['tab-bio', 'bio', 5, 'Índices bióticos']],
-    fitoplancton: [['tab-fito', 'fito', 5, 'Cocientes de Nygaard']],
-    fitobentos: [],
-    zooplancton: [],
-    peces: [['tab-ind', 'ind', 5, 'Tallas y condición'], ['tab-ibi', 'ibi', 6, 'IBI']],
+    macro: [['tab-bio', 'bio', 5, 'Índices bióticos'], ['tab-rare', 'rarefaccion', 6, 'Rarefacción y riqueza']],
+    fitoplancton: [['tab-fito', 'fito', 5, 'Cocientes de Nygaard'], ['tab-rare', 'rarefaccion', 6, 'Rarefacción y riqueza']],
+    fitobentos: [['tab-rare', 'rarefaccion', 5, 'Rarefacción y riqueza']],
+    zooplancton: [['tab-rare', 'rarefaccion', 5, 'Rarefacción y riqueza']],
+    peces: [['tab-ind', 'ind', 5, 'Tallas y condición'], ['tab-ibi', 'ibi', 6, 'IBI'], ['tab-rare', 'rarefaccion', 7, 'Rarefacción y riqueza']],
   };
   for (const [id, extra] of Object.entries(own)) {
     const app = pageOf(id);
@@ -41,7 +41,7 @@ test('each page has the tabs it always had, from its features', () => {
 test('each page carries through a new table the members earlier editions carried', () => {
   // Every workbench kept these beside the table, whichever features it had;
   // the fish page keeps its own record too.
-  const all = ['fq', 'bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi'];
+  const all = ['fq', 'bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi', 'rare'];
   for (const id of Object.keys(CONFIGS)) {
     const got = pageOf(id).extraKeys();
     assert.deepEqual([...got].sort(), [...all, ...(id === 'peces' ? ['ictio'] : [])].sort(), id);
@@ -89,7 +89,7 @@ test('a throw-away feature: its tab drawn, its member carried, its sheet written
   const app = pageOf('zooplancton', [probeFeature]);
 
   // The tab, after the page's own, with its number and its title escaped.
-  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-sonda']);
+  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-rare', 'tab-sonda']);
   const html = tabsHtml(app.tabs);
   assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">7<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
   assert.match(html.panels, /<section class="panel" id="p-sonda" role="tabpanel" aria-labelledby="tab-sonda" hidden><\/section>$/);
