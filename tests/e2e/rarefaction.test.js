@@ -46,8 +46,8 @@ test('BCI pasted: the tab as vegan, the jobs as on the page, the workbook read b
       const rows = [...document.querySelectorAll('#rareTable tbody tr')].map((tr) => [...tr.children].map((c) => c.textContent.trim()));
       return {
         n: m.n, rarefied: m.rarefied.map((r) => r.S), est: m.est, pool: api.pool(), rows,
-        labels: [...document.querySelectorAll('#rareChart text.t-pt')].map((t) => t.textContent),
-        mark: [...document.querySelectorAll('#rareChart text')].some((t) => t.textContent === `n = ${m.n}`),
+        labels: [...document.querySelectorAll('#rareChart text.t-pt')].map((x) => x.textContent),
+        mark: [...document.querySelectorAll('#rareChart text')].some((x) => x.textContent === `n = ${m.n}`),
         hut: [...document.querySelectorAll('#rareHut td')].map((td) => td.textContent),
       };
     });
