@@ -5,7 +5,7 @@
 // every size (the coverage-based curves), the asymptotic estimates, and
 // bootstrap bands drawn from the estimated assemblage with the shared
 // seeded generator. Everything here is pure; the counts are whole numbers.
-import { lchoose } from '../stats/lgamma.js';
+import { lchoose, digamma } from '../stats/lgamma.js';
 import { makeRandom } from '../stats/random.js';
 import { positives } from './rare.js';
 
@@ -51,31 +51,31 @@ export function sampleOf(v) {
   return { x, n, S: x.length, f1, f2, f0, A };
 }
 
-// Tables that depend on n alone, made once per n (a bootstrap's replicates
-// share them): k ln k and the harmonic sums H_k = Σ_{j ≤ k} 1/j, k = 0 … n.
+// Up to this n the values k ln k are kept in a table (8 bytes each).
+const TABLE_MOST = 4e6;
+
+// What depends on n alone, made once per n (a bootstrap's replicates share
+// it): kl(k) = k ln k, from a table of k = 0 … n up to TABLE_MOST.
 export function tablesFor(n) {
+  if (n > TABLE_MOST) return { n, kl: (k) => (k > 0 ? k * Math.log(k) : 0) };
   const klnk = new Float64Array(n + 1);
-  const harm = new Float64Array(n + 1);
-  for (let k = 1; k <= n; k++) {
-    klnk[k] = k * Math.log(k);
-    harm[k] = harm[k - 1] + 1 / k;
-  }
-  return { n, klnk, harm };
+  for (let k = 1; k <= n; k++) klnk[k] = k * Math.log(k);
+  return { n, kl: (k) => klnk[k] };
 }
 
 // E[Y ln Y] of Y hypergeometric (a sample of m out of n holding Y of the X
 // individuals of one taxon), summed from the mode outwards by the ratio of
 // successive terms until what is left cannot change the sum, and divided by
 // the sum of the terms (which is 1 up to rounding).
-function expectYlnY(X, n, m, klnk) {
+function expectYlnY(X, n, m, kl) {
   const lo = Math.max(0, m - (n - X));
   const hi = Math.min(X, m);
-  if (lo === hi) return klnk[lo];
+  if (lo === hi) return kl(lo);
   let mode = Math.floor(((m + 1) * (X + 1)) / (n + 2));
   if (mode < lo) mode = lo;
   if (mode > hi) mode = hi;
   let tot = 1;
-  let acc = klnk[mode];
+  let acc = kl(mode);
   const stop = 1e-17;
   // Upwards: P(k + 1) / P(k) = (X − k)(m − k) / ((k + 1)(n − X − m + k + 1)).
   let w = 1;
@@ -83,14 +83,14 @@ function expectYlnY(X, n, m, klnk) {
     w *= ((X - k) * (m - k)) / ((k + 1) * (n - X - m + k + 1));
     if (w < stop * tot) break;
     tot += w;
-    acc += w * klnk[k + 1];
+    acc += w * kl(k + 1);
   }
   w = 1;
   for (let k = mode; k > lo; k--) {
     w *= (k * (n - X - m + k)) / ((X - k + 1) * (m - k + 1));
     if (w < stop * tot) break;
     tot += w;
-    acc += w * klnk[k - 1];
+    acc += w * kl(k - 1);
   }
   return acc / tot;
 }
@@ -98,14 +98,14 @@ function expectYlnY(X, n, m, klnk) {
 // Chao, Wang & Jost's (2013) entropy estimator:
 //   Ĥ = Σ_{1 ≤ Xᵢ ≤ n−1} (Xᵢ/n) Σ_{k=Xᵢ}^{n−1} 1/k + (f₁/n)(1 − A)^{1−n} [−ln A − Σ_{r=1}^{n−1} (1 − A)^r / r],
 // A = 2f₂ / ((n − 1) f₁ + 2f₂), 2 / ((n − 1)(f₁ − 1) + 2) without doubletons,
-// 1 without singletons. The bracket is the tail Σ_{r ≥ n} (1 − A)^r / r, so
+// 1 without singletons; Σ_{k=X}^{n−1} 1/k is ψ(n) − ψ(X). The bracket is the tail Σ_{r ≥ n} (1 − A)^r / r, so
 // the second term is (f₁/n) Σ_{j ≥ 1} (1 − A)^j / (n + j − 1), summed
 // directly where it converges fast and else from the closed form.
-export function entropyChao(s, tables = tablesFor(s.n)) {
+export function entropyChao(s) {
   const { x, n, f1, f2 } = s;
-  const { harm } = tables;
+  const psiN = digamma(n);
   let h = 0;
-  for (const X of x) if (X <= n - 1) h += (X / n) * (harm[n - 1] - harm[X - 1]);
+  for (const X of x) if (X <= n - 1) h += (X / n) * (psiN - digamma(X));
   if (f1 === 0) return h;
   const A = f2 > 0 ? (2 * f2) / ((n - 1) * f1 + 2 * f2) : 2 / ((n - 1) * (f1 - 1) + 2);
   if (A >= 1) return h;
@@ -134,10 +134,10 @@ export function entropyChao(s, tables = tablesFor(s.n)) {
 
 // The asymptotic estimates: q = 0 Chao1 S + f̂₀, q = 1 exp(Ĥ), q = 2 the
 // unbiased 1 / Σ Xᵢ(Xᵢ − 1) / (n(n − 1)).
-export function asymptotic(s, tables) {
+export function asymptotic(s) {
   let s2 = 0;
   for (const X of s.x) s2 += X * (X - 1);
-  return [s.S + s.f0, Math.exp(entropyChao(s, tables)), (s.n * (s.n - 1)) / s2];
+  return [s.S + s.f0, Math.exp(entropyChao(s)), (s.n * (s.n - 1)) / s2];
 }
 
 // The observed Hill numbers of orders 0, 1, 2 (any non-negative values).
@@ -186,7 +186,7 @@ export function hillAt(s, m, tables, { hObs, hEst, simpson }) {
     let e = 0;
     for (const X of x) {
       d0 += 1 - (n - X < m ? 0 : Math.exp(lchoose(n - X, m) - ldiv));
-      e += m === n ? tables.klnk[X] : expectYlnY(X, n, m, tables.klnk);
+      e += m === n ? tables.kl(X) : expectYlnY(X, n, m, tables.kl);
     }
     d1 = Math.exp(Math.log(m) - e / m);
   } else {
@@ -209,7 +209,7 @@ export function hillCurves(v, sizes = null, tables = null) {
   const T = tables && tables.n === n ? tables : tablesFor(n);
   const ms = sizes || hillSizes(n);
   const obs = observed(s.x);
-  const est = asymptotic(s, T);
+  const est = asymptotic(s);
   let simpson = 0;
   for (const X of s.x) simpson += X * (X - 1);
   simpson = n > 1 ? simpson / (n * (n - 1)) : 0;

@@ -4,7 +4,7 @@
 // richness estimators per site, the Hill numbers per site and pooled, and
 // the diversity profiles. Pure: plain data in, plain data out.
 import { allCounts, positives, rarefySe, distinct, curveSizes, rareCurve, estimateR, hillProfile, SCALES } from './rare.js';
-import { sampleOf, tablesFor, asymptotic, coverage, observed } from './hill.js';
+import { sampleOf, asymptotic, coverage, observed } from './hill.js';
 import { DEFAULT_SEED } from '../stats/random.js';
 import { DEFAULT_REPLICATES, MAX_REPLICATES } from './hill.js';
 
@@ -54,7 +54,7 @@ export function hillRow(v, counts) {
   if (!counts) return { observed: obs, estimate: null, coverage: null };
   const s = sampleOf(v);
   if (!(s.n > 0)) return { observed: obs, estimate: [NaN, NaN, NaN], coverage: NaN };
-  return { observed: obs, estimate: asymptotic(s, tablesFor(s.n)), coverage: coverage(s, s.n) };
+  return { observed: obs, estimate: asymptotic(s), coverage: coverage(s, s.n) };
 }
 
 // The tab's model. sites: [{ code, name }]; vectors: their abundance

@@ -116,7 +116,7 @@ const hutHtml = (esc, m, st) =>
   `<label>Primer sitio <select id="rareHutA">${siteOptions(esc, m, st.pair[0], false)}</select></label> ` +
   `<label>Segundo sitio <select id="rareHutB">${siteOptions(esc, m, st.pair[1], false)}</select></label></div>` +
   '<div id="rareHutOut"></div>' +
-  `<p class="hint" data-notr>${esc(V.HUTCHESON_FORMULA)}</p>`;
+  `<p class="hint">${esc(V.HUTCHESON_FORMULA)}</p>`;
 
 function bodyHtml(k, st, ctx) {
   const { esc } = ctx;

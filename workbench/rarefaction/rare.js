@@ -106,20 +106,27 @@ export function rarefySe(d, n) {
     P2 += c * p[a] * p[a];
   }
   // Σᵢ<ⱼ pᵢ pⱼ, and Σᵢ<ⱼ C(N − xᵢ − xⱼ, n) / C(N, n) by pairs of distinct counts.
+  // The ratio falls as xᵢ + xⱼ grows, and the counts are in ascending
+  // order: once its logarithm is below what exp can give (0 in doubles)
+  // the rest of the row, and of the rows after it, adds nothing.
   const pp = (P * P - P2) / 2;
+  const GONE = -746;
   let g = 0;
   for (let a = 0; a < m; a++) {
     const xa = d.value[a];
     const ca = d.count[a];
-    if (ca > 1) {
-      const r = J - 2 * xa;
-      if (r >= n) g += ((ca * (ca - 1)) / 2) * Math.exp(lc(r, n) - ldiv);
-    }
+    const self = J - 2 * xa >= n ? lc(J - 2 * xa, n) - ldiv : -Infinity;
+    if (ca > 1 && self > GONE) g += ((ca * (ca - 1)) / 2) * Math.exp(self);
+    let first = true;
     for (let b = a + 1; b < m; b++) {
       const r = J - xa - d.value[b];
       if (r < n) break;
-      g += ca * d.count[b] * Math.exp(lc(r, n) - ldiv);
+      const l = lc(r, n) - ldiv;
+      if (l < GONE) break;
+      first = false;
+      g += ca * d.count[b] * Math.exp(l);
     }
+    if (first && self < GONE) break;
   }
   V += 2 * (g - pp);
   return { S, se: n <= 1 || n >= J ? 0 : Math.sqrt(Math.max(V, 0)) };

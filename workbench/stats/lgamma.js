@@ -59,6 +59,24 @@ export function lbeta(a, b) {
   return lgamma(p) + lgamma(q) - lgamma(p + q);
 }
 
+// The digamma function ψ(x) = d ln Γ(x) / dx for x > 0: the asymptotic
+// series from x = 10 (ln x − 1/(2x) − Σ B₂ₖ / (2k x²ᵏ), k = 1 … 6), and below
+// it ψ(x) = ψ(x + 1) − 1/x.
+const DIGAMMA = [1 / 12, -1 / 120, 1 / 252, -1 / 240, 1 / 132, -691 / 32760];
+export function digamma(x) {
+  if (!(x > 0)) return NaN;
+  let acc = 0;
+  let y = x;
+  while (y < FROM) {
+    acc -= 1 / y;
+    y += 1;
+  }
+  const r2 = 1 / (y * y);
+  let s = DIGAMMA[DIGAMMA.length - 1];
+  for (let k = DIGAMMA.length - 2; k >= 0; k--) s = s * r2 + DIGAMMA[k];
+  return acc + Math.log(y) - 0.5 / y - s * r2;
+}
+
 // Below this many, C(n, k) is the product n/1 · (n − 1)/2 · …, taken whole.
 const SMALL_K = 30;
 
