@@ -6,7 +6,7 @@ import { paintHeatmap } from './charts/heatmap.js';
 // The beta tab's matrices and trees, for large tables.
 import { betaJob } from './analyses/beta-job.js';
 // The rarefaction tab's accumulation and bootstrap.
-import { rarePoolJob, rareBootJob } from './rarefaction/rare-job.js';
+import { rarePoolJob, rareBootJob, rareHillJob } from './rarefaction/rare-job.js';
 
 export const JOBS = {
   readTable: readTableJob,
@@ -15,8 +15,9 @@ export const JOBS = {
   paintFigure: paintFigureJob({ heatmap: paintHeatmap }),
   // The beta tab's matrices and trees, for large tables.
   beta: betaJob,
-  // The rarefaction tab's accumulation over the sites, and a share of a
-  // sample's bootstrap replicates.
+  // The rarefaction tab's accumulation over the sites, a share of a
+  // sample's bootstrap replicates, and the Hill curves of a large sample.
   rarePool: rarePoolJob,
   rareBoot: rareBootJob,
+  rareHill: rareHillJob,
 };

@@ -75,7 +75,7 @@ test('BCI pasted: the tab as vegan, the jobs as on the page, the workbook read b
       const p = await api.poolRows();
       const q = await api.poolRows({ here: true });
       const bands = api.boot();
-      const again = await api.bootRows(-1);
+      const again = await api.bootRows(0);
       return {
         boot: a.length > 0 && a.every((x, i) => Object.is(x, b[i])) && a.length === b.length,
         pool: JSON.stringify(p) === JSON.stringify(q),
@@ -128,6 +128,8 @@ test('BCI pasted: the tab as vegan, the jobs as on the page, the workbook read b
 test('"Cancelar" stops a long bootstrap and leaves the curves without bands', { timeout: 300000 }, async () => {
   await withWorkbench({ id: 'zooplancton' }, async (page, home) => {
     await pasteBci(page, home);
+    // The pooled plots (21457 trees): 2000 replicates take a while.
+    await page.selectOption('#rareHillSite', '-1');
     await page.fill('#rareB', '2000');
     await page.dispatchEvent('#rareB', 'change');
     await page.waitForSelector('#rareBootJob .job-progress:not([hidden])', { timeout: 30000 });

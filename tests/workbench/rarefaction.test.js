@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { lgamma, lchoose } from '../../workbench/stats/lgamma.js';
+import { lgamma, lchoose, digamma } from '../../workbench/stats/lgamma.js';
 import {
   rarefy, rarefySe, distinct, positives, specaccumExact, specaccumRarefaction, estimateR, specpool, hillProfile,
   hutcheson, allCounts, curveSizes, roundEven,
@@ -27,8 +27,9 @@ function close(got, want, what, tol = 1e-9) {
   assert.ok(Math.abs(got - want) <= tol * Math.max(1, Math.abs(want)), `${what}: ${got} vs ${want}`);
 }
 
-test('lgamma agrees with R to about 1e-15, lchoose at its ends', () => {
+test('lgamma and digamma agree with R to about 1e-15, lchoose at its ends', () => {
   REF.lgamma.x.forEach((x, i) => close(lgamma(x), REF.lgamma.value[i], `lgamma(${x})`, 5e-15));
+  REF.digamma.x.forEach((x, i) => close(digamma(x), REF.digamma.value[i], `digamma(${x})`, 5e-15));
   assert.equal(lgamma(1), 0);
   assert.equal(lgamma(2), 0);
   assert.equal(lgamma(0), Infinity);

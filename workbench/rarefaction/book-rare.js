@@ -4,9 +4,7 @@
 // curves of one sample, and the charts. Pure: the tab's model in.
 import { FIRST, PLAIN_W } from '../workbook/book.js';
 import * as V from './rare-view.js';
-import { hillCurves } from './hill.js';
 import { rarePoolJob, poolInput } from './rare-job.js';
-import { pooledOf } from './rare-model.js';
 import { curvesSvg } from '../charts/curves.js';
 
 const CHART_W = 720;
@@ -44,10 +42,9 @@ const picture = (book, sh, r, draw, title, subtitle) => {
 };
 
 // The sheet. opts: { model (rareModel), vectors, pool (the accumulation
-// job's result, or null: worked out here), boot (the bootstrap bands of one
-// sample, or null), hillSite (the sample the Hill curves show: a site's
-// place, −1 for the pooled sites), fmt }.
-export function rareSheet(book, { model: m, vectors, pool, boot, hillSite = -1, fmt }) {
+// job's result, or null: worked out here), hill (the Hill curves of the
+// sample the tab shows: { label, curves, bands (or null) }, or null), fmt }.
+export function rareSheet(book, { model: m, vectors, pool, hill = null, fmt }) {
   const S = book.S;
   const sh = book.sheet(V.TITLE, `${V.TITLE} · rarefacción, acumulación, estimadores y números de Hill`, V.INTRO);
   sh.setWidths(0, [14, 22, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13]);
@@ -98,11 +95,8 @@ export function rareSheet(book, { model: m, vectors, pool, boot, hillSite = -1, 
     }
   }
   table('Números de Hill', V.hillTable(m));
-  if (m.counts) {
-    const vec = hillSite >= 0 && m.N[hillSite] > 0 ? vectors[hillSite] : pooledOf(at.map((i) => vectors[i]));
-    const label = hillSite >= 0 && m.N[hillSite] > 0 ? m.sites[hillSite].code ?? '' : V.POOLED;
-    const c = hillCurves(vec);
-    const b = boot && boot.label === label ? boot.bands : null;
+  if (m.counts && hill) {
+    const { label, curves: c, bands: b } = hill;
     sh.set(r++, 0, `Curvas de números de Hill de ${label}`, S.h2);
     if (b) sh.set(r++, 0, `Bandas del 95 %: bootstrap con ${m.settings.reps} réplicas y semilla ${m.settings.seed}.`, S.note);
     r = writeTable(sh, S, r, V.curvesTable(c, b));

@@ -5,7 +5,7 @@
 // typed array), so that a worker's answer and the same module run on the
 // page are the same to the last bit.
 import { specaccumExact, specaccumRarefaction, specpool } from './rare.js';
-import { bootReplicates } from './hill.js';
+import { bootReplicates, hillCurves } from './hill.js';
 
 // The sites' vectors as the job's input: n rows of p counts in one
 // Float64Array, with the buffer to hand over.
@@ -42,4 +42,10 @@ export function rarePoolJob(input, progress = () => {}) {
 export function rareBootJob(input, progress = () => {}) {
   const rows = bootReplicates(input, (done) => progress({ done }));
   return { rows };
+}
+
+// One sample's Hill-number curves (see hillCurves), for a sample too large
+// to work on the page: { curves }.
+export function rareHillJob(input) {
+  return { curves: hillCurves(input.counts, input.sizes || null) };
 }

@@ -18,6 +18,12 @@ import { rareSheet } from './book-rare.js';
 
 const POOL_WORK = (pct) => `Calculando la acumulación de especies… ${pct} %`;
 const BOOT_WORK = (pct) => `Calculando las bandas bootstrap… ${pct} %`;
+const HILL_WORK = 'Calculando las curvas de números de Hill…';
+// Samples of more individuals than this have their Hill curves worked out
+// as a job; above BOOT_MOST no bootstrap is drawn (each replicate draws
+// every individual again).
+const HERE_MOST = 1e6;
+export const BOOT_MOST = 5e6;
 const Q_NAMES = ['q = 0 (riqueza)', 'q = 1 (exp Shannon)', 'q = 2 (inversa de Simpson)'];
 const Q_COLOURS = ['#2a78d6', '#c62828', '#2e964a'];
 
@@ -59,17 +65,19 @@ export async function runBoot(run, { counts, sizes, seed, site, B, workers }, { 
 // Hill curves show (hillAt, -1: the pooled sites) and which two sites the
 // test compares (pair, by position), the accumulation and the bootstrap
 // with their runs, and the sites' colours when a caller gives them.
-const newMemory = () => ({ host: null, computed: null, hillAt: -1, pair: [0, 1], pool: null, poolRun: null, boot: null, bootRun: null, siteColours: null });
+const newMemory = () => ({ host: null, computed: null, hillAt: 0, pair: [0, 1], pool: null, poolRun: null, boot: null, bootRun: null, hill: null, hillRun: null, siteColours: null });
 
 const how = (ctx) => ({ esc: ctx.esc, fmt: ctx.fmt });
 const pct = (ctx, p) => ctx.fmt(p && p.total ? Math.floor((100 * p.done) / p.total) : 0);
 
-// The sample the Hill curves are drawn for: its label, vector and place.
+// The sample the Hill curves are drawn for: its label, vector, place and
+// size; a site without individuals gives way to the first site with some.
 function hillSample(st, k) {
   const m = k.model;
-  if (st.hillAt >= 0 && st.hillAt < m.sites.length && m.N[st.hillAt] > 0) return { label: m.sites[st.hillAt].code ?? '', vec: k.vectors[st.hillAt], site: st.hillAt };
-  st.hillAt = -1;
-  return { label: V.POOLED, vec: pooledOf(k.vectors), site: -1 };
+  if (st.hillAt >= 0 && !(m.N[st.hillAt] > 0)) st.hillAt = m.N.findIndex((x) => x > 0);
+  if (st.hillAt >= 0) return { label: m.sites[st.hillAt].code ?? '', vec: k.vectors[st.hillAt], site: st.hillAt, n: m.N[st.hillAt] };
+  const vec = pooledOf(k.vectors);
+  return { label: V.POOLED, vec, site: -1, n: vec.reduce((a, b) => a + b, 0) };
 }
 
 function headHtml(k, ctx) {
@@ -105,6 +113,8 @@ function siteOptions(esc, m, chosen, withPooled) {
 }
 
 const hillCurvesHtml = (esc, m, st) =>
+  // (A chosen site without individuals gives way to the first with some.)
+  ((st.hillAt = st.hillAt >= 0 && !(m.N[st.hillAt] > 0) ? m.N.findIndex((x) => x > 0) : st.hillAt), '') +
   `<div class="rare-settings"><label>Muestra <select id="rareHillSite">${siteOptions(esc, m, st.hillAt, true)}</select></label></div>` +
   `<h3>${esc('Rarefacción y extrapolación por tamaño de muestra')}</h3><div class="chart" id="rareHillChart"></div>` +
   `<h3>${esc('Curvas por cobertura de muestreo')}</h3><div class="chart" id="rareCoverChart"></div>` +
@@ -239,19 +249,47 @@ function drawHill(st, k, ctx) {
   const el = st.host.querySelector('#rareHillChart');
   if (!el) return;
   const smp = hillSample(st, k);
-  const c = hillCurves(smp.vec);
-  const { reps, seed } = k.model.settings;
   const bkey = `${k.key}\u0000${smp.site}`;
+  const c = hillOf(st, k, ctx, smp, bkey);
+  if (!c) return;
+  const { reps, seed } = k.model.settings;
   const b = st.boot && st.boot.key === bkey ? st.boot.bands : null;
   const dashFrom = c.sizes.indexOf(c.n);
   const series = [0, 1, 2].map((q) => ({ label: Q_NAMES[q], x: c.sizes, y: c.D[q], lo: b?.lo[q], hi: b?.hi[q], dashFrom }));
   curvesChart(el, { series, colours: Q_COLOURS, xTitle: 'Individuos (m)', yTitle: 'Número de Hill', mark: { x: c.n, text: `n = ${c.n}` } }, ctx);
   const cov = [0, 1, 2].map((q) => ({ label: Q_NAMES[q], x: c.cover, y: c.D[q], dashFrom }));
   curvesChart(st.host.querySelector('#rareCoverChart'), { series: cov, colours: Q_COLOURS, xTitle: 'Cobertura de muestreo', yTitle: 'Número de Hill' }, ctx);
+  const big = smp.n > BOOT_MOST;
   st.host.querySelector('#rareBootNote').textContent = b
     ? `Bandas del 95 %: bootstrap con ${reps} réplicas y semilla ${seed}. Línea continua: rarefacción; discontinua: extrapolación hasta 2n.`
-    : 'Línea continua: rarefacción; discontinua: extrapolación hasta 2n.';
-  if (!b) startBoot(st, k, ctx, { smp, c, bkey });
+    : big
+      ? `Sin bandas bootstrap: la muestra tiene más de ${ctx.fmt(BOOT_MOST, 0)} individuos. Línea continua: rarefacción; discontinua: extrapolación hasta 2n.`
+      : 'Línea continua: rarefacción; discontinua: extrapolación hasta 2n.';
+  if (!b && !big) startBoot(st, k, ctx, { smp, c, bkey });
+}
+
+// The Hill curves of a sample: worked out here, or for a large sample
+// taken from its job (null until it answers; the job then draws them).
+function hillOf(st, k, ctx, smp, key) {
+  if (smp.n <= HERE_MOST) return hillCurves(smp.vec);
+  if (st.hill && st.hill.key === key) return st.hill.curves;
+  if (st.hillRun && st.hillRun.key === key) return null;
+  st.hillRun?.abort.abort();
+  const mine = { key, abort: new AbortController() };
+  st.hillRun = mine;
+  const progressLineOpt = { host: st.host.querySelector('#rareBootJob'), text: () => HILL_WORK };
+  ctx.jobs.run('rareHill', { counts: Float64Array.from(smp.vec) }, { signal: mine.abort.signal, progressLine: progressLineOpt }).then(
+    (out) => {
+      if (st.hillRun !== mine) return;
+      st.hillRun = null;
+      st.hill = { key, curves: out.curves };
+      if (st.computed === k && st.host.isConnected) drawHill(st, k, ctx);
+    },
+    () => {
+      if (st.hillRun === mine) st.hillRun = null;
+    },
+  );
+  return null;
 }
 
 function startBoot(st, k, ctx, { smp, c, bkey }) {
@@ -347,8 +385,10 @@ function copyOf(st, k, ctx, what) {
   if (what === 'profile') return V.copyTable(V.profileTable(m), num);
   if (what === 'curves') {
     const smp = hillSample(st, k);
-    const b = st.boot && st.boot.key === `${k.key}\u0000${smp.site}` ? st.boot.bands : null;
-    return V.copyTable(V.curvesTable(hillCurves(smp.vec), b), num);
+    const key = `${k.key}\u0000${smp.site}`;
+    const b = st.boot && st.boot.key === key ? st.boot.bands : null;
+    const c = smp.n <= HERE_MOST ? hillCurves(smp.vec) : st.hill && st.hill.key === key ? st.hill.curves : null;
+    return c ? V.copyTable(V.curvesTable(c, b), num) : null;
   }
   const [a, b] = pairOf(st, m);
   const r = hutcheson(k.vectors[a], k.vectors[b]);
@@ -382,13 +422,17 @@ export function makeRare(ctx) {
     st.host.querySelector('#rareHead').innerHTML = headHtml(k, ctx);
     st.host.querySelector('#rareBody').innerHTML = bodyHtml(k, st, ctx);
     if (!k.model.N.some((x) => x > 0)) return;
-    // The first chart first: the rarefaction curves (or the profiles).
+    // The first chart first: the rarefaction curves (or the profiles); the
+    // rest once it is painted.
     if (k.check.ok) drawCurves(st, k, ctx);
     drawProfile(st, k, ctx);
     if (k.check.ok) {
       drawAccum(st, k, ctx);
-      drawHill(st, k, ctx);
-      drawHut(st, k, ctx);
+      setTimeout(() => {
+        if (st.computed !== k || !st.host.isConnected) return;
+        drawHill(st, k, ctx);
+        drawHut(st, k, ctx);
+      }, 0);
     }
     const store = (patch) => {
       const next = { ...settingsOf(ctx.state.rare), ...patch };
@@ -422,7 +466,17 @@ export function makeRare(ctx) {
     // bootstrap when they are in for the table shown.
     pool: () => (st.computed && st.pool && st.pool.key === st.computed.key ? st.pool.result : null),
     boot: () => (st.computed && st.boot && st.boot.key.startsWith(st.computed.key + '\u0000') ? st.boot : null),
-    hillSite: () => st.hillAt,
+    // The Hill curves of the sample shown, with its bands when they are
+    // in: { label, curves, bands }, or null while a large sample's job runs.
+    hillShown: () => {
+      const k = compute();
+      if (!k.check.ok || !k.model.N.some((x) => x > 0)) return null;
+      const smp = hillSample(st, k);
+      const key = `${k.key}\u0000${smp.site}`;
+      const curves = smp.n <= HERE_MOST ? hillCurves(smp.vec) : st.hill && st.hill.key === key ? st.hill.curves : null;
+      if (!curves) return null;
+      return { label: smp.label, curves, bands: st.boot && st.boot.key === key ? st.boot.bands : null };
+    },
     // A colour per site (a plain array in the sites' order, e.g. by site
     // group); none gives the curves' own colours in turn.
     setSiteColours(list) {
@@ -445,7 +499,7 @@ export function rareFeature(ctx) {
     tabs: [{ id: 'tab-rare', frag: 'rarefaccion', n, title: V.TITLE, render: (panel) => tab.render(panel) }],
     sheets: [{ n, build: (book) => {
       const k = tab.compute();
-      return rareSheet(book, { model: k.model, vectors: k.vectors, pool: tab.pool(), boot: tab.boot(), hillSite: tab.hillSite(), fmt: ctx.fmt });
+      return rareSheet(book, { model: k.model, vectors: k.vectors, pool: tab.pool(), hill: tab.hillShown(), fmt: ctx.fmt });
     } }],
     extraKeys: ['rare'],
   };
