@@ -128,26 +128,27 @@ const hutHtml = (esc, m, st) =>
   '<div id="rareHutOut"></div>' +
   `<p class="hint">${esc(V.HUTCHESON_FORMULA)}</p>`;
 
+// The cards: the first (the rarefaction curves with their table, or the
+// profiles where the measure is no count) drawn at once, the rest after it
+// is painted. { first, rest }.
 function bodyHtml(k, st, ctx) {
   const { esc } = ctx;
   const m = k.model;
   const f = how(ctx);
   const withN = m.N.filter((x) => x > 0).length;
-  if (!withN) return `<div class="card"><p class="empty">${esc(V.NO_SITES)}</p></div>`;
-  let html = '';
-  if (k.check.ok) {
-    html += cardHtml(esc, 'rareCurvesCard', 'Curvas de rarefacción',
-      '<div class="chart" id="rareChart"></div>' + V.formatTable(V.rarefiedTable(m), f) +
-      `<p class="hint">${esc('E[Sₙ] de Hurlbert: riqueza esperada en una muestra de n individuos, sin reposición (fórmula exacta).')}</p>`, 'rare');
-    html += cardHtml(esc, 'rareEstCard', 'Estimadores de riqueza por sitio', V.formatTable(V.estimatorsTable(m), f), 'est');
-    html += cardHtml(esc, 'rareAccumCard', 'Acumulación de especies entre sitios',
-      '<div class="chart" id="rareAccumChart"></div><div id="rareAccumTables"></div>', 'accum');
-  }
-  html += cardHtml(esc, 'rareHillCard', 'Números de Hill', V.formatTable(V.hillTable(m), f) + (k.check.ok ? hillCurvesHtml(esc, m, st) : ''), 'hill');
-  html += cardHtml(esc, 'rareProfileCard', 'Perfiles de diversidad (Rényi, números de Hill)',
+  if (!withN) return { first: `<div class="card"><p class="empty">${esc(V.NO_SITES)}</p></div>`, rest: '' };
+  const profile = cardHtml(esc, 'rareProfileCard', 'Perfiles de diversidad (Rényi, números de Hill)',
     '<div class="chart" id="rareProfileChart"></div>' + V.formatTable(V.profileTable(m), f), 'profile');
-  if (k.check.ok && withN >= 2) html += cardHtml(esc, 'rareHutCard', 'Comparación de dos sitios: prueba t de Hutcheson', hutHtml(esc, m, st), 'hut');
-  return html;
+  const hill = cardHtml(esc, 'rareHillCard', 'Números de Hill', V.formatTable(V.hillTable(m), f) + (k.check.ok ? hillCurvesHtml(esc, m, st) : ''), 'hill');
+  if (!k.check.ok) return { first: profile + hill, rest: '' };
+  const first = cardHtml(esc, 'rareCurvesCard', 'Curvas de rarefacción',
+    '<div class="chart" id="rareChart"></div>' + V.formatTable(V.rarefiedTable(m), f) +
+    `<p class="hint">${esc('E[Sₙ] de Hurlbert: riqueza esperada en una muestra de n individuos, sin reposición (fórmula exacta).')}</p>`, 'rare');
+  let rest = cardHtml(esc, 'rareEstCard', 'Estimadores de riqueza por sitio', V.formatTable(V.estimatorsTable(m), f), 'est');
+  rest += cardHtml(esc, 'rareAccumCard', 'Acumulación de especies entre sitios', '<div class="chart" id="rareAccumChart"></div><div id="rareAccumTables"></div>', 'accum');
+  rest += hill + profile;
+  if (withN >= 2) rest += cardHtml(esc, 'rareHutCard', 'Comparación de dos sitios: prueba t de Hutcheson', hutHtml(esc, m, st), 'hut');
+  return { first, rest };
 }
 
 // The pair of sites compared, kept among the sites with individuals.
@@ -350,14 +351,15 @@ function wireSettings(st, k, ctx, store) {
   });
 }
 
-function wireChoices(st, k, ctx) {
-  const sel = st.host.querySelector('#rareHillSite');
+// The choices and copy buttons inside root.
+function wireChoices(st, k, ctx, root) {
+  const sel = root.querySelector('#rareHillSite');
   if (sel) sel.addEventListener('change', () => {
     st.hillAt = Number(sel.value);
     drawHill(st, k, ctx);
   });
-  const ha = st.host.querySelector('#rareHutA');
-  const hb = st.host.querySelector('#rareHutB');
+  const ha = root.querySelector('#rareHutA');
+  const hb = root.querySelector('#rareHutB');
   if (ha && hb) {
     const on = () => {
       st.pair = [Number(ha.value), Number(hb.value)];
@@ -366,7 +368,7 @@ function wireChoices(st, k, ctx) {
     ha.addEventListener('change', on);
     hb.addEventListener('change', on);
   }
-  for (const b of st.host.querySelectorAll('[data-copy]')) {
+  for (const b of root.querySelectorAll('[data-copy]')) {
     b.addEventListener('click', () => {
       const text = copyOf(st, k, ctx, b.dataset.copy);
       if (text !== null) ctx.copyTable(text);
@@ -420,19 +422,27 @@ export function makeRare(ctx) {
     }
     const k = compute();
     st.host.querySelector('#rareHead').innerHTML = headHtml(k, ctx);
-    st.host.querySelector('#rareBody').innerHTML = bodyHtml(k, st, ctx);
+    const body = st.host.querySelector('#rareBody');
+    const html = bodyHtml(k, st, ctx);
+    body.innerHTML = html.first + '<div id="rareRest"></div>';
     if (!k.model.N.some((x) => x > 0)) return;
     // The first chart first: the rarefaction curves (or the profiles); the
-    // rest once it is painted.
-    if (k.check.ok) drawCurves(st, k, ctx);
-    drawProfile(st, k, ctx);
-    if (k.check.ok) {
-      drawAccum(st, k, ctx);
-      setTimeout(() => {
+    // other cards once it is painted.
+    if (!k.check.ok) drawProfile(st, k, ctx);
+    else {
+      drawCurves(st, k, ctx);
+      // A task queued from the next frame runs once that frame is painted.
+      const later = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => setTimeout(fn, 0)) : setTimeout(fn, 0));
+      later(() => {
         if (st.computed !== k || !st.host.isConnected) return;
+        const rest = body.querySelector('#rareRest');
+        rest.innerHTML = html.rest;
+        drawAccum(st, k, ctx);
         drawHill(st, k, ctx);
+        drawProfile(st, k, ctx);
         drawHut(st, k, ctx);
-      }, 0);
+        wireChoices(st, k, ctx, rest);
+      });
     }
     const store = (patch) => {
       const next = { ...settingsOf(ctx.state.rare), ...patch };
@@ -441,7 +451,7 @@ export function makeRare(ctx) {
       }, () => st.host && render(st.host));
     };
     wireSettings(st, k, ctx, store);
-    wireChoices(st, k, ctx);
+    for (const card of body.querySelectorAll(':scope > .card')) wireChoices(st, k, ctx, card);
   }
 
   // One sample's bootstrap rows (site −1: the pooled sites), through the

@@ -65,11 +65,22 @@ const missing = (J, x, n, ldiv) => (J - x < n ? 0 : Math.exp(lchoose(J - x, n) -
 // Hurlbert's expected richness E[Sₙ] = Σ 1 − C(N − xᵢ, n) / C(N, n) of a
 // sample of n individuals from a site (its counts d = distinct(positives)),
 // as vegan's rarefy; n ≥ N gives the observed richness.
+// The probability is at most (1 − n/N)^x: once the counts (ascending) make
+// that bound fall below 2⁻⁶⁰, 1 − p is 1 in doubles, as R's sum takes it,
+// and the rest of the taxa are counted whole.
+const NEGLIGIBLE = -60 * Math.LN2;
 export function rarefyDistinct(d, n) {
   const J = sum2(d);
   const ldiv = lchoose(J, n);
+  const step = Math.log1p(-Math.min(n, J) / J);
   let s = 0;
-  for (let a = 0; a < d.value.length; a++) s += d.count[a] * (1 - missing(J, d.value[a], n, ldiv));
+  for (let a = 0; a < d.value.length; a++) {
+    if (d.value[a] * step < NEGLIGIBLE) {
+      for (let b = a; b < d.value.length; b++) s += d.count[b];
+      break;
+    }
+    s += d.count[a] * (1 - missing(J, d.value[a], n, ldiv));
+  }
   return s;
 }
 const sum2 = (d) => {
