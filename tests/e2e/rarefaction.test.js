@@ -162,6 +162,6 @@ test('a density workbench says why and offers the profiles and the observed Hill
     }));
     assert.deepEqual(got.hillHeads, ['Sitio', 'q = 0 observado', 'q = 1 observado', 'q = 2 observado']);
     assert.deepEqual([got.curves, got.accum, got.hut, got.profile], [false, false, false, true]);
-    assert.equal(got.hill, '2,00');
+    assert.equal(got.hill, '2');
   });
 });

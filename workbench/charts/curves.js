@@ -67,7 +67,7 @@ export function curvesSvg({ W, series, colours = [], xTitle, yTitle, mark = null
       if (band.length > 1) {
         const up = band.map((i) => pt(s, i, s.hi[i]));
         const down = band.map((i) => pt(s, i, s.lo[i])).reverse();
-        out.push(el('polygon', { points: up.concat(down).join(' '), fill: c, 'fill-opacity': 0.15, stroke: 'none' }));
+        out.push(el('polygon', { points: up.concat(down).join(' '), fill: c, 'fill-opacity': '0.15', stroke: 'none' }));
       }
     }
     const cut = s.dashFrom ?? Infinity;

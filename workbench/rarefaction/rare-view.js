@@ -119,7 +119,7 @@ export function hillTable(m) {
   const heads = ['Sitio', 'q = 0 observado', 'q = 1 observado', 'q = 2 observado'];
   if (m.counts) heads.push('q = 0 estimado', 'q = 1 estimado', 'q = 2 estimado', 'Cobertura Ĉₙ');
   const cells = (h) => {
-    const out = [0, 1, 2].map((q) => v(h?.observed[q], 2));
+    const out = [0, 1, 2].map((q) => v(h?.observed[q], q === 0 ? 0 : 2));
     if (m.counts) out.push(...[0, 1, 2].map((q) => v(h?.estimate?.[q], 2)), v(h?.coverage, 4));
     return out;
   };
@@ -130,8 +130,9 @@ export function hillTable(m) {
 
 // The profiles per site and pooled.
 export function profileTable(m) {
-  const rows = m.sites.map((s, i) => ({ cells: [{ site: s }, ...m.scales.map((_, k) => v(m.profiles[i]?.[k], 2))] }));
-  rows.push({ pooled: true, cells: [POOLED, ...m.scales.map((_, k) => v(m.pooledProfile?.[k], 2))] });
+  const d = (k) => (m.scales[k] === 0 ? 0 : 2);
+  const rows = m.sites.map((s, i) => ({ cells: [{ site: s }, ...m.scales.map((_, k) => v(m.profiles[i]?.[k], d(k)))] }));
+  rows.push({ pooled: true, cells: [POOLED, ...m.scales.map((_, k) => v(m.pooledProfile?.[k], d(k)))] });
   return { id: 'rareProfile', heads: ['Sitio', ...ORDER_TEXT.map((t) => `q = ${t}`)], rows };
 }
 
