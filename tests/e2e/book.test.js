@@ -130,7 +130,7 @@ test('outside the program: the browser downloads the workbook; a viewer\'s downl
     const file = await d.path();
     if (openpyxlMissing()) return t.skip(openpyxlMissing());
     const wb = openpyxlRead(fs.readFileSync(file));
-    assert.equal(wb.sheets.length, 5);
+    assert.equal(wb.sheets.length, 6);
     assert.equal(wb.sheets[2].images.length, 4);
   });
   // [the viewer's answer, the message]
@@ -156,7 +156,7 @@ test('in English: sheet names and headers translated, number formats as they are
     assert.deepEqual(await button(page), { text: 'Export to Excel', disabled: false });
     if (openpyxlMissing()) return t.skip(openpyxlMissing());
     const wb = openpyxlRead(fs.readFileSync(path.join(home.groupDir('zooplancton'), name)));
-    assert.deepEqual(wb.sheets.map((s) => s.title), ['1 Data table', '2 Alpha indices', '3 Alpha charts', '4 Beta diversity', '5 Correlation and PCA']);
+    assert.deepEqual(wb.sheets.map((s) => s.title), ['1 Data table', '2 Alpha indices', '3 Alpha charts', '4 Beta diversity', '5 Correlation and PCA', 'Rarefaction and richness']);
     const s2 = wb.sheets[1].cells;
     assert.deepEqual([s2.A6.value, s2.E6.value, s2.E7.format, s2.D7.format], ['Site', 'Shannon (H′)', '0.000', 'General']);
   });

@@ -94,6 +94,8 @@ test('effort pasted by code and by position, typed, cleared and undone; the CPUE
     assert.ok((await chips()).includes('CPUE (abundancia por unidad de esfuerzo)'), 'the PCA chip');
     assert.ok((await page.textContent('#fqc-matrix thead')).includes('CPUE'), 'the correlation column');
     await page.click('#tab-alfa');
+    // The card is drawn when it comes near the window.
+    await page.$eval('#alfaSlot', (el) => el.scrollIntoView());
     await page.waitForSelector('.cpue-card');
     assert.deepEqual(await page.$$eval('.cpue-card tbody td:last-child', (l) => l.map((x) => x.textContent)), ['4,000', '—', '125,0']);
     await page.click('#tab-datos');

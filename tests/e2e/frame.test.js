@@ -28,7 +28,7 @@ for (const width of [800, 1024, 1366]) {
   test(`at ${width} px every tab of the fish workbench is in view, clear of the export button`, async () => {
     await withWorkbench({ id: 'peces', pageOptions: { viewport: { width, height: 700 } } }, async (page) => {
       const { tabs, exp, W } = await tabBoxes(page);
-      assert.deepEqual(tabs.map((t) => t.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-ind', 'tab-ibi']);
+      assert.deepEqual(tabs.map((t) => t.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-ind', 'tab-ibi', 'tab-rare']);
       for (const t of tabs) {
         assert.ok(t.l >= 0 && t.r <= W, `${t.id} inside the window`);
         assert.ok(t.r <= exp.l || t.l >= exp.r || t.b <= exp.t || t.t >= exp.b, `${t.id} clear of the export button`);

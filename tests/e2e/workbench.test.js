@@ -61,7 +61,9 @@ test('each workbench starts with its title, badge and tabs', async () => {
       assert.equal(seen.meta, '');
       assert.equal(seen.selected, 'tab-datos', id);
       const base = ['1Tabla de datos', '2Diversidad alfa', '3Diversidad beta', '4Correlación y PCA'];
-      const tabs = id === 'peces' ? [...base, '5Tallas y condición', '6IBI'] : fifth ? [...base, '5' + fifth] : base;
+      const own = id === 'peces' ? ['5Tallas y condición', '6IBI'] : fifth ? ['5' + fifth] : [];
+      // The rarefaction tab comes after the group's own.
+      const tabs = [...base, ...own, `${5 + own.length}Rarefacción`];
       assert.deepEqual(seen.tabs, tabs, id);
       assert.deepEqual(page.errors, [], id);
       await page.context().close();
@@ -239,7 +241,10 @@ test('the address opens a tab, the arrows move between tabs, and the tab is reme
     assert.equal(await selected(), 'tab-pca');
     await page.keyboard.press('ArrowRight');
     await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
     assert.equal(await selected(), 'tab-datos', 'wraps after the last');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await selected(), 'tab-rare');
     await page.keyboard.press('ArrowLeft');
     assert.equal(await selected(), 'tab-bio');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-bio');

@@ -24,11 +24,11 @@ test('each page has the tabs it always had, from its features', () => {
     ['tab-pca', 'pca', 4, 'Correlación y PCA'],
   ];
   const own = {
-    macro: [['tab-bio', 'bio', 5, 'Índices bióticos'], ['tab-rare', 'rarefaccion', 6, 'Rarefacción y riqueza']],
-    fitoplancton: [['tab-fito', 'fito', 5, 'Cocientes de Nygaard'], ['tab-rare', 'rarefaccion', 6, 'Rarefacción y riqueza']],
-    fitobentos: [['tab-rare', 'rarefaccion', 5, 'Rarefacción y riqueza']],
-    zooplancton: [['tab-rare', 'rarefaccion', 5, 'Rarefacción y riqueza']],
-    peces: [['tab-ind', 'ind', 5, 'Tallas y condición'], ['tab-ibi', 'ibi', 6, 'IBI'], ['tab-rare', 'rarefaccion', 7, 'Rarefacción y riqueza']],
+    macro: [['tab-bio', 'bio', 5, 'Índices bióticos'], ['tab-rare', 'rarefaccion', 6, 'Rarefacción']],
+    fitoplancton: [['tab-fito', 'fito', 5, 'Cocientes de Nygaard'], ['tab-rare', 'rarefaccion', 6, 'Rarefacción']],
+    fitobentos: [['tab-rare', 'rarefaccion', 5, 'Rarefacción']],
+    zooplancton: [['tab-rare', 'rarefaccion', 5, 'Rarefacción']],
+    peces: [['tab-ind', 'ind', 5, 'Tallas y condición'], ['tab-ibi', 'ibi', 6, 'IBI'], ['tab-rare', 'rarefaccion', 7, 'Rarefacción']],
   };
   for (const [id, extra] of Object.entries(own)) {
     const app = pageOf(id);

@@ -74,7 +74,7 @@ const pct = (ctx, p) => ctx.fmt(p && p.total ? Math.floor((100 * p.done) / p.tot
 // size; a site without individuals gives way to the first site with some.
 function hillSample(st, k) {
   const m = k.model;
-  if (st.hillAt >= 0 && !(m.N[st.hillAt] > 0)) st.hillAt = m.N.findIndex((x) => x > 0);
+  keepHillAt(st, m);
   if (st.hillAt >= 0) return { label: m.sites[st.hillAt].code ?? '', vec: k.vectors[st.hillAt], site: st.hillAt, n: m.N[st.hillAt] };
   const vec = pooledOf(k.vectors);
   return { label: V.POOLED, vec, site: -1, n: vec.reduce((a, b) => a + b, 0) };
@@ -112,9 +112,12 @@ function siteOptions(esc, m, chosen, withPooled) {
   return opts.join('');
 }
 
+// A chosen site without individuals gives way to the first with some.
+function keepHillAt(st, m) {
+  if (st.hillAt >= 0 && !(m.N[st.hillAt] > 0)) st.hillAt = m.N.findIndex((x) => x > 0);
+}
+
 const hillCurvesHtml = (esc, m, st) =>
-  // (A chosen site without individuals gives way to the first with some.)
-  ((st.hillAt = st.hillAt >= 0 && !(m.N[st.hillAt] > 0) ? m.N.findIndex((x) => x > 0) : st.hillAt), '') +
   `<div class="rare-settings"><label>Muestra <select id="rareHillSite">${siteOptions(esc, m, st.hillAt, true)}</select></label></div>` +
   `<h3>${esc('Rarefacción y extrapolación por tamaño de muestra')}</h3><div class="chart" id="rareHillChart"></div>` +
   `<h3>${esc('Curvas por cobertura de muestreo')}</h3><div class="chart" id="rareCoverChart"></div>` +
@@ -139,6 +142,7 @@ function bodyHtml(k, st, ctx) {
   if (!withN) return { first: `<div class="card"><p class="empty">${esc(V.NO_SITES)}</p></div>`, rest: '' };
   const profile = cardHtml(esc, 'rareProfileCard', 'Perfiles de diversidad (Rényi, números de Hill)',
     '<div class="chart" id="rareProfileChart"></div>' + V.formatTable(V.profileTable(m), f), 'profile');
+  keepHillAt(st, m);
   const hill = cardHtml(esc, 'rareHillCard', 'Números de Hill', V.formatTable(V.hillTable(m), f) + (k.check.ok ? hillCurvesHtml(esc, m, st) : ''), 'hill');
   if (!k.check.ok) return { first: profile + hill, rest: '' };
   const first = cardHtml(esc, 'rareCurvesCard', 'Curvas de rarefacción',
@@ -506,7 +510,9 @@ export function rareFeature(ctx) {
   return {
     name: 'rarefaction',
     api: tab,
-    tabs: [{ id: 'tab-rare', frag: 'rarefaccion', n, title: V.TITLE, render: (panel) => tab.render(panel) }],
+    // The button's word is short, so that the fish workbench's seven tabs
+    // stay on one line at 1280 px; the tab's heading and sheet say it whole.
+    tabs: [{ id: 'tab-rare', frag: 'rarefaccion', n, title: V.TAB, render: (panel) => tab.render(panel) }],
     sheets: [{ n, build: (book) => {
       const k = tab.compute();
       return rareSheet(book, { model: k.model, vectors: k.vectors, pool: tab.pool(), hill: tab.hillShown(), fmt: ctx.fmt });

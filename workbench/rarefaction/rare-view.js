@@ -5,6 +5,7 @@
 import { siteLabel } from '../frame/text.js';
 
 export const TITLE = 'Rarefacción y riqueza';
+export const TAB = 'Rarefacción';
 export const INTRO = 'Cuántos taxones se habrían encontrado con el mismo esfuerzo de muestreo y cuántos puede haber: rarefacción, acumulación, estimadores de riqueza y números de Hill.';
 export const NO_SITES = 'No hay sitios relevados con registros.';
 export const TOO_FEW = 'Hacen falta al menos dos sitios relevados con registros.';
