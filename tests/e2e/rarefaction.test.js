@@ -117,10 +117,14 @@ test('BCI pasted: the tab as vegan, the jobs as on the page, the workbook read b
     });
     const chao = rowOf('Chao2 (con corrección para pocas muestras)');
     near(at('B', chao), BCI.specpool.chao, 'sheet Chao2');
-    const pts = rowOf('Puntos de las curvas de rarefacción') + 2;
-    assert.equal(at('A', pts), codes[0]);
-    assert.equal(at('C', pts), 1);
-    near(at('D', pts), 1, 'E[S1]');
+    // Each site's curve: its sizes, then E[Sₙ] at each, from n = 1 to its N.
+    const pts = rowOf('Puntos de las curvas de rarefacción') + 1;
+    assert.deepEqual([at('A', pts), at('C', pts), at('D', pts)], [codes[0], 'Individuos (n)', 1]);
+    assert.deepEqual([at('A', pts + 1), at('C', pts + 1)], [codes[0], 'E[Sₙ]']);
+    near(at('D', pts + 1), 1, 'E[S₁]');
+    const N0 = BCI.table[0].reduce((a, b) => a + b, 0);
+    const sizes = Object.entries(cells).filter(([ref]) => new RegExp(`^(?:[D-Z]|A[A-Z])${pts}$`).test(ref)).map(([, c]) => c.value);
+    assert.ok(sizes.includes(N0) && sizes.includes(BCI.rarefy.minN), 'the site\'s N and the common n among its sizes');
     assert.ok(sh.images.length >= 4, 'the charts');
   });
 });

@@ -83,3 +83,12 @@ test('the bootstrap is cut into whole, ordered chunks', () => {
     assert.ok(c.length <= w);
   }
 });
+
+test('the curve chart: a picture without hover areas; a crowd of curves counted, not labelled', () => {
+  const series = Array.from({ length: 100 }, (_, i) => ({ label: `P${i}`, x: [1, 2], y: [1, 1 + i / 100] }));
+  const crowd = curvesSvg({ W: 600, series, xTitle: 'n', yTitle: 'S', fmt, hover: false });
+  assert.equal(crowd.hits.length, 0);
+  assert.doesNotMatch(crowd.svg, /class="hit"/);
+  assert.doesNotMatch(crowd.svg, /class="t-pt"/);
+  assert.match(crowd.svg, /Sitios sin rótulo por superposición: 100</);
+});

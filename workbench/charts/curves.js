@@ -22,7 +22,11 @@ const M = { left: 56, right: 96, top: 18, bottom: 52 };
 // mark: { x, text }: a vertical line across the plot, its text at the top.
 // xTicks: [{ at, text }] to label the x axis at those positions instead of
 //   a numeric axis (the profile's orders, drawn evenly spaced).
-export function curvesSvg({ W, series, colours = [], xTitle, yTitle, mark = null, fmt, xTicks = null, yFrom0 = true }) {
+// hover: false leaves out the hover areas (a picture for the workbook).
+// Above MAX_LABELS curves no label is placed (the search would cost more
+// than the crowd of names can show); the note under the plot counts them.
+export const MAX_LABELS = 80;
+export function curvesSvg({ W, series, colours = [], xTitle, yTitle, mark = null, fmt, xTicks = null, yFrom0 = true, hover = true }) {
   const xs = [];
   const ys = [];
   for (const s of series) {
@@ -81,11 +85,12 @@ export function curvesSvg({ W, series, colours = [], xTitle, yTitle, mark = null
   });
   // Labels at the curves' ends, to the right where there is room; those
   // that find no free spot are left out and counted under the plot.
-  const placed = placeLabels(ends, { x0: box.left, y0: 0, x1: W, y1: box.base }, [], { drop: true });
+  const placed = ends.length <= MAX_LABELS ? placeLabels(ends, { x0: box.left, y0: 0, x1: W, y1: box.base }, [], { drop: true }) : ends.map(() => null);
   let missing = 0;
   placed.forEach((p, i) => {
     const e = ends[i];
-    out.push(el('circle', { cx: e.x, cy: e.y, r: 2.5, fill: e.c }));
+    // A crowd of curves ends without its dots too: they would only blot.
+    if (ends.length <= MAX_LABELS) out.push(el('circle', { cx: e.x, cy: e.y, r: 2.5, fill: e.c }));
     if (!p) {
       missing++;
       return;
@@ -95,9 +100,9 @@ export function curvesSvg({ W, series, colours = [], xTitle, yTitle, mark = null
   let Hh = H;
   if (missing) {
     Hh += NOTE_H;
-    out.push(text({ class: 't-tick', x: box.left, y: H + 10 }, leftOutNote(missing, fmt, true)));
+    out.push(text({ class: 't-tick', x: box.left, y: H + 10 }, leftOutNote(missing, fmt, hover)));
   }
-  const hits = ends.map((e) => ({ x: e.x - 6, y: e.y - 6, w: 12, h: 12, html: `<b>${esc(e.text)}</b><br>${esc(fmt(e.at, 0))} · ${esc(fmt(e.v, 2))}` }));
+  const hits = hover ? ends.map((e) => ({ x: e.x - 6, y: e.y - 6, w: 12, h: 12, html: `<b>${esc(e.text)}</b><br>${esc(fmt(e.at, 0))} · ${esc(fmt(e.v, 2))}` })) : [];
   out.push(hits.map((h, i) => el('rect', { class: 'hit', 'data-i': String(i), x: h.x, y: h.y, width: h.w, height: h.h })).join(''));
   return { svg: svgRoot(W, Hh, `${yTitle} · ${xTitle}`, out.join('')), hits };
 }

@@ -77,7 +77,7 @@ export function rareSheet(book, { model: m, vectors, pool, hill = null, fmt }) {
   if (m.counts) {
     table('Riqueza rarefactada (Hurlbert)', V.rarefiedTable(m));
     r = picture(book, sh, r, (W) => curvesSvg({
-      W, fmt, xTitle: 'Individuos (n)', yTitle: 'Riqueza esperada E[Sₙ]', mark: { x: m.n, text: `n = ${m.n}` },
+      W, fmt, hover: false, xTitle: 'Individuos (n)', yTitle: 'Riqueza esperada E[Sₙ]', mark: { x: m.n, text: `n = ${m.n}` },
       series: at.map((i) => ({ label: m.sites[i].code ?? '', x: m.curves[i].sizes, y: m.curves[i].S })),
     }).svg, 'Curvas de rarefacción', `n común = ${fmt(m.n, 0)}`);
     table('Estimadores de riqueza por sitio', V.estimatorsTable(m));
@@ -86,7 +86,7 @@ export function rareSheet(book, { model: m, vectors, pool, hill = null, fmt }) {
       table('Acumulación de especies entre sitios', V.accumTable(a));
       table('Estimadores de riqueza del conjunto de sitios (incidencia)', V.poolTable(a.pool));
       r = picture(book, sh, r, (W) => curvesSvg({
-        W, fmt, xTitle: 'Sitios', yTitle: 'Riqueza', colours: ['#2a78d6', '#eb6834'],
+        W, fmt, hover: false, xTitle: 'Sitios', yTitle: 'Riqueza', colours: ['#2a78d6', '#eb6834'],
         series: [
           { label: 'Exacta', x: a.exact.sites, y: a.exact.richness, lo: a.exact.richness.map((s, i) => s - a.exact.sd[i]), hi: a.exact.richness.map((s, i) => s + a.exact.sd[i]) },
           { label: 'Rarefacción', x: a.rarefaction.sites, y: a.rarefaction.richness },
@@ -103,29 +103,28 @@ export function rareSheet(book, { model: m, vectors, pool, hill = null, fmt }) {
     const dashFrom = c.sizes.indexOf(c.n);
     const names = ['q = 0', 'q = 1', 'q = 2'];
     r = picture(book, sh, r, (W) => curvesSvg({
-      W, fmt, xTitle: 'Individuos (m)', yTitle: 'Número de Hill', colours: ['#2a78d6', '#c62828', '#2e964a'], mark: { x: c.n, text: `n = ${c.n}` },
+      W, fmt, hover: false, xTitle: 'Individuos (m)', yTitle: 'Número de Hill', colours: ['#2a78d6', '#c62828', '#2e964a'], mark: { x: c.n, text: `n = ${c.n}` },
       series: [0, 1, 2].map((q) => ({ label: names[q], x: c.sizes, y: c.D[q], lo: b?.lo[q], hi: b?.hi[q], dashFrom })),
     }).svg, `Números de Hill de ${label}`, 'Rarefacción (continua) y extrapolación hasta 2n (discontinua)');
   }
   table('Perfiles de diversidad (Rényi, números de Hill)', V.profileTable(m));
   r = picture(book, sh, r, (W) => curvesSvg({
-    W, fmt, xTitle: 'Orden q', yTitle: 'Número de Hill',
+    W, fmt, hover: false, xTitle: 'Orden q', yTitle: 'Número de Hill',
     xTicks: m.scales.map((_, i) => ({ at: i, text: V.ORDER_TEXT[i] })),
     series: at.map((i) => ({ label: m.sites[i].code ?? '', x: m.scales.map((_, k) => k), y: m.profiles[i] })),
   }).svg, 'Perfiles de diversidad', 'vegan::renyi(hill = TRUE)');
   if (m.counts) {
+    // Two rows per site, the sizes and the expected richness at each: a row
+    // per point would make a sheet of tens of thousands of short rows.
     sh.set(r++, 0, 'Puntos de las curvas de rarefacción', S.h2);
-    sh.set(r, 0, 'Sitio', S.head);
-    sh.set(r, 1, 'Nombre', S.head);
-    sh.set(r, 2, 'Individuos (n)', S.headR);
-    sh.set(r++, 3, 'E[Sₙ]', S.headR);
     for (const i of at) {
       const cv = m.curves[i];
-      cv.sizes.forEach((n, k) => {
+      [['Individuos (n)', cv.sizes, S.gen], ['E[Sₙ]', cv.S, S.d3]].forEach(([label, values, style]) => {
         sh.raw(r, 0, m.sites[i].code ?? '', S.codeB);
         sh.raw(r, 1, m.sites[i].name ?? '', S.txt);
-        sh.set(r, 2, n, S.gen);
-        sh.set(r++, 3, cv.S[k], S.d3);
+        sh.set(r, 2, label, S.txt2);
+        values.forEach((x, k) => sh.set(r, 3 + k, x, style));
+        r++;
       });
     }
   }

@@ -10,7 +10,7 @@ import * as V from './rare-view.js';
 import { rareModel, countsCheck, settingsOf, pooledOf } from './rare-model.js';
 import { hillCurves, bands, MAX_REPLICATES } from './hill.js';
 import { hutcheson } from './rare.js';
-import { poolInput } from './rare-job.js';
+import { poolInput, rarePoolJob } from './rare-job.js';
 import { curvesChart } from '../charts/curves.js';
 import { progressLine } from '../frame/progress-line.js';
 import { readSeed } from '../stats/random.js';
@@ -479,6 +479,16 @@ export function makeRare(ctx) {
     // What the workbook and the tests read: the accumulation and the
     // bootstrap when they are in for the table shown.
     pool: () => (st.computed && st.pool && st.pool.key === st.computed.key ? st.pool.result : null),
+    // The same, worked out here when the tab has not asked its job for it
+    // (the workbook of a table whose tab was not opened), and kept.
+    poolNow: () => {
+      const k = compute();
+      if (st.pool && st.pool.key === k.key) return st.pool.result;
+      const at = k.vectors.filter((_, i) => k.model.N[i] > 0);
+      if (!k.check.ok || at.length < 2) return null;
+      st.pool = { key: k.key, result: rarePoolJob(poolInput(at).input) };
+      return st.pool.result;
+    },
     boot: () => (st.computed && st.boot && st.boot.key.startsWith(st.computed.key + '\u0000') ? st.boot : null),
     // The Hill curves of the sample shown, with its bands when they are
     // in: { label, curves, bands }, or null while a large sample's job runs.
@@ -515,7 +525,7 @@ export function rareFeature(ctx) {
     tabs: [{ id: 'tab-rare', frag: 'rarefaccion', n, title: V.TAB, render: (panel) => tab.render(panel) }],
     sheets: [{ n, build: (book) => {
       const k = tab.compute();
-      return rareSheet(book, { model: k.model, vectors: k.vectors, pool: tab.pool(), hill: tab.hillShown(), fmt: ctx.fmt });
+      return rareSheet(book, { model: k.model, vectors: k.vectors, pool: tab.poolNow(), hill: tab.hillShown(), fmt: ctx.fmt });
     } }],
     extraKeys: ['rare'],
   };
