@@ -16,6 +16,7 @@ import { diatomFeature } from './diatoms/feature.js';
 import { constrainedFeature } from './constrained/feature.js';
 import { groupsFeature } from './groups/feature.js';
 import { ordinationFeature } from './analyses/ordination/feature.js';
+import { rareFeature } from './rarefaction/rare-tab.js';
 
 export function pageFeatures(G, { famDic = false } = {}) {
   const features = [sheetFeature, fqFeature, analysesFeature, constrainedFeature];
@@ -25,6 +26,6 @@ export function pageFeatures(G, { famDic = false } = {}) {
   if (G.diatomeas === true) features.push(diatomFeature);
   if (famDic) features.push(famFeature);
   if (G.ictio === true) features.push(fishFeature);
-  features.push(groupsFeature, ordinationFeature, exportFeature);
+  features.push(rareFeature, groupsFeature, ordinationFeature, exportFeature);
   return features;
 }

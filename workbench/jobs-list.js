@@ -11,6 +11,8 @@ import { constrainedJob } from './constrained/model.js';
 import { groupsJob } from './groups/groups-job.js';
 // The ordination's NMDS starts and permutations of the fitted variables.
 import { ordinationJob } from './analyses/ordination/ord-job.js';
+// The rarefaction tab's accumulation and bootstrap.
+import { rarePoolJob, rareBootJob, rareHillJob } from './rarefaction/rare-job.js';
 
 export const JOBS = {
   readTable: readTableJob,
@@ -24,4 +26,9 @@ export const JOBS = {
   groups: groupsJob,
   // The ordination's NMDS starts and permutations of the fitted variables.
   ordination: ordinationJob,
+  // The rarefaction tab's accumulation over the sites, a share of a
+  // sample's bootstrap replicates, and the Hill curves of a large sample.
+  rarePool: rarePoolJob,
+  rareBoot: rareBootJob,
+  rareHill: rareHillJob,
 };

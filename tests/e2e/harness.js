@@ -20,9 +20,12 @@ export const VERSION = programVersion();
 
 // The sheets of the community analyses that end every workbook, after the
 // workbench's own, as each language names them.
-export const LAST_SHEETS = { es: ['Ordenación', 'Restringida y Mantel', 'Parámetros y versión'], en: ['Ordination', 'Constrained and Mantel', 'Parameters and version'] };
+export const LAST_SHEETS = {
+  es: ['Rarefacción y riqueza', 'Ordenación', 'Restringida y Mantel', 'Parámetros y versión'],
+  en: ['Rarefaction and richness', 'Ordination', 'Constrained and Mantel', 'Parameters and version'],
+};
 // The tabs of the community analyses that follow every workbench's own.
-export const LAST_TABS = ['tab-grupos', 'tab-ord', 'tab-restr'];
+export const LAST_TABS = ['tab-rare', 'tab-grupos', 'tab-ord', 'tab-restr'];
 
 export const GROUPS = {
   macro: { sub: 'Macroinvertebrados', file: 'datos-macroinvertebrados.json' },

@@ -63,7 +63,7 @@ test('each workbench starts with its title, badge and tabs', async () => {
       const base = ['1Tabla de datos', '2Diversidad alfa', '3Diversidad beta', '4Correlación y PCA'];
       const own = id === 'peces' ? ['Tallas y condición', 'IBI'] : fifth ? [fifth] : [];
       // The community analyses that follow every page's own tabs, numbered on.
-      const shared = ['Grupos de sitios', 'Ordenación', 'Ordenación restringida'];
+      const shared = ['Rarefacción', 'Grupos de sitios', 'Ordenación', 'Ordenación restringida'];
       const tabs = [...base, ...[...own, ...shared].map((t, i) => `${5 + i}${t}`)];
       assert.deepEqual(seen.tabs, tabs, id);
       assert.deepEqual(page.errors, [], id);

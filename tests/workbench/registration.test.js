@@ -32,7 +32,7 @@ test('each page has the tabs it always had, from its features', () => {
     peces: [['tab-ind', 'ind', 5, 'Tallas y condición'], ['tab-ibi', 'ibi', 6, 'IBI']],
   };
   // The community analyses every page has after its own.
-  const after = [['tab-grupos', 'grupos', 8, 'Grupos de sitios'], ['tab-ord', 'ord', 9, 'Ordenación'], ['tab-restr', 'restringida', 10, 'Ordenación restringida']];
+  const after = [['tab-rare', 'rarefaccion', 7, 'Rarefacción'], ['tab-grupos', 'grupos', 8, 'Grupos de sitios'], ['tab-ord', 'ord', 9, 'Ordenación'], ['tab-restr', 'restringida', 10, 'Ordenación restringida']];
   for (const [id, extra] of Object.entries(own)) {
     const app = pageOf(id);
     assert.deepEqual(app.tabs.map((t) => [t.id, t.frag, t.n, t.title]), [...common, ...extra, ...after], id);
@@ -43,9 +43,9 @@ test('each page has the tabs it always had, from its features', () => {
 
 test('each page carries through a new table the members earlier editions carried', () => {
   // Every workbench kept these beside the table, whichever features it had
-  // (and now the ordination's settings); the fish page keeps its own record
+  // (and now the ordination's and the rarefaction's settings); the fish page keeps its own record
   // too, the phytobenthos page its diatom tables.
-  const all = ['fq', 'bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi', 'ord'];
+  const all = ['fq', 'bio', 'ibd', 'fito', 'tax', 'taxref', 'ref', 'omniFijo', 'ambi', 'ord', 'rare'];
   for (const id of Object.keys(CONFIGS)) {
     const got = pageOf(id).extraKeys();
     assert.deepEqual([...got].sort(), [...all, ...(id === 'peces' ? ['ictio'] : []), ...(id === 'fitobentos' ? ['diat'] : [])].sort(), id);
@@ -93,9 +93,9 @@ test('a throw-away feature: its tab drawn, its member carried, its sheet written
   const app = pageOf('zooplancton', [probeFeature]);
 
   // The tab, after the page's own, numbered by its place, its title escaped.
-  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-grupos', 'tab-ord', 'tab-restr', 'tab-sonda']);
+  assert.deepEqual(app.tabs.map((x) => x.id), ['tab-datos', 'tab-alfa', 'tab-beta', 'tab-pca', 'tab-rare', 'tab-grupos', 'tab-ord', 'tab-restr', 'tab-sonda']);
   const html = tabsHtml(app.tabs);
-  assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">8<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
+  assert.match(html.buttons, /<button [^>]*id="tab-sonda" aria-controls="p-sonda"[^>]*><span class="n">9<\/span><span class="t">Sonda &lt;de prueba&gt;<\/span><\/button>$/);
   assert.match(html.panels, /<section class="panel" id="p-sonda" role="tabpanel" aria-labelledby="tab-sonda" hidden><\/section>$/);
   assert.equal(startTab('#sonda', null, app.tabs), 'tab-sonda', 'its fragment opens it');
 
