@@ -340,6 +340,12 @@ test('the workbook sheet "Ordenación": the ordinations, the NMDS and the fitted
   const ctx = fakeApp('zooplancton', state, { features: [extra, ordinationFeature] });
   const { bytes } = await exportOf(ctx);
   const book = openpyxlRead(bytes);
+  // The work done beforehand as jobs (the export's way) and done while the
+  // sheet is written (without a job service) give the same sheet.
+  const alone = fakeApp('zooplancton', state, { features: [extra, ordinationFeature] });
+  alone.jobs = null;
+  const plain = openpyxlRead((await exportOf(alone)).bytes).sheets.find((x) => x.title.startsWith('Ordenación'));
+  assert.deepEqual(Object.fromEntries(Object.entries(plain.cells).map(([k, c]) => [k, c.value])), Object.fromEntries(Object.entries(book.sheets.find((x) => x.title.startsWith('Ordenación')).cells).map(([k, c]) => [k, c.value])));
   const sh = book.sheets.find((s) => s.title.startsWith('Ordenación'));
   assert.ok(sh, book.sheets.map((s) => s.title).join(', '));
   const cells = Object.fromEntries(Object.entries(sh.cells).map(([k, c]) => [k, c.value]));

@@ -202,6 +202,12 @@ export function makeExporter(ctx, { button = () => document.getElementById('expo
       G: ctx.G, meta: m, version, unitPlural: ctx.unitOf().plural, gear: gearOf(ctx), pictures: pictures || pagePictures(ctx, fonts),
     }), { params: { data, date, version } });
     const t0 = performance.now();
+    // What the sheets need that would hold the page: worked as jobs first.
+    if (run) {
+      const prep = (name, input) => run(name, input, { signal });
+      await Promise.all(ctx.registry.bookPrepare.map((f) => f(ctx, { run: prep, signal })));
+      if (signal?.aborted) throw cancelled();
+    }
     const book = await sheetsOf(ctx, newBook, signal);
     if (signal?.aborted) throw cancelled();
     const t1 = performance.now();

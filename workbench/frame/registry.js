@@ -71,6 +71,9 @@ export const POINTS = {
                                //   (a workbench whose file holds none)
   chartMenu: 'chartMenu',      // { label, run(host) }: an item of the menu every chart carries
                                //   (chart-menu.js); host is the chart's element of class `chart`
+  bookPrepare: 'bookPrepare',  // (ctx, { run(name, input) → promise of a job's result, signal }) →
+                               //   a promise: the heavy work a feature's sheet needs, done as
+                               //   jobs off the page before the sheets are built
   bookParams: 'bookParams',    // ctx → [{ label, value }] (or the list): the choices that shaped
                                //   a number of the feature's sheets, written into the workbook's
                                //   sheet "Parámetros y versión" (label translated, value as it is

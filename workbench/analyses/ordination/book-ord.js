@@ -74,7 +74,8 @@ function block(sh, S, { title, note, res, rows, fits }, r) {
 
 // The NMDS for the workbook: the tab's answer when it is for this table
 // and these settings, else worked here by the same module as the job.
-function nmdsFor(data, choice, settings, fit, tabDone) {
+function nmdsFor(data, choice, settings, fit, tabDone, prepared = null) {
+  if (prepared?.nmds) return prepared.nmds;
   const M0 = tabDone?.res?.method === 'nmds' ? tabDone : null;
   if (M0 && M0.table === data.table && !M0.pending && M0.res.index === choice.index && M0.res.k === choice.k && M0.res.transform === choice.transform && M0.res.seed === settings.seed && M0.res.starts === settings.starts) {
     return { res: M0.res, fits: M0.fits };
@@ -91,11 +92,78 @@ function fitsFor(res, fit, settings) {
   return O.fitsFromJob(out.fits, fit);
 }
 
+// The NMDS's settings from row r; gives the next row.
+function nmdsSettings(sh, S, nres, r) {
+  sh.set(r++, 0, 'Ajustes del NMDS', S.colB);
+  const tr = O.TRANSFORMS.find((t) => t.key === nres.transform) || O.TRANSFORMS[0];
+  const settingRows = [
+    ['Similitud', INDICES.find((x) => x.key === nres.index).name, true],
+    ['Dimensiones', nres.k],
+    ['Inicios', nres.starts],
+    ['Semilla', nres.seed],
+    ['Mejor inicio', nres.start + 1],
+    ['Veces que se repitió', nres.same],
+    ['Transformación', tr.name],
+    ['Estrés 1', nres.stress],
+  ];
+  for (const [label, v, noTr] of settingRows) {
+    sh.set(r, 0, label, S.txt);
+    if (typeof v === 'number') sh.set(r, 1, v, Number.isInteger(v) ? S.int : S.d4);
+    else if (noTr) sh.raw(r, 1, v, S.txt);
+    else sh.set(r, 1, v, S.txt);
+    r++;
+  }
+  return r;
+}
+
+// The ordinations of the sheet, each with the options it is worked with.
+const sheetMethods = (choice) => [
+  ...INDICES.map((x) => ({ key: 'pcoa:' + x.key, method: 'pcoa', opts: { index: x.key } })),
+  { key: 'ca', method: 'ca', opts: { scaling: choice.scaling } },
+  { key: 'pca', method: 'pca', opts: {} },
+];
+
+// What the sheet's work depends on: the table, the tab's choices of the
+// NMDS and the CA, the stored settings.
+const workKey = (table, choice, settings) => ({ table, text: JSON.stringify([choice.index, choice.k, choice.transform, choice.scaling, settings]) });
+
+// The sheet's work done as jobs off the page (run(name, input) → the job's
+// answer), so that a large table does not hold the page while the workbook
+// is built: every ordination with its fitted variables, and the NMDS (the
+// tab's when it is the same one). Gives what ordinationSheet takes as
+// `prepared`, or null for too few sites.
+export async function prepareSheet({ table, vars, settings, choice, tabDone = null }, run, parts = 4) {
+  const data = { ...O.ordSites(table), table };
+  if (data.rows.length < 3) return null;
+  const fit = O.fittable(vars, data.rows);
+  const fitsOf = async (res) => {
+    if (!fit.length || !res.axes.length) return [];
+    return O.fitsFromJob((await run('ordination', O.fitJobInput(res, fit, settings))).fits, fit);
+  };
+  const one = async (m) => {
+    const res = (await run('ordination', { ordinate: { method: m.method, vectors: data.vectors, opts: m.opts }, nmds: null, fit: null })).ord;
+    return [m.key, { res, fits: await fitsOf(res) }];
+  };
+  const nmds = async () => {
+    const M0 = tabDone?.res?.method === 'nmds' ? tabDone : null;
+    if (M0 && M0.table === table && !M0.pending && M0.res.index === choice.index && M0.res.k === choice.k && M0.res.transform === choice.transform && M0.res.seed === settings.seed && M0.res.starts === settings.starts) {
+      return { res: M0.res, fits: M0.fits };
+    }
+    const { M, inputs } = O.nmdsJobInputs(data.vectors, { index: choice.index, k: choice.k, transform: choice.transform, settings, parts });
+    const outs = await Promise.all(inputs.map((input) => run('ordination', input)));
+    const res = O.nmdsCombine(outs, M, data.vectors, { index: choice.index, transform: choice.transform, k: choice.k, seed: settings.seed });
+    return { res, fits: await fitsOf(res) };
+  };
+  const [done, nm] = await Promise.all([Promise.all(sheetMethods(choice).map(one)), nmds()]);
+  return { ...workKey(table, choice, settings), results: new Map(done), nmds: nm };
+}
+
 // The sheet. opts: { table (ctx.rows()), vars (the catalogue's per-site
 // variables), settings (stored: seed, starts, permutations), choice (the
 // tab's: method, index, k, transform, scaling, all, labelled), tabDone
-// (the tab's work, or null), fmt }.
-export function ordinationSheet(book, { table, vars, settings, choice, tabDone = null, fmt }) {
+// (the tab's work, or null), prepared (prepareSheet's answer for the same
+// table, choice and settings, or null: the work is then done here), fmt }.
+export function ordinationSheet(book, { table, vars, settings, choice, tabDone = null, prepared = null, fmt }) {
   const S = book.S;
   const sh = book.sheet(
     SHEET_NAME,
@@ -116,43 +184,22 @@ export function ordinationSheet(book, { table, vars, settings, choice, tabDone =
   if (!fit.length) sh.set(r++, 0, O.FIT_NONE, S.note);
   r++;
   const shown = {};
-  for (const x of INDICES) {
-    const res = O.ordinate('pcoa', data.vectors, { index: x.key });
-    const fits = fitsFor(res, fit, settings);
-    if (choice.method === 'pcoa' && choice.index === x.key) Object.assign(shown, { res, fits });
-    r = block(sh, S, { title: `PCoA · ${x.name}`, note: O.noteParts(res, { fmt, sites: n }), res, rows: data.rows, fits }, r);
+  const key = workKey(table, choice, settings);
+  const ready = prepared && prepared.table === key.table && prepared.text === key.text ? prepared : null;
+  for (const m of sheetMethods(choice)) {
+    const got = ready?.results.get(m.key);
+    const res = got ? got.res : O.ordinate(m.method, data.vectors, m.opts);
+    const fits = got ? got.fits : fitsFor(res, fit, settings);
+    if (choice.method === m.method && (m.method !== 'pcoa' || choice.index === m.opts.index)) Object.assign(shown, { res, fits });
+    const title = m.method === 'pcoa' ? `PCoA · ${INDICES.find((x) => x.key === m.opts.index).name}` : O.methodOf(m.method).title;
+    r = block(sh, S, { title, note: O.noteParts(res, { fmt, sites: n }), res, rows: data.rows, fits }, r);
   }
-  for (const [method, opts] of [['ca', { scaling: choice.scaling }], ['pca', {}]]) {
-    const res = O.ordinate(method, data.vectors, opts);
-    const fits = fitsFor(res, fit, settings);
-    if (choice.method === method) Object.assign(shown, { res, fits });
-    r = block(sh, S, { title: O.methodOf(method).title, note: O.noteParts(res, { fmt, sites: n }), res, rows: data.rows, fits }, r);
-  }
-  const nm = nmdsFor(data, choice, settings, fit, tabDone);
+  const nm = nmdsFor(data, choice, settings, fit, tabDone, ready);
   if (choice.method === 'nmds') Object.assign(shown, nm);
   const nres = nm.res;
   const nmTop = r;
   r = block(sh, S, { title: O.methodOf('nmds').title, note: O.noteParts(nres, { fmt, sites: n }), res: nres, rows: data.rows, fits: nm.fits }, r);
-  // The NMDS's settings.
-  sh.set(r++, 0, 'Ajustes del NMDS', S.colB);
-  const tr = O.TRANSFORMS.find((t) => t.key === nres.transform) || O.TRANSFORMS[0];
-  const settingRows = [
-    ['Similitud', INDICES.find((x) => x.key === nres.index).name, true],
-    ['Dimensiones', nres.k],
-    ['Inicios', nres.starts],
-    ['Semilla', nres.seed],
-    ['Mejor inicio', nres.start + 1],
-    ['Veces que se repitió', nres.same],
-    ['Transformación', tr.name],
-    ['Estrés 1', nres.stress],
-  ];
-  for (const [label, v, noTr] of settingRows) {
-    sh.set(r, 0, label, S.txt);
-    if (typeof v === 'number') sh.set(r, 1, v, Number.isInteger(v) ? S.int : S.d4);
-    else if (noTr) sh.raw(r, 1, v, S.txt);
-    else sh.set(r, 1, v, S.txt);
-    r++;
-  }
+  r = nmdsSettings(sh, S, nres, r);
   r++;
 
   // The charts of the ordination on the tab, beside the first block.

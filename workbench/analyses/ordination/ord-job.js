@@ -8,8 +8,11 @@
 // from all of them on the page (model.js nmdsCombine).
 import { pairsOf, fitStarts } from './nmds.js';
 import { fitVectors } from './ordination.js';
+import { ordinate } from './model.js';
 
 // input: {
+//   ordinate  null, or { method, vectors, opts }: one ordination as
+//         model.js ordinate() works it (out.ord)
 //   nmds  null, or { n, k, cells (Float64Array n × n of similarities), seed,
 //         first (Float64Array n × k, or null), from, to }: the starts from
 //         … to − 1
@@ -21,7 +24,8 @@ import { fitVectors } from './ordination.js';
 export function ordinationJob(input, progress = () => {}) {
   const total = (input.nmds ? input.nmds.to - input.nmds.from : 0) + (input.fit ? input.fit.vars.length : 0);
   let done = 0;
-  const out = { starts: null, fits: null };
+  const out = { starts: null, fits: null, ord: null };
+  if (input.ordinate) out.ord = ordinate(input.ordinate.method, input.ordinate.vectors, input.ordinate.opts || {});
   if (input.nmds) {
     const { n, k, cells, seed, first, from, to } = input.nmds;
     const P = pairsOf(n, (i, j) => 1 - cells[i * n + j]);
