@@ -2,7 +2,7 @@
 // column per site of the sheet, the row totals, richness and abundance per
 // site as formulas with their values, and the panes frozen at the first
 // taxon and the first site.
-import { FIRST } from '../workbook/book.js';
+import { FIRST, finish } from '../workbook/book.js';
 import { colName, cref } from '../workbook/xml.js';
 import { countOf } from '../frame/state.js';
 import { siteVar } from '../frame/sitevars.js';
@@ -25,7 +25,11 @@ export function familyOrigin(sp) {
 
 // The sheet. opts: { state, G, D, view, unit, famAuto (whether the rows'
 // family origin gets its column), lang }.
-export function dataSheet(book, { state, G, D, view, unit, famAuto = false, lang = 'es' }) {
+export const dataSheet = (book, opts) => finish(dataSheetSteps(book, opts));
+
+// The same as steps (see buildSheets): a pause may come after each taxon's
+// row.
+export function* dataSheetSteps(book, { state, G, D, view, unit, famAuto = false, lang = 'es' }) {
   const S = book.S;
   const nShort = (unit.nShort || 'Abundancia').toLowerCase();
   const sh = book.sheet(
@@ -62,7 +66,8 @@ export function dataSheet(book, { state, G, D, view, unit, famAuto = false, lang
   sh.widths[cTot] = 10;
 
   const siteRange = (r) => `${cref(r, c0)}:${cref(r, cTot - 1)}`;
-  rows.forEach((sp, i) => {
+  for (let i = 0; i < rows.length; i++) {
+    const sp = rows[i];
     const r = r0 + i;
     lead.forEach((c, j) => {
       const v = text(c.value(sp));
@@ -77,7 +82,8 @@ export function dataSheet(book, { state, G, D, view, unit, famAuto = false, lang
     });
     if (sites.length) sh.fx(r, cTot, `SUM(${siteRange(r)})`, sum, S.colB);
     else sh.set(r, cTot, 0, S.colB);
-  });
+    yield;
+  }
 
   // Richness and abundance per site, then the whole table's.
   const rS = r0 + rows.length;

@@ -10,7 +10,7 @@ import {
 import { bioCopyText, BIO_EMPTY, refLoadTarget } from './bio-text.js';
 import { bioBarsSvg } from '../charts/bars.js';
 import { readNumber, decimalOf } from '../frame/numeric.js';
-import { bioSheet, bioBookInput } from './bio-book.js';
+import { bioSheetSteps, bioBookInput } from './bio-book.js';
 import { guideHtml, tablesHtml, refHtml, resultsHtml, notesHtml, chartDefs, chartsHtml, classTablesHtml } from './bio-html.js';
 
 // Above this many sites the charts wait until they come near the window.
@@ -214,6 +214,6 @@ export function bioFeature(ctx) {
     rowAdditions: [(row, site) => bioAddToRow(row, site, { prep: prepared(), cellVal: ctx.views.cellVal })],
     idxVars: BIO_VARS,
     loadTargets: IDS.map((id) => tab.target(id)),
-    sheets: [{ n: 6, build: (book) => bioSheet(book, bioBookInput(ctx)) }],
+    sheets: [{ n: 6, build: (book) => bioSheetSteps(book, bioBookInput(ctx)) }],
   };
 }

@@ -301,10 +301,22 @@ export const packedText = ({ bytes, at }) => (i) => bytes.subarray(at[i], at[i +
 // arrays (not copies: handing them to a worker takes them from the sheet
 // until they are given back, see giveBack) and refs the slots of its
 // non-number cells with their text numbers in `table`, in pairs.
-export function sheetPlain(sheet, { selected, table }) {
+export const sheetPlain = (sheet, opts) => {
+  const steps = sheetPlainSteps(sheet, opts);
+  for (;;) {
+    const s = steps.next();
+    if (s.done) return s.value;
+  }
+};
+
+// The same as steps that yield after every few rows.
+export function* sheetPlainSteps(sheet, { selected, table }) {
   const list = sheet.rowsInOrder();
   const rows = new Int32Array(list.length);
-  const cells = list.map(([r, row], i) => {
+  const cells = new Array(list.length);
+  let seen = 0;
+  for (let i = 0; i < list.length; i++) {
+    const [r, row] = list[i];
     rows[i] = r;
     const { n, kind, val } = row;
     const refs = [];
@@ -312,8 +324,13 @@ export function sheetPlain(sheet, { selected, table }) {
       const kd = kind[k];
       if (kd !== NUM) refs.push(k, kd === FX ? table.formula(val[k]) : table.text(val[k]));
     }
-    return { n, col: row.col, kind: row.kind, sty: row.sty, num: row.num, refs: Int32Array.from(refs) };
-  });
+    cells[i] = { n, col: row.col, kind: row.kind, sty: row.sty, num: row.num, refs: Int32Array.from(refs) };
+    seen += n;
+    if (seen >= 4096) {
+      seen = 0;
+      yield;
+    }
+  }
   return {
     plain: { head: worksheetHead(sheet, selected), tail: worksheetTail(sheet), rows, cells },
     // The typed arrays put back into the sheet's rows (from a worker, they
