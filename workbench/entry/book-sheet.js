@@ -6,7 +6,7 @@ import { FIRST, finish } from '../workbook/book.js';
 import { colName, cref } from '../workbook/xml.js';
 import { countOf } from '../frame/state.js';
 import { siteVar } from '../frame/sitevars.js';
-import { attrsOf, viewPlural, sheetSites, sheetRows, totals } from './table.js';
+import { attrsOf, viewPlural, sheetSites, sheetRows, totalsSteps } from './table.js';
 import { FAM_VIA } from './famauto.js';
 
 export const SHEET_NAME = '1 Tabla de datos';
@@ -48,7 +48,7 @@ export function* dataSheetSteps(book, { state, G, D, view, unit, famAuto = false
 
   const sites = sheetSites(state, D, view);
   const rows = sheetRows(state, D, view);
-  const t = totals(state, { G, D, view, lang });
+  const t = yield* totalsSteps(state, { G, D, view, lang });
   const c0 = lead.length;
   const cTot = c0 + sites.length;
   const head = FIRST;

@@ -296,11 +296,12 @@ export class TextTable {
 export const packedText = ({ bytes, at }) => (i) => bytes.subarray(at[i], at[i + 1]);
 
 // A sheet as plain data for writing its worksheet part: { head, tail (the
-// texts before and after the cells), rows (the row numbers, ascending),
-// cells: [{ n, col, kind, sty, num, refs }] } with each row's own typed
-// arrays (not copies: handing them to a worker takes them from the sheet
-// until they are given back, see giveBack) and refs the slots of its
-// non-number cells with their text numbers in `table`, in pairs.
+// texts before and after the cells), rows (the row numbers, ascending), at
+// (row i's cells are at[i] up to at[i + 1]), and the cells of all rows in
+// one typed array per member: col, kind, sty, num, and ref (a non-number
+// cell's text number in `table`) }. A copy in a few arrays: handing them to
+// a worker is quick however many rows there are, and the sheet keeps its
+// own.
 export const sheetPlain = (sheet, opts) => {
   const steps = sheetPlainSteps(sheet, opts);
   for (;;) {
@@ -312,39 +313,40 @@ export const sheetPlain = (sheet, opts) => {
 // The same as steps that yield after every few rows.
 export function* sheetPlainSteps(sheet, { selected, table }) {
   const list = sheet.rowsInOrder();
+  let total = 0;
+  for (const [, row] of list) total += row.n;
   const rows = new Int32Array(list.length);
-  const cells = new Array(list.length);
+  const at = new Int32Array(list.length + 1);
+  const col = new Int32Array(total);
+  const kind = new Uint8Array(total);
+  const sty = new Int32Array(total);
+  const num = new Float64Array(total);
+  const ref = new Int32Array(total);
+  let p = 0;
   let seen = 0;
   for (let i = 0; i < list.length; i++) {
     const [r, row] = list[i];
+    const n = row.n;
     rows[i] = r;
-    const { n, kind, val } = row;
-    const refs = [];
+    at[i] = p;
+    col.set(row.col.subarray(0, n), p);
+    kind.set(row.kind.subarray(0, n), p);
+    sty.set(row.sty.subarray(0, n), p);
+    num.set(row.num.subarray(0, n), p);
+    const { val } = row;
     for (let k = 0; k < n; k++) {
-      const kd = kind[k];
-      if (kd !== NUM) refs.push(k, kd === FX ? table.formula(val[k]) : table.text(val[k]));
+      const kd = row.kind[k];
+      if (kd !== NUM) ref[p + k] = kd === FX ? table.formula(val[k]) : table.text(val[k]);
     }
-    cells[i] = { n, col: row.col, kind: row.kind, sty: row.sty, num: row.num, refs: Int32Array.from(refs) };
+    p += n;
     seen += n;
-    if (seen >= 4096) {
+    if (seen >= 8192) {
       seen = 0;
       yield;
     }
   }
-  return {
-    plain: { head: worksheetHead(sheet, selected), tail: worksheetTail(sheet), rows, cells },
-    // The typed arrays put back into the sheet's rows (from a worker, they
-    // come back as new arrays).
-    giveBack(back) {
-      list.forEach(([, row], i) => {
-        const b = back[i];
-        row.col = b.col;
-        row.kind = b.kind;
-        row.sty = b.sty;
-        row.num = b.num;
-      });
-    },
-  };
+  at[list.length] = p;
+  return { plain: { head: worksheetHead(sheet, selected), tail: worksheetTail(sheet), rows, at, col, kind, sty, num, ref } };
 }
 
 // How many cells a progress report of the worksheet writer stands for.
@@ -360,15 +362,14 @@ export function* plainChunks(p, textAt, progress = null) {
   w.text(p.head);
   const letters = [];
   const styleAttr = [];
-  const { rows, cells } = p;
-  let done = 0;
+  const { rows, at, col, kind, sty, num } = p;
+  const texts = p.ref;
   let told = 0;
   for (let i = 0; i < rows.length; i++) {
     const rn = String(rows[i] + 1);
     w.ascii(`<row r="${rn}">`);
-    const { n, col, kind, sty, num, refs } = cells[i];
-    let q = 0;
-    for (let k = 0; k < n; k++) {
+    const end = at[i + 1];
+    for (let k = at[i]; k < end; k++) {
       const c = col[k];
       const st = sty[k];
       const ref = (letters[c] ?? (letters[c] = colName(c))) + rn;
@@ -380,8 +381,7 @@ export function* plainChunks(p, textAt, progress = null) {
         if (Number.isFinite(v)) w.ascii(`<c r="${ref}"${s}><v>${numText(v)}</v></c>`);
         else if (s) w.ascii(`<c r="${ref}"${s}/>`);
       } else {
-        const id = refs[q + 1];
-        q += 2;
+        const id = texts[k];
         if (kd === FX) {
           w.ascii(`<c r="${ref}"${s}>`);
           w.bytes(textAt(id));
@@ -397,10 +397,9 @@ export function* plainChunks(p, textAt, progress = null) {
       if (w.full.length) yield* w.take();
     }
     w.ascii('</row>');
-    done += n;
-    if (progress && done - told >= REPORT_CELLS) {
-      told = done;
-      progress(done);
+    if (progress && end - told >= REPORT_CELLS) {
+      told = end;
+      progress(end);
     }
   }
   w.text(p.tail);

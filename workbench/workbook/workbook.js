@@ -48,8 +48,7 @@ const part = (body) => XML_DECL + body;
 // workbook.
 // options: tr (the interface translation), creator, date; table (a
 // TextTable): the worksheets given as plain data instead, { name, plain,
-// giveBack, cells } (see sheetPlain; cells: how many), their texts in the
-// table.
+// cells } (see sheetPlain; cells: how many), their texts in the table.
 export function workbookFiles(sheets, styles, title, options = {}) {
   const steps = workbookFilesSteps(sheets, styles, title, options);
   for (;;) {
@@ -118,14 +117,14 @@ export async function workbookBlob(sheets, styles, title, options = {}) {
 // A pause that lets the page handle what waits (input, drawing).
 const nextTask = () => new Promise((r) => setTimeout(r, 0));
 
-// The buffers of a plain sheet's typed arrays, each once.
-const rowBuffers = (p) => [...new Set([p.rows.buffer, ...p.cells.flatMap((c) => [c.col.buffer, c.kind.buffer, c.sty.buffer, c.num.buffer, c.refs.buffer])])];
+// The buffers of a plain sheet's typed arrays.
+const plainBuffers = (p) => [p.rows, p.at, p.col, p.kind, p.sty, p.num, p.ref].map((a) => a.buffer);
 
 // The workbook's Blob with its worksheets written and compressed by the job
 // `bookSheet` (book-job.js), each sheet a job, all at once: run(name,
 // input, opts) is the job service's run (or its here(); the same bytes
-// either way). A sheet's typed rows are handed to its job, not copied, and
-// come back with its result. progress(p) hears { done, total } in cells;
+// either way). A sheet's cells, copied into a few typed arrays, are handed
+// to its job. progress(p) hears { done, total } in cells;
 // signal cancels; pause() → a promise, the page's turn while the plain
 // sheets are made. options as workbookBlob's.
 export async function workbookBlobByJobs(sheets, styles, title, { run, progress = () => {}, signal, pause = nextTask, ...options } = {}) {
@@ -142,13 +141,12 @@ export async function workbookBlobByJobs(sheets, styles, title, { run, progress 
       f.plain = null;
       const res = await run('bookSheet', input, {
         signal,
-        transfer: rowBuffers(input.sheet),
+        transfer: plainBuffers(input.sheet),
         progress: (p) => {
           done[i] = p;
           tell();
         },
       });
-      f.giveBack(res.cells);
       f.packed = res.packed;
       done[i] = f.cells;
       tell();
