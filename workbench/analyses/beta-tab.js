@@ -222,7 +222,7 @@ export function makeBeta(ctx) {
       computed = k;
       if (shown) render(host);
     };
-    if (!(computed && computed.table === t) && run.start(t, host, drawJob)) return;
+    if (!(computed && computed.table === t) && run.start(t, host, drawJob, clIdx)) return;
     const k = compute();
     const c = k.c;
     if (c.sites.length < 2) {
