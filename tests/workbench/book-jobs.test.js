@@ -68,10 +68,11 @@ test('the package through workers: the page\'s bytes, each sheet\'s cells handed
     });
     assert.deepEqual(await bytesOf(blob), want, what);
     assert.equal(seen.made, 2, `${what}: a worker for each sheet`);
-    // Seven arrays per sheet however many rows it has (the big one has
-    // hundreds): the rows' own arrays stay with the sheet.
-    assert.deepEqual(handed, [7, 7], what);
-    if (what === 'big') assert.ok(sheets[0].rowsInOrder().length > 100);
+    // Seven arrays a block of up to 256 rows (the big sheet has hundreds of
+    // rows, each with arrays of its own, which stay with the sheet).
+    const blocks = sheets.map((sh) => Math.ceil(sh.rowsInOrder().length / 256));
+    assert.deepEqual(handed, blocks.map((b) => 7 * b), what);
+    if (what === 'big') assert.ok(sheets[0].rowsInOrder().length > 256);
     assert.ok(kept, `${what}: the sheet keeps its rows while its part is written`);
     assert.deepEqual(sheets[0].cell(4, 2), cell, `${what}: the rows are as they were`);
     const last = reports.at(-1);

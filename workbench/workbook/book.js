@@ -136,7 +136,7 @@ export function buildSheets(entries, book) {
 }
 
 // The longest stretch of work, in ms, between two pauses of the page.
-export const SLICE_MS = 25;
+export const SLICE_MS = 16;
 
 // Runs steps (a generator, or a plain value) with a pause whenever the
 // work since the last one took `slice` ms; gives { ok, value }: ok false

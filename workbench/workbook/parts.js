@@ -296,12 +296,13 @@ export class TextTable {
 export const packedText = ({ bytes, at }) => (i) => bytes.subarray(at[i], at[i + 1]);
 
 // A sheet as plain data for writing its worksheet part: { head, tail (the
-// texts before and after the cells), rows (the row numbers, ascending), at
-// (row i's cells are at[i] up to at[i + 1]), and the cells of all rows in
-// one typed array per member: col, kind, sty, num, and ref (a non-number
-// cell's text number in `table`) }. A copy in a few arrays: handing them to
-// a worker is quick however many rows there are, and the sheet keeps its
-// own.
+// texts before and after the cells), blocks }, each block a run of whole
+// rows of about BLOCK_CELLS cells (at most BLOCK_ROWS rows): { rows (their row numbers, ascending),
+// at (row i's cells are at[i] up to at[i + 1]), and their cells in one
+// typed array per member: col, kind, sty, num, and ref (a non-number
+// cell's text number in `table`) }. A copy in a few arrays per block:
+// handing them to a worker is quick however many rows there are, none is
+// so large that making it holds the page, and the sheet keeps its own.
 export const sheetPlain = (sheet, opts) => {
   const steps = sheetPlainSteps(sheet, opts);
   for (;;) {
@@ -310,25 +311,25 @@ export const sheetPlain = (sheet, opts) => {
   }
 };
 
-// The same as steps that yield after every few rows.
-export function* sheetPlainSteps(sheet, { selected, table }) {
-  const list = sheet.rowsInOrder();
-  let total = 0;
-  for (const [, row] of list) total += row.n;
-  const rows = new Int32Array(list.length);
-  const at = new Int32Array(list.length + 1);
-  const col = new Int32Array(total);
-  const kind = new Uint8Array(total);
-  const sty = new Int32Array(total);
-  const num = new Float64Array(total);
-  const ref = new Int32Array(total);
+export const BLOCK_CELLS = 1 << 16;
+// …and at most this many rows (rows of texts take longer).
+export const BLOCK_ROWS = 256;
+
+// One block of the rows list[from] up to list[to], with `cells` cells.
+function plainBlock(list, from, to, cells, table) {
+  const rows = new Int32Array(to - from);
+  const at = new Int32Array(to - from + 1);
+  const col = new Int32Array(cells);
+  const kind = new Uint8Array(cells);
+  const sty = new Int32Array(cells);
+  const num = new Float64Array(cells);
+  const ref = new Int32Array(cells);
   let p = 0;
-  let seen = 0;
-  for (let i = 0; i < list.length; i++) {
+  for (let i = from; i < to; i++) {
     const [r, row] = list[i];
     const n = row.n;
-    rows[i] = r;
-    at[i] = p;
+    rows[i - from] = r;
+    at[i - from] = p;
     col.set(row.col.subarray(0, n), p);
     kind.set(row.kind.subarray(0, n), p);
     sty.set(row.sty.subarray(0, n), p);
@@ -339,14 +340,27 @@ export function* sheetPlainSteps(sheet, { selected, table }) {
       if (kd !== NUM) ref[p + k] = kd === FX ? table.formula(val[k]) : table.text(val[k]);
     }
     p += n;
-    seen += n;
-    if (seen >= 8192) {
-      seen = 0;
+  }
+  at[to - from] = p;
+  return { rows, at, col, kind, sty, num, ref };
+}
+
+// The same as steps that yield after each block.
+export function* sheetPlainSteps(sheet, { selected, table }) {
+  const list = sheet.rowsInOrder();
+  const blocks = [];
+  let from = 0;
+  let cells = 0;
+  for (let i = 0; i < list.length; i++) {
+    cells += list[i][1].n;
+    if (cells >= BLOCK_CELLS || i + 1 - from >= BLOCK_ROWS || i === list.length - 1) {
+      blocks.push(plainBlock(list, from, i + 1, cells, table));
+      from = i + 1;
+      cells = 0;
       yield;
     }
   }
-  at[list.length] = p;
-  return { plain: { head: worksheetHead(sheet, selected), tail: worksheetTail(sheet), rows, at, col, kind, sty, num, ref } };
+  return { plain: { head: worksheetHead(sheet, selected), tail: worksheetTail(sheet), blocks } };
 }
 
 // How many cells a progress report of the worksheet writer stands for.
@@ -362,45 +376,47 @@ export function* plainChunks(p, textAt, progress = null) {
   w.text(p.head);
   const letters = [];
   const styleAttr = [];
-  const { rows, at, col, kind, sty, num } = p;
-  const texts = p.ref;
   let told = 0;
-  for (let i = 0; i < rows.length; i++) {
-    const rn = String(rows[i] + 1);
-    w.ascii(`<row r="${rn}">`);
-    const end = at[i + 1];
-    for (let k = at[i]; k < end; k++) {
-      const c = col[k];
-      const st = sty[k];
-      const ref = (letters[c] ?? (letters[c] = colName(c))) + rn;
-      const s = st ? (styleAttr[st] ?? (styleAttr[st] = ` s="${st}"`)) : '';
-      const kd = kind[k];
-      if (kd === NUM) {
-        // Plain numbers, by far the most common cells, take the short way.
-        const v = num[k];
-        if (Number.isFinite(v)) w.ascii(`<c r="${ref}"${s}><v>${numText(v)}</v></c>`);
-        else if (s) w.ascii(`<c r="${ref}"${s}/>`);
-      } else {
-        const id = texts[k];
-        if (kd === FX) {
-          w.ascii(`<c r="${ref}"${s}>`);
-          w.bytes(textAt(id));
-          w.ascii('</c>');
-        } else if (id < 0) {
-          if (s) w.ascii(`<c r="${ref}"${s}/>`);
+  let before = 0;
+  for (const { rows, at, col, kind, sty, num, ref: texts } of p.blocks) {
+    for (let i = 0; i < rows.length; i++) {
+      const rn = String(rows[i] + 1);
+      w.ascii(`<row r="${rn}">`);
+      const end = at[i + 1];
+      for (let k = at[i]; k < end; k++) {
+        const c = col[k];
+        const st = sty[k];
+        const ref = (letters[c] ?? (letters[c] = colName(c))) + rn;
+        const s = st ? (styleAttr[st] ?? (styleAttr[st] = ` s="${st}"`)) : '';
+        const kd = kind[k];
+        if (kd === NUM) {
+          // Plain numbers, by far the most common cells, take the short way.
+          const v = num[k];
+          if (Number.isFinite(v)) w.ascii(`<c r="${ref}"${s}><v>${numText(v)}</v></c>`);
+          else if (s) w.ascii(`<c r="${ref}"${s}/>`);
         } else {
-          w.ascii(`<c r="${ref}"${s} t="inlineStr">`);
-          w.bytes(textAt(id));
-          w.ascii('</c>');
+          const id = texts[k];
+          if (kd === FX) {
+            w.ascii(`<c r="${ref}"${s}>`);
+            w.bytes(textAt(id));
+            w.ascii('</c>');
+          } else if (id < 0) {
+            if (s) w.ascii(`<c r="${ref}"${s}/>`);
+          } else {
+            w.ascii(`<c r="${ref}"${s} t="inlineStr">`);
+            w.bytes(textAt(id));
+            w.ascii('</c>');
+          }
         }
+        if (w.full.length) yield* w.take();
       }
-      if (w.full.length) yield* w.take();
+      w.ascii('</row>');
+      if (progress && before + end - told >= REPORT_CELLS) {
+        told = before + end;
+        progress(told);
+      }
     }
-    w.ascii('</row>');
-    if (progress && end - told >= REPORT_CELLS) {
-      told = end;
-      progress(end);
-    }
+    before += at[rows.length];
   }
   w.text(p.tail);
   yield* w.end();

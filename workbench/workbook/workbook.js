@@ -117,14 +117,14 @@ export async function workbookBlob(sheets, styles, title, options = {}) {
 // A pause that lets the page handle what waits (input, drawing).
 const nextTask = () => new Promise((r) => setTimeout(r, 0));
 
-// The buffers of a plain sheet's typed arrays.
-const plainBuffers = (p) => [p.rows, p.at, p.col, p.kind, p.sty, p.num, p.ref].map((a) => a.buffer);
+// The buffers of a plain sheet's typed arrays, seven a block.
+const plainBuffers = (p) => p.blocks.flatMap((b) => [b.rows, b.at, b.col, b.kind, b.sty, b.num, b.ref].map((a) => a.buffer));
 
 // The workbook's Blob with its worksheets written and compressed by the job
 // `bookSheet` (book-job.js), each sheet a job, all at once: run(name,
 // input, opts) is the job service's run (or its here(); the same bytes
-// either way). A sheet's cells, copied into a few typed arrays, are handed
-// to its job. progress(p) hears { done, total } in cells;
+// either way). A sheet's cells, copied into a few typed arrays a block of
+// rows, are handed to its job. progress(p) hears { done, total } in cells;
 // signal cancels; pause() → a promise, the page's turn while the plain
 // sheets are made. options as workbookBlob's.
 export async function workbookBlobByJobs(sheets, styles, title, { run, progress = () => {}, signal, pause = nextTask, ...options } = {}) {
