@@ -91,12 +91,12 @@ async function applyWatched(tab) {
       for (const e of list.getEntries()) window.__tasks.push(e.duration);
     });
     window.__probe.observe({ type: 'longtask' });
-    window.__species = window.aquor.state.species.length;
+    window.__version = window.aquor.version();
   });
   const t0 = Date.now();
   await tab.click('#loadGo');
   for (;;) {
-    const done = await tab.evaluate(() => !document.querySelector('#loadDialog').open && window.aquor.state.species.length !== window.__species && !!document.querySelector('#sheet input'));
+    const done = await tab.evaluate(() => !document.querySelector('#loadDialog').open && window.aquor.version() !== window.__version && !!document.querySelector('#sheet input'));
     if (done) break;
     await tab.keyboard.press('Shift');
     await sleep(100);
