@@ -4,7 +4,7 @@
 // to an embedding viewer's downloads, or downloaded by the browser.
 /* global __VERSION__ */
 import { progressLine } from '../frame/progress-line.js';
-import { exportMeta, makeBook, buildSheets, buildSheetsApart, runApart } from '../workbook/book.js';
+import { exportMeta, makeBook, buildSheets, buildSheetsApart, runApart, nextTurn } from '../workbook/book.js';
 import { withExportHost, prepareFigure, rasteriseTogether, exportFonts, exportFontBytes } from '../workbook/figure.js';
 import { pictureGroups } from '../workbook/frame.js';
 import { workbookBlob, workbookBlobByJobs, XLSX_MIME } from '../workbook/workbook.js';
@@ -81,8 +81,6 @@ export function gearOf(ctx) {
 // How many times the sheets are built with pauses before an export that
 // keeps being overtaken by edits builds them in one pass.
 const MAX_APART = 2;
-// A pause that lets the page handle what waits (input, drawing).
-const nextTask = () => new Promise((r) => setTimeout(r, 0));
 
 const cancelled = () => Object.assign(new Error('cancelled'), { name: 'JobCancelled' });
 
@@ -96,7 +94,7 @@ async function sheetsOf(ctx, newBook, signal) {
       return book;
     }
     const at = ctx.version();
-    const opts = { pause: nextTask, still: () => ctx.version() === at && !signal?.aborted };
+    const opts = { pause: nextTurn, still: () => ctx.version() === at && !signal?.aborted };
     const rows = typeof ctx.rows?.steps === 'function' ? await runApart(ctx.rows.steps(), opts) : { ok: true };
     if (rows.ok && (await buildSheetsApart(ctx.registry.sheets, book, opts))) return book;
     if (signal?.aborted) throw cancelled();

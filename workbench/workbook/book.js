@@ -135,6 +135,15 @@ export function buildSheets(entries, book) {
   return book.sheets;
 }
 
+// A pause that lets the page handle what waits (input, drawing) and then
+// goes on at once: the scheduler's yield where the browser has it (timers
+// of 0 ms chained come 4 ms apart at best), else a timer.
+export function nextTurn() {
+  const sch = globalThis.scheduler;
+  if (sch && typeof sch.yield === 'function') return sch.yield();
+  return new Promise((r) => setTimeout(r, 0));
+}
+
 // The longest stretch of work, in ms, between two pauses of the page.
 export const SLICE_MS = 16;
 

@@ -6,7 +6,7 @@ import {
   drawingXml, relsXml, REL, sheetPlainSteps,
 } from './parts.js';
 import { zipChunks } from './zip.js';
-import { runApart } from './book.js';
+import { runApart, nextTurn } from './book.js';
 
 export const XLSX_MIME = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
@@ -114,8 +114,6 @@ export async function workbookBlob(sheets, styles, title, options = {}) {
   return new Blob(chunks, { type: XLSX_MIME });
 }
 
-// A pause that lets the page handle what waits (input, drawing).
-const nextTask = () => new Promise((r) => setTimeout(r, 0));
 
 // The buffers of a plain sheet's typed arrays, seven a block.
 const plainBuffers = (p) => p.blocks.flatMap((b) => [b.rows, b.at, b.col, b.kind, b.sty, b.num, b.ref].map((a) => a.buffer));
@@ -127,7 +125,7 @@ const plainBuffers = (p) => p.blocks.flatMap((b) => [b.rows, b.at, b.col, b.kind
 // rows, are handed to its job. progress(p) hears { done, total } in cells;
 // signal cancels; pause() → a promise, the page's turn while the plain
 // sheets are made. options as workbookBlob's.
-export async function workbookBlobByJobs(sheets, styles, title, { run, progress = () => {}, signal, pause = nextTask, ...options } = {}) {
+export async function workbookBlobByJobs(sheets, styles, title, { run, progress = () => {}, signal, pause = nextTurn, ...options } = {}) {
   const table = new TextTable(new TextCache(options.tr));
   const files = (await runApart(workbookFilesSteps(sheets, styles, title, { ...options, table }), { pause })).value;
   const texts = table.pack();
