@@ -121,7 +121,8 @@ test('"Cancelar" on a long job leaves the state and the page as they were; a sho
     await waitFor(async () => !(await busy(page)), { what: 'the short job ended' });
     await sleep(400);
     const got = await page.evaluate(() => ({ started: window.started, shown: window.lineShown, took: performance.now() - window.jobFrom }));
-    assert.equal(got.started, 1, 'a job ran');
+    // The job of the tree shown, then the one of the other two trees.
+    assert.equal(got.started, 2, 'the jobs ran');
     assert.equal(got.shown, null, 'no progress line for a short job');
   });
 });
