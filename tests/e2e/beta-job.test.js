@@ -101,6 +101,9 @@ test('a worker\'s answer equals the same job run on the page, bit for bit, and t
 
 // 3000 sites × 200 taxa: the work takes about a second off the page.
 const BIG = tableState({ taxa: 200, sites: 3000, fill: 0.15, seed: 5 });
+// Twice the taxa, more filled: a job long enough for key presses while it
+// runs, now that it builds one tree.
+const BIGGER = tableState({ taxa: 400, sites: 3000, fill: 0.2, seed: 5 });
 
 // The tab's dendrograms drawn since watchDraws(), each by its caption.
 const watchDraws = (page) =>
@@ -122,7 +125,7 @@ const rOf = (page) =>
   });
 
 test('a large table: progress line, input answered within a frame, a newer state cancels the job, Cancelar leaves all as it was', async () => {
-  await withWorkbench({ id: 'zooplancton', state: BIG, hash: '#beta' }, async (page) => {
+  await withWorkbench({ id: 'zooplancton', state: BIGGER, hash: '#beta' }, async (page) => {
     await page.evaluate(PAGE_HELPERS);
     // The first drawing, by a job.
     await page.waitForFunction(() => !document.querySelector('#betaMaps.beta-busy') && document.querySelector('#betaDendro svg'), null, { timeout: 120000 });
@@ -243,4 +246,37 @@ test('the progress line in English and Portuguese', async () => {
       await waitFor(async () => re.test((await page.textContent(line)) || ''), { what: `${lang}: ${await page.textContent(line)}` });
     });
   }
+});
+
+test('the tree shown comes with the matrices; the other two follow in a job of their own, and a press on their index draws them', async () => {
+  await withWorkbench({ id: 'zooplancton', state: BIG, hash: '#datos' }, async (page) => {
+    await page.evaluate(PAGE_HELPERS);
+    // What each beta job asks for, in order.
+    await page.evaluate(() => {
+      window.asked = [];
+      const W = window.Worker;
+      window.Worker = class extends W {
+        postMessage(m, transfer) {
+          if (m && m.name === 'beta') window.asked.push({ trees: m.input.trees, matrices: m.input.matrices !== false });
+          return super.postMessage(m, transfer);
+        }
+      };
+    });
+    await page.evaluate(() => window.aquor.selectTab('tab-beta'));
+    await page.waitForFunction(() => !document.querySelector('#betaMaps.beta-busy') && document.querySelector('#betaDendro svg'), null, { timeout: 120000 });
+    await waitFor(() => page.evaluate(() => window.asked.length === 2), { timeout: 60000, what: 'the second job' });
+    await sleep(2000);
+    assert.deepEqual(await page.evaluate(() => window.asked), [
+      { trees: ['mh'], matrices: true },
+      { trees: ['jac', 'bc'], matrices: false },
+    ]);
+    // Jaccard's tree, from the second job: its r is the page's own run's.
+    const want = await page.evaluate(async () => {
+      const h = await window.aquor.jobs.here('beta', window.betaInputOf(window.comparedVectors()));
+      return window.aquor.fmt(h.trees.jac.r, 3);
+    });
+    await page.click('[data-cl="jac"]');
+    assert.match(await page.textContent('#betaCap'), new RegExp(`^Jaccard .*cofenética ${want.replace(',', '\\,')}$`));
+    assert.equal((await page.evaluate(() => window.asked)).length, 2, 'no further job');
+  });
 });

@@ -93,7 +93,7 @@ test('a long export: its progress line, and "Cancelar" writes nothing and change
   }
 });
 
-test('an export of 800 sites: the workers take the package off the page, which answers key presses meanwhile', { timeout: 1800000 }, async (t) => {
+test('an export of 800 sites: the workers take the package off the page, which answers key presses meanwhile, no task long', { timeout: 1800000 }, async (t) => {
   await withWorkbench({ id: 'zooplancton', state: table(800, 200) }, async (page) => {
     await page.evaluate(() => window.aquor.export.buildExport({ bytes: false }));
     // Three of each, in turn, and the least blocked of each kept: one run
@@ -111,9 +111,11 @@ test('an export of 800 sites: the workers take the package off the page, which a
     assert.equal(jobs.done, 'ok');
     assert.equal(here.done, 'ok');
     assert.ok(jobs.keys >= 5, 'key presses were answered while it ran');
-    // The sheets' cells and their SVG charts are still made on the page
-    // (over a second for the beta sheet at 800 sites): what leaves it is the
-    // package and the heat maps.
+    // The sheets' cells and their SVG charts are still made on the page,
+    // in pieces: what leaves it is the package and the heat maps.
     assert.ok(jobs.sum < 0.9 * here.sum, `the page is blocked ${Math.round(jobs.sum)} ms with workers, ${Math.round(here.sum)} ms without`);
+    // No task of the page near the second the beta sheet took in one pass
+    // (what is left: a chart drawn, a picture rasterised).
+    assert.ok(jobs.task < 300, `the longest task ${Math.round(jobs.task)} ms`);
   });
 });

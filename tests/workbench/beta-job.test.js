@@ -79,6 +79,34 @@ test('the job across the worker\'s boundary equals its run on the page, bit for 
   }
 });
 
+test('the shown tree first with the matrices, the other trees alone after: the bytes of the whole job', () => {
+  for (const [what, vectors] of CASES) {
+    const whole = JOBS.beta(betaInput(vectors).input);
+    for (const first of ['jac', 'mh', 'bc']) {
+      const reports = [];
+      const one = JOBS.beta({ ...betaInput(vectors).input, trees: [first] }, (p) => reports.push(p));
+      const others = ['jac', 'mh', 'bc'].filter((k) => k !== first);
+      const rest = JOBS.beta({ ...betaInput(vectors).input, trees: others, matrices: false });
+      assert.deepEqual(Object.keys(one.trees), [first], `${what}: one tree`);
+      assert.deepEqual(Object.keys(one.cells), ['jac', 'mh', 'bc'], `${what}: the three matrices`);
+      assert.deepEqual(reports, [{ done: 1, total: 2 }, { done: 2, total: 2 }], `${what}: progress`);
+      assert.deepEqual(Object.keys(rest.cells), [], `${what}: no matrices the second time`);
+      assert.deepEqual(Object.keys(rest.trees).sort(), [...others].sort(), `${what}: the other trees`);
+      for (const key of ['jac', 'mh', 'bc']) {
+        assert.ok(bytes(one.cells[key]).equals(bytes(whole.cells[key])), `${what} ${key}: the matrix's bytes`);
+        const tree = (key === first ? one : rest).trees[key];
+        for (const part of ['left', 'right', 'h']) assert.ok(bytes(tree[part]).equals(bytes(whole.trees[key][part])), `${what} ${key}: tree ${part}`);
+        assert.ok(Object.is(tree.r, whole.trees[key].r), `${what} ${key}: r`);
+      }
+      // As the tab keeps them: the matrices and the one tree, then the rest.
+      const r = betaResult(one);
+      assert.deepEqual(Object.keys(r.trees), [first]);
+      assert.equal(r.M.bc.length, vectors.length);
+      assert.deepEqual(Object.keys(betaResult(rest).M), []);
+    }
+  }
+});
+
 test('a tree packed as its joins comes back whole: leaves, joins, heights, r', () => {
   // Sites 0..3: (0 1) at 0.9, (2 3) at 0.7, the two at 0.25; r none.
   const a = { left: { i: 0 }, right: { i: 1 }, members: [0, 1], h: 0.9 };

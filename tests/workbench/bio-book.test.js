@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 
 import { fakeApp, exportOf, stubPictures, openpyxlRead, openpyxlMissing, DATE } from './book-helpers.js';
 import { bioFeature } from '../../workbench/indices/bio-tab.js';
-import { makeBook, exportMeta } from '../../workbench/workbook/book.js';
+import { makeBook, exportMeta, finish } from '../../workbench/workbook/book.js';
 import { cellText } from '../../workbench/workbook/parts.js';
 import { sheetNames } from '../../workbench/workbook/workbook.js';
 
@@ -64,7 +64,7 @@ function bioSheetOf(ctx) {
   const book = makeBook({ G: ctx.G, meta: exportMeta({ G: ctx.G, date: DATE }), version: '0.6.1', unitPlural: ctx.unitOf().plural, pictures });
   const entry = ctx.registry.sheets.find((e) => e.n === 6);
   assert.ok(entry, 'the index feature registers a sixth sheet');
-  const sh = entry.build(book);
+  const sh = finish(entry.build(book));
   return { sh, book, S: book.S, pictures };
 }
 

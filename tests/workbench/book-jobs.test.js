@@ -40,27 +40,41 @@ function bigWorkbook() {
 
 const bytesOf = async (blob) => new Uint8Array(await blob.arrayBuffer());
 
-test('the package through workers: the page\'s bytes, the rows handed over and back', async () => {
+test('the package through workers: the page\'s bytes, each sheet\'s cells handed over in a few arrays', async () => {
   for (const [what, make] of [['fixture', fixtureWorkbook], ['big', bigWorkbook]]) {
     const want = await bytesOf(await workbookBlob(...Object.values(make()), 'Libro', { date: DATE, creator: 'Aquor' }));
     const { sheets, styles } = make();
     const { env, seen } = platform(JOBS);
+    // What each job's message hands over rather than copies.
+    const handed = [];
+    const W = env.Worker;
+    env.Worker = class extends W {
+      postMessage(m, transfer = []) {
+        handed.push(transfer.length);
+        return super.postMessage(m, transfer);
+      }
+    };
     const jobs = makeJobs({ script: 'x', env, size: 3 });
     const rowOf = sheets[0].rowsInOrder()[0][1];
     const cell = sheets[0].cell(4, 2);
-    let away = false;
+    let kept = true;
     const reports = [];
     const blob = await workbookBlobByJobs(sheets, styles, 'Libro', {
       date: DATE, creator: 'Aquor', run: jobs.run,
       progress: (p) => {
         reports.push(p);
-        if (p.done < p.total) away ||= rowOf.col.length === 0;
+        kept &&= rowOf.col.length > 0;
       },
     });
     assert.deepEqual(await bytesOf(blob), want, what);
     assert.equal(seen.made, 2, `${what}: a worker for each sheet`);
-    if (what === 'big') assert.ok(away, "the first row's columns were moved to the worker, not copied");
-    assert.deepEqual(sheets[0].cell(4, 2), cell, `${what}: the rows are back`);
+    // Seven arrays a block of up to 256 rows (the big sheet has hundreds of
+    // rows, each with arrays of its own, which stay with the sheet).
+    const blocks = sheets.map((sh) => Math.ceil(sh.rowsInOrder().length / 256));
+    assert.deepEqual(handed, blocks.map((b) => 7 * b), what);
+    if (what === 'big') assert.ok(sheets[0].rowsInOrder().length > 256);
+    assert.ok(kept, `${what}: the sheet keeps its rows while its part is written`);
+    assert.deepEqual(sheets[0].cell(4, 2), cell, `${what}: the rows are as they were`);
     const last = reports.at(-1);
     assert.equal(last.done, last.total);
     assert.equal(last.total, sheets[0].size + sheets[1].size);

@@ -12,7 +12,7 @@ import { DOMParser } from '@xmldom/xmldom';
 
 import {
   csvToTsv, decodeText, rowsToTsv, sheetScore, bestSheet, sheetText, readTableFile, boxText, fileKind, nameMatches,
-  FQ_HINT, SCORE_HINT, OLD_XLS, NO_SHEETS, LoadError, readXlsx, boxSplit,
+  FQ_HINT, SCORE_HINT, OLD_XLS, NO_SHEETS, LoadError, readXlsx, boxSplit, BOX_LINES, BOX_CHARS,
 } from '../../workbench/entry/load.js';
 import { writeNumber } from '../../workbench/frame/numeric.js';
 import { parseNum, parseSimple, attrsOf } from '../../workbench/entry/table.js';
@@ -270,6 +270,40 @@ test('reading a chosen file: kinds, the sheet shown, refusals', async () => {
 
   assert.equal(boxText(' \r\n\t'), null);
   assert.equal(boxText('a;b\r\nc;d\r\n'), 'a;b\nc;d\n');
+});
+
+test('a wide table shows in the box only the whole lines that fit its characters; the kept lines give back the whole text', () => {
+  // 1000 lines of 200 counts: about 600 characters a line.
+  const line = (i) => `Taxón ${i}\t` + Array.from({ length: 200 }, (_, j) => String((i * 7 + j) % 500)).join('\t');
+  const wide = ['Taxón\t' + Array.from({ length: 200 }, (_, j) => `S${j + 1}`).join('\t'), ...Array.from({ length: 999 }, (_, i) => line(i + 1))].join('\n');
+  // text, characters at most: the lines shown and kept
+  const CASES = [
+    [wide, BOX_CHARS],
+    [wide, 5000],
+    // A first line longer than the budget is shown whole, alone.
+    ['x'.repeat(300) + '\nb\nc', 100],
+    // Within the budget, only the count of lines cuts.
+    ['a\nb\nc', 100],
+  ];
+  for (const [text, chars] of CASES) {
+    const part = boxSplit(text, BOX_LINES, chars);
+    const lines = text.split('\n');
+    if (text.length <= chars) {
+      assert.deepEqual([part.shown, part.rest, part.more], [text, null, 0]);
+      continue;
+    }
+    const shown = part.shown.split('\n');
+    assert.ok(part.shown.length <= chars || shown.length === 1, `${part.shown.length} characters`);
+    // As many whole lines as fit: one more would not.
+    assert.ok(shown.length === 1 || part.shown.length + 1 + lines[shown.length].length > chars);
+    assert.deepEqual(shown, lines.slice(0, shown.length));
+    assert.equal(part.more, lines.length - shown.length);
+    assert.equal(part.shown + '\n' + part.rest, text);
+  }
+  // The box of a wide sheet: about a hundred lines, not a thousand.
+  const box = boxSplit(wide);
+  const n = box.shown.split('\n').length;
+  assert.ok(n > 50 && n < 200 && box.shown.length <= BOX_CHARS, `${n} lines, ${box.shown.length} characters`);
 });
 
 test('a long text shows its first lines in the box; the kept lines after them give back the whole text', () => {

@@ -7,7 +7,7 @@ import { meanC, coverOf } from '../frame/rows.js';
 import { decimalOf, pearson, readNumber } from '../frame/numeric.js';
 import { lineChart } from '../charts/line.js';
 import { SLOTS } from '../frame/registry.js';
-import { alphaSheet, alphaChartsSheet } from './book-alpha.js';
+import { alphaSheetSteps, alphaChartsSheetSteps } from './book-alpha.js';
 
 // Above this many sites the charts wait until they come near the window.
 const LAZY_ROWS = 40;
@@ -258,14 +258,14 @@ export function alfaFeature(ctx) {
         n: 2,
         build: (book) => {
           const t = ctx.rows();
-          return alphaSheet(book, {
+          return alphaSheetSteps(book, {
             rows: t.rows, pooled: t.pooled, codes: ctx.D.ALPHA, unit: ctx.unitOf(), siteField: ctx.D.SF, env: envVars(),
           });
         },
       },
       {
         n: 3,
-        build: (book) => alphaChartsSheet(book, { rows: ctx.rows().rows, unit: ctx.unitOf(), invertD: tab.invertD(), fmt: ctx.fmt }),
+        build: (book) => alphaChartsSheetSteps(book, { rows: ctx.rows().rows, unit: ctx.unitOf(), invertD: tab.invertD(), fmt: ctx.fmt }),
       },
     ],
     bookParams: [

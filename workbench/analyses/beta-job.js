@@ -76,33 +76,44 @@ export function unpackTree(t) {
 }
 
 // The job: progress reports { done, total } after the matrices and after
-// each tree.
+// each tree. The input may name the trees to build (trees: a list of
+// index keys, all three by default) and leave the matrices out of the
+// answer (matrices: false): the tab asks first for the matrices with the
+// tree it shows, then for the other trees alone.
 export function betaJob(sp, progress = () => {}) {
   const n = sp.n;
-  const total = 1 + KEYS.length;
-  const M = sparseMatrices(sp, KEYS);
+  const treeKeys = KEYS.filter((k) => !sp.trees || sp.trees.includes(k));
+  const cellsToo = sp.matrices !== false;
+  const total = 1 + treeKeys.length;
+  const M = sparseMatrices(sp, cellsToo ? KEYS : treeKeys);
   progress({ done: 1, total });
   const cells = {};
   const trees = {};
-  KEYS.forEach((key, i) => {
-    cells[key] = n ? new Float64Array(M[key][0].buffer) : new Float64Array(0);
+  let done = 1;
+  for (const key of cellsToo ? KEYS : treeKeys) {
+    if (cellsToo) cells[key] = n ? new Float64Array(M[key][0].buffer) : new Float64Array(0);
+    if (!treeKeys.includes(key)) continue;
     trees[key] = packTree(upgma(M[key]), n);
-    progress({ done: 2 + i, total });
-  });
+    progress({ done: ++done, total });
+  }
   return { n, cells, trees };
 }
 
 // The job's answer as the tab keeps its work: each matrix as an array of
 // its rows (views of the cells), and each tree as upgma gives it.
+// (Only what the answer holds: the trees asked for, the matrices when
+// asked for.)
 export function betaResult(out) {
   const { n } = out;
   const M = {};
   const trees = {};
   for (const key of KEYS) {
     const cells = out.cells[key];
-    M[key] = [];
-    for (let i = 0; i < n; i++) M[key].push(cells.subarray(i * n, (i + 1) * n));
-    trees[key] = unpackTree(out.trees[key]);
+    if (cells) {
+      M[key] = [];
+      for (let i = 0; i < n; i++) M[key].push(cells.subarray(i * n, (i + 1) * n));
+    }
+    if (out.trees[key]) trees[key] = unpackTree(out.trees[key]);
   }
   return { M, trees };
 }

@@ -4,7 +4,7 @@
 import * as B from './beta.js';
 import { heatLayout, heatmap, scaleBarSvg } from '../charts/heatmap.js';
 import { dendrogram } from '../charts/dendrogram.js';
-import { betaSheet } from './book-beta.js';
+import { betaSheetSteps } from './book-beta.js';
 import { makeBetaRun } from './beta-run.js';
 
 const EXPLAIN = {
@@ -260,7 +260,7 @@ export function makeBeta(ctx) {
       computed = k;
       if (shown) render(host);
     };
-    if (!(computed && computed.table === t) && run.start(t, host, drawJob)) return;
+    if (!(computed && computed.table === t) && run.start(t, host, drawJob, clIdx)) return;
     const k = compute();
     const c = k.c;
     if (c.sites.length < 2) {
@@ -311,7 +311,7 @@ export function betaFeature(ctx) {
   const sheet = (book) => {
     const t = ctx.rows();
     const c = B.comparedSites(t.shown, t.vecOf);
-    return betaSheet(book, { sites: c.sites, vectors: c.vectors, fmt: ctx.fmt });
+    return betaSheetSteps(book, { sites: c.sites, vectors: c.vectors, fmt: ctx.fmt });
   };
   return {
     name: 'beta',

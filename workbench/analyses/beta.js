@@ -5,9 +5,9 @@
 // typed arrays, one entry per taxon) of the sites it compares, in table
 // order; the matrices come back in typed storage.
 
-import { jaccard, morisitaHorn, brayCurtis, simMatrix, pairwise, sparseSites, simMatrices, sparseMatrices } from '../stats/similarity.js';
+import { jaccard, morisitaHorn, brayCurtis, simMatrix, pairwise, sparseSites, simMatrices, simMatricesSteps, sparseMatrices } from '../stats/similarity.js';
 
-export { jaccard, morisitaHorn, brayCurtis, simMatrix, pairwise, sparseSites, simMatrices, sparseMatrices };
+export { jaccard, morisitaHorn, brayCurtis, simMatrix, pairwise, sparseSites, simMatrices, simMatricesSteps, sparseMatrices };
 
 const TIE = 1e-12;
 

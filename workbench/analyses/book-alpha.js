@@ -1,7 +1,7 @@
 // The alpha diversity in the workbook: the indices per site with the pooled
 // row, the formulas and the physico-chemical values (sheet 2), and the four
 // paired-line charts (sheet 3).
-import { FIRST, PLAIN_W } from '../workbook/book.js';
+import { FIRST, PLAIN_W, finish } from '../workbook/book.js';
 import { meanC } from '../frame/rows.js';
 import { baseVars } from '../frame/sitevars.js';
 import { pearson, isNum as num } from '../frame/numeric.js';
@@ -31,7 +31,11 @@ export function alphaHeads(codes, unit, siteField) {
 // Sheet 2. opts: { rows (the site rows), pooled, codes (the configuration's
 // alpha list), unit, siteField, env (the physico-chemical variables, each
 // { k, label, text(site) }) }.
-export function alphaSheet(book, { rows, pooled, codes, unit, siteField = null, env = [] }) {
+export const alphaSheet = (book, opts) => finish(alphaSheetSteps(book, opts));
+
+// The same as steps (see buildSheets): a pause may come after every few
+// rows.
+export function* alphaSheetSteps(book, { rows, pooled, codes, unit, siteField = null, env = [] }) {
   const S = book.S;
   const sh = book.sheet('2 Índices alfa', 'Diversidad alfa por sitio', `Sitios en el análisis: ${rows.length}.`);
   const cols = alphaHeads(codes, unit, siteField);
@@ -46,6 +50,7 @@ export function alphaSheet(book, { rows, pooled, codes, unit, siteField = null, 
       sh.set(r, 2 + j, num(v) ? v : '', WHOLE.has(c.key) ? S.gen : S.d3);
     });
     r++;
+    if (r % 64 === 0) yield;
   }
   sh.set(r, 0, 'Total (γ)', S.poolL);
   sh.set(r, 1, 'Todos los sitios del análisis', S.poolL);
@@ -83,6 +88,7 @@ export function alphaSheet(book, { rows, pooled, codes, unit, siteField = null, 
         else sh.raw(r, 2 + j, t, S.txt2);
       });
       r++;
+      if (r % 64 === 0) yield;
     }
     sh.set(r++, 0, 'Valores como «<0,01» (bajo el límite de detección) se muestran como texto y no entran en las correlaciones.', S.note);
   }
@@ -100,7 +106,10 @@ export const CHART_W = 640;
 
 // Sheet 3. opts: { rows, unit, invertD (the dominance axis inverted on
 // screen), fmt (numbers in the texts) }.
-export function alphaChartsSheet(book, { rows, unit, invertD = false, fmt }) {
+export const alphaChartsSheet = (book, opts) => finish(alphaChartsSheetSteps(book, opts));
+
+// The same as steps (see buildSheets): a pause may come after each chart.
+export function* alphaChartsSheetSteps(book, { rows, unit, invertD = false, fmt }) {
   const sh = book.sheet(
     '3 Gráficos alfa',
     'Diversidad alfa · gráficos por sitio',
@@ -108,7 +117,8 @@ export function alphaChartsSheet(book, { rows, unit, invertD = false, fmt }) {
   );
   for (let c = 0; c < 40; c++) sh.widths[c] = PLAIN_W;
   const sites = rows.map((r) => r.s);
-  const figs = alphaCharts(unit).map((ch) => {
+  const figs = [];
+  for (const ch of alphaCharts(unit)) {
     const a = rows.map((r) => r[ch.A.key]);
     const b = rows.map((r) => r[ch.B.key]);
     const r = pearson(a, b);
@@ -116,8 +126,9 @@ export function alphaChartsSheet(book, { rows, unit, invertD = false, fmt }) {
     const subtitle =
       `${ch.A.label} · ${ch.B.label}` + (inv ? ' (eje invertido)' : '') + ' · r de Pearson ' + (r === null ? '—' : `= ${fmt(r, 2)}`);
     const draw = () => lineChartSvg({ W: CHART_W, sites, A: ch.A, B: ch.B, a, b, invertB: inv, fmt });
-    return { fig: book.chart(CHART_W, draw, { title: ch.title, subtitle }), title: ch.title };
-  });
+    figs.push({ fig: book.chart(CHART_W, draw, { title: ch.title, subtitle }), title: ch.title });
+    yield;
+  }
   let row = FIRST;
   for (let k = 0; k < figs.length; k += 2) {
     const pair = figs.slice(k, k + 2);

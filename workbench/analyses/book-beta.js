@@ -1,9 +1,9 @@
 // The beta diversity in the workbook (sheet 4): per index its similarity
 // matrix in the index's colour ramp, the cophenetic correlation of its
 // average-linkage tree, its heat map and its dendrogram.
-import { FIRST, PLAIN_W, argb } from '../workbook/book.js';
+import { FIRST, PLAIN_W, argb, finish } from '../workbook/book.js';
 import { siteLabel } from '../frame/text.js';
-import { INDICES, simMatrices, upgma } from './beta.js';
+import { INDICES, simMatricesSteps, upgma } from './beta.js';
 import { RAMPS, scaleColor, lum, heatLayout, heatmapDrawing } from '../charts/heatmap.js';
 import { dendrogramSvg } from '../charts/dendrogram.js';
 
@@ -20,7 +20,12 @@ export function simLook(v, key) {
 
 // Sheet 4. opts: { sites, vectors (the compared sites, each with a value
 // above 0, and their abundance vectors), fmt }.
-export function betaSheet(book, { sites, vectors, fmt }) {
+export const betaSheet = (book, opts) => finish(betaSheetSteps(book, opts));
+
+// The same as steps (see buildSheets): a pause may come after each row of
+// the matrices, while they are worked out and while their cells are
+// written, and after each tree and each chart.
+export function* betaSheetSteps(book, { sites, vectors, fmt }) {
   const S = book.S;
   const st = book.styles;
   const sh = book.sheet(
@@ -36,7 +41,7 @@ export function betaSheet(book, { sites, vectors, fmt }) {
     sh.set(FIRST, 0, TOO_FEW, S.sub);
     return sh;
   }
-  const M = simMatrices(vectors);
+  const M = yield* simMatricesSteps(vectors);
   // A cell's format depends on its value only through the nearest 0.05:
   // 21 steps per ramp, each worked once.
   const looks = new Map();
@@ -55,13 +60,14 @@ export function betaSheet(book, { sites, vectors, fmt }) {
   for (const x of INDICES) {
     const m = M[x.key];
     const tree = upgma(m);
+    yield;
     const top = r;
     sh.set(r++, 0, `${x.name} · ${x.sub.toLowerCase()} · ${x.caption}`, S.h2);
     sh.set(r, 0, '', S.head);
     sites.forEach((s, j) => sh.raw(r, 1 + j, s.code ?? '', S.headC));
     r++;
-    sites.forEach((s, i) => {
-      sh.raw(r, 0, siteLabel(s), S.colB);
+    for (let i = 0; i < n; i++) {
+      sh.raw(r, 0, siteLabel(sites[i]), S.colB);
       const row = m[i];
       for (let j = 0; j < row.length; j++) {
         const v = row[j];
@@ -69,7 +75,8 @@ export function betaSheet(book, { sites, vectors, fmt }) {
         else sh.set(r, 1 + j, '', S.na);
       }
       r++;
-    });
+      yield;
+    }
     const coph = r;
     sh.set(coph, 0, 'Correlación cofenética (UPGMA)', S.txt2);
     sh.set(coph, 2, tree.r === null ? '' : tree.r, S.d3B);
@@ -79,6 +86,7 @@ export function betaSheet(book, { sites, vectors, fmt }) {
       title: x.name, subtitle: x.sub, ramp: RAMPS[x.key],
     });
     const heatRows = book.img(sh, top, n + 2, heat, `Mapa de calor de ${x.name}`);
+    yield;
     const dendro = book.chart(760, () => dendrogramSvg({ W: 760, sites, root: tree.root, name: x.name, fmt }), {
       title: `Cluster UPGMA · ${x.name}`,
       subtitle: `Ligamiento promedio · correlación cofenética ${tree.r === null ? '—' : fmt(tree.r, 3)}`,
@@ -86,6 +94,7 @@ export function betaSheet(book, { sites, vectors, fmt }) {
     const at = Math.max(coph + 3, top + heatRows);
     const dendroRows = book.img(sh, at, 0, dendro, `Dendrograma UPGMA de ${x.name}`);
     r = at + dendroRows + 2;
+    yield;
   }
   return sh;
 }

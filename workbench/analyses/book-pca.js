@@ -2,7 +2,7 @@
 // diversity on richness and abundance, the values per site with the index
 // variables, the correlations with the physico-chemical variables, and the
 // PCA's tables, each block with its pictures beside it from column K.
-import { FIRST, PLAIN_W } from '../workbook/book.js';
+import { FIRST, PLAIN_W, finish } from '../workbook/book.js';
 import { joined, raw } from '../workbook/sheet.js';
 import { siteLabel } from '../frame/text.js';
 import { isNum as num } from '../frame/numeric.js';
@@ -39,7 +39,7 @@ export function correlationNote(regs) {
 // The correlations of the physico-chemical variables with the community's
 // (r, p and n tables) and the scatter of the pair chosen, from row r;
 // gives the next free row.
-function envBlock(book, sh, { rows, lists, pair, sites, fmt }, r) {
+function* envBlock(book, sh, { rows, lists, pair, sites, fmt }, r) {
   const S = book.S;
   const st = book.styles;
   const env = lists.env;
@@ -47,6 +47,7 @@ function envBlock(book, sh, { rows, lists, pair, sites, fmt }, r) {
   const community = lists.community;
   sh.set(r++, 0, 'Correlación con variables fisicoquímicas (r de Pearson)', S.h2);
   const regs = env.map((f) => community.map((b) => regression(col(rows, f.k), col(rows, b.k))));
+  yield;
   sh.set(r++, 0, correlationNote(regs), S.note);
   const p4B = st.xf({ num: '0.0000', font: { b: true } });
   const table = (at, cell) => {
@@ -79,6 +80,7 @@ function envBlock(book, sh, { rows, lists, pair, sites, fmt }, r) {
     const title = `${bareLabel(f.label)} y ${bareLabel(b.label).toLowerCase()}`;
     const fig = book.chart(PLOT_W, () => scatterSvg(PLOT_W, sites, X, B, f, b, regression(X, B), fmt), { title, subtitle: SCATTER_SUB });
     pic = book.img(sh, top, PIC_COL, fig, 'Correlación con variable fisicoquímica');
+    yield;
   }
   r = Math.max(r - 1 + 3, pic ? top + pic + 1 : 0);
   return r;
@@ -86,12 +88,13 @@ function envBlock(book, sh, { rows, lists, pair, sites, fmt }, r) {
 
 // The PCA of the variables chosen from row r: what entered, the tables
 // and the biplot with the variance beside it.
-function pcaBlock(book, sh, { rows, lists, choice, fmt }, r) {
+function* pcaBlock(book, sh, { rows, lists, choice, fmt }, r) {
   const S = book.S;
   const pcaTop = r;
   sh.set(r++, 0, 'Análisis de componentes principales (PCA)', S.h2);
   const defs = lists.pca.list.filter((v) => choice.includes(v.k));
   const res = pcaCompute(rows, defs);
+  yield;
   if (res.error) {
     sh.set(r, 0, res.error, S.sub);
     return;
@@ -104,6 +107,7 @@ function pcaBlock(book, sh, { rows, lists, choice, fmt }, r) {
     subtitle: `CP 1 y CP 2 explican ${fmt(cum, 1)} % de la varianza · ${res.n} sitios · ${res.p} variables`,
   });
   book.img(sh, pcaTop, PIC_COL, bi, 'PCA · biplot de sitios y variables');
+  yield;
   const va = book.chart(420, () => varianceSvg(420, res, fmt), {
     title: 'Varianza explicada por eje',
     subtitle: 'Porcentaje de la varianza total de las variables estandarizadas',
@@ -175,7 +179,11 @@ function pcaTables(sh, S, res, r) {
   sh.set(r, 0, 'Biplot: las flechas son las cargas (correlación con CP 1 y CP 2) escaladas para verse junto a los sitios. El signo de cada eje es arbitrario.', S.note);
 }
 
-export function pcaSheet(book, { rows, unit, siteField = null, idx = [], lists, div = 'H', pair = [], choice = [], fmt }) {
+export const pcaSheet = (book, opts) => finish(pcaSheetSteps(book, opts));
+
+// The same as steps (see buildSheets): a pause may come after each chart
+// and each block of rows.
+export function* pcaSheetSteps(book, { rows, unit, siteField = null, idx = [], lists, div = 'H', pair = [], choice = [], fmt }) {
   const S = book.S;
   const sh = book.sheet('5 Correlación y PCA', 'Correlación entre sitios y análisis de componentes principales');
   sh.setWidths(0, [26, 15, 16, 9, 13, 10, 12, 12, 9, 3]);
@@ -216,6 +224,7 @@ export function pcaSheet(book, { rows, unit, siteField = null, idx = [], lists, 
       const fig = book.chart(PLOT_W, () => scatterSvg(PLOT_W, sites, X, Y, p.xa, y, reg, fmt), { title: p.title, subtitle: SCATTER_SUB });
       tallest = Math.max(tallest, book.img(sh, FIRST, col0, fig, p.title));
       col0 += sh.colsFor(fig.w, col0) + 1;
+      yield;
     }
   }
   sh.set(r, 0, 'La banda sombreada de los gráficos es el intervalo de confianza del 95 % de la recta. p bilateral (t de Student con n − 2 grados de libertad).', S.note);
@@ -240,13 +249,14 @@ export function pcaSheet(book, { rows, unit, siteField = null, idx = [], lists, 
     sh.raw(r, 1, row.s.name ?? '', S.txt);
     cols.forEach((c, j) => sh.set(r, 2 + j, num(row[c.k]) ? row[c.k] : '', c.s));
     r++;
+    if (r % 64 === 0) yield;
   }
   r = Math.max(r - 1 + 3, tallest ? FIRST + tallest + 1 : 0);
 
   // ---- physico-chemical correlations
-  if (lists.env.length > 0) r = envBlock(book, sh, { rows, lists, pair, sites, fmt }, r);
+  if (lists.env.length > 0) r = yield* envBlock(book, sh, { rows, lists, pair, sites, fmt }, r);
 
   // ---- PCA
-  pcaBlock(book, sh, { rows, lists, choice, fmt }, r);
+  yield* pcaBlock(book, sh, { rows, lists, choice, fmt }, r);
   return sh;
 }

@@ -6,7 +6,7 @@ import { regression, fmtP, pcaCompute } from '../stats/stats.js';
 import * as P from './pca.js';
 import { drawScatter } from '../charts/scatter.js';
 import { biplot, variance } from '../charts/biplot.js';
-import { pcaSheet } from './book-pca.js';
+import { pcaSheetSteps } from './book-pca.js';
 
 // The card of the two scatters, diversity `div` on y. n: { short, label }
 // of the abundance.
@@ -385,7 +385,7 @@ export function makePca(ctx) {
   function sheet(book) {
     const rows = ctx.rows().rows;
     const L = lists(rows);
-    return pcaSheet(book, {
+    return pcaSheetSteps(book, {
       rows, unit: ctx.unitOf(), siteField: D.SF, idx: ctx.idxVars(), lists: L, div, pair: [fqSel, bioSel],
       choice: P.keepOffered(sel, L.pca.list), fmt: ctx.fmt,
     });

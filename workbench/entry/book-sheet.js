@@ -2,12 +2,12 @@
 // column per site of the sheet, the row totals, richness and abundance per
 // site as formulas with their values, and the panes frozen at the first
 // taxon and the first site.
-import { FIRST } from '../workbook/book.js';
+import { FIRST, finish } from '../workbook/book.js';
 import { joined, raw } from '../workbook/sheet.js';
 import { colName, cref } from '../workbook/xml.js';
 import { countOf } from '../frame/state.js';
 import { siteVar } from '../frame/sitevars.js';
-import { attrsOf, viewPlural, sheetSites, sheetRows, totals } from './table.js';
+import { attrsOf, viewPlural, sheetSites, sheetRows, totalsSteps } from './table.js';
 import { FAM_VIA } from './famauto.js';
 import { storedFactors, levelOf } from './factors.js';
 
@@ -27,7 +27,11 @@ export function familyOrigin(sp) {
 
 // The sheet. opts: { state, G, D, view, unit, famAuto (whether the rows'
 // family origin gets its column), lang }.
-export function dataSheet(book, { state, G, D, view, unit, famAuto = false, lang = 'es' }) {
+export const dataSheet = (book, opts) => finish(dataSheetSteps(book, opts));
+
+// The same as steps (see buildSheets): a pause may come after each taxon's
+// row.
+export function* dataSheetSteps(book, { state, G, D, view, unit, famAuto = false, lang = 'es' }) {
   const S = book.S;
   const nShort = (unit.nShort || 'Abundancia').toLowerCase();
   const sh = book.sheet(
@@ -46,7 +50,7 @@ export function dataSheet(book, { state, G, D, view, unit, famAuto = false, lang
 
   const sites = sheetSites(state, D, view);
   const rows = sheetRows(state, D, view);
-  const t = totals(state, { G, D, view, lang });
+  const t = yield* totalsSteps(state, { G, D, view, lang });
   const c0 = lead.length;
   const cTot = c0 + sites.length;
   const head = FIRST;
@@ -72,7 +76,8 @@ export function dataSheet(book, { state, G, D, view, unit, famAuto = false, lang
   });
 
   const siteRange = (r) => `${cref(r, c0)}:${cref(r, cTot - 1)}`;
-  rows.forEach((sp, i) => {
+  for (let i = 0; i < rows.length; i++) {
+    const sp = rows[i];
     const r = r0 + i;
     lead.forEach((c, j) => {
       const v = text(c.value(sp));
@@ -87,7 +92,8 @@ export function dataSheet(book, { state, G, D, view, unit, famAuto = false, lang
     });
     if (sites.length) sh.fx(r, cTot, `SUM(${siteRange(r)})`, sum, S.colB);
     else sh.set(r, cTot, 0, S.colB);
-  });
+    yield;
+  }
 
   // Richness and abundance per site, then the whole table's.
   const rS = r0 + rows.length;

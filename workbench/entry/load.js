@@ -254,18 +254,29 @@ function shortestTable(text) {
 // ones, and the others are kept and loaded as they were read, after the
 // box's lines.
 export const BOX_LINES = 1000;
+// …and the most characters of whole lines (at least one line): the lines
+// of a wide table are long, and a box of 1000 of them (half a million
+// characters for 200 sites) takes the page the better part of a second to
+// lay out.
+export const BOX_CHARS = 1 << 16;
 export const moreLines = (shown, more) =>
   `Se muestran las primeras ${shown} líneas; las otras ${more} se cargan tal como se leyeron del archivo.`;
 
 // A text as the box shows it: { shown, rest: null } when it has at most
-// `max` lines, else { shown: its first `max` lines, rest: the lines after
-// them, more: how many those are }.
-export function boxSplit(text, max = BOX_LINES) {
+// `max` lines and `chars` characters, else { shown: its first lines, as
+// many as both allow (one at least), rest: the lines after them, more: how
+// many those are }.
+export function boxSplit(text, max = BOX_LINES, chars = BOX_CHARS) {
   const t = String(text ?? '');
   let at = -1;
   for (let k = 0; k < max; k++) {
-    at = t.indexOf('\n', at + 1);
-    if (at < 0) return { shown: t, rest: null, more: 0 };
+    const next = t.indexOf('\n', at + 1);
+    if (next < 0) {
+      if (t.length <= chars || k === 0) return { shown: t, rest: null, more: 0 };
+      break;
+    }
+    if (next > chars && k > 0) break;
+    at = next;
   }
   const rest = t.slice(at + 1);
   if (rest === '') return { shown: t, rest: null, more: 0 };

@@ -13,7 +13,7 @@ import { gridPasteText, replaceTable, loadTable, transpose } from './sheet-paste
 import { wire } from './sheet-wire.js';
 import { SLOTS } from '../frame/registry.js';
 import { mainLoadText } from './load.js';
-import { dataSheet } from './book-sheet.js';
+import { dataSheetSteps } from './book-sheet.js';
 import { readFactors } from './factors.js';
 
 const HINT = 'Clic en A1 y Ctrl+V pega la tabla entera · Enter o flechas para moverte · escribe en «+ sitio» o «+ taxón» para agregar';
@@ -98,7 +98,7 @@ export function sheetFeature(ctx) {
   const sheet = makeSheet(ctx);
   const { G, D } = ctx;
   const book = (b) =>
-    dataSheet(b, { state: ctx.state, G, D, view: ctx.view, unit: ctx.unitOf(), famAuto: D.FAMAUTO, lang: ctx.lang });
+    dataSheetSteps(b, { state: ctx.state, G, D, view: ctx.view, unit: ctx.unitOf(), famAuto: D.FAMAUTO, lang: ctx.lang });
   // The taxa table as the load dialog's target.
   const main = {
     id: 'main',

@@ -1055,7 +1055,16 @@ const rowTotal = (sp, total, fmt) => ({
 //          followed by " por {gear}" where the configuration lists gears
 // }
 // One pass over the cells: a table of 2000 taxa by 200 sites is 400 000.
-export function totals(state, { G, D, view, lang = 'es' }) {
+export function totals(state, opts) {
+  const steps = totalsSteps(state, opts);
+  for (;;) {
+    const s = steps.next();
+    if (s.done) return s.value;
+  }
+}
+
+// The same as steps that yield after every few rows.
+export function* totalsSteps(state, { G, D, view, lang = 'es' }) {
   const fmt = makeFormat(lang);
   const v = makeViews({ G, D, state, view });
   const sites = sheetSites(state, D, view);
@@ -1077,7 +1086,9 @@ export function totals(state, { G, D, view, lang = 'es' }) {
   const column = new Map(ids.map((id, j) => [id, j]));
   // Only a row's stored counts are visited (most cells of a big table are
   // empty); countOf decides what each is worth.
-  const rowTotals = rows.map((sp) => {
+  const rowTotals = new Array(rows.length);
+  for (let i = 0; i < rows.length; i++) {
+    const sp = rows[i];
     const na = naOf(v.subOf(sp));
     let total = 0;
     let here = false;
@@ -1092,8 +1103,9 @@ export function totals(state, { G, D, view, lang = 'es' }) {
       if (inAnalysis[j]) here = true;
     }
     if (here) present.add(sp);
-    return rowTotal(sp, total, fmt);
-  });
+    rowTotals[i] = rowTotal(sp, total, fmt);
+    if (i % 64 === 63) yield;
+  }
   const siteTotals = sites.map((site, j) =>
     inAnalysis[j] ? { site, S: S[j], N: N[j], textS: fmt.fmt(S[j], 0), textN: totalText(N[j], fmt) } : { site, S: null, N: null, textS: 'NA', textN: 'NA' },
   );

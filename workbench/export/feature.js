@@ -4,7 +4,7 @@
 // to an embedding viewer's downloads, or downloaded by the browser.
 /* global __VERSION__ */
 import { progressLine } from '../frame/progress-line.js';
-import { exportMeta, makeBook, buildSheets, buildSheetsApart } from '../workbook/book.js';
+import { exportMeta, makeBook, buildSheets, buildSheetsApart, runApart, nextTurn } from '../workbook/book.js';
 import { withExportHost, prepareFigure, rasteriseTogether, exportFonts, exportFontBytes } from '../workbook/figure.js';
 import { pictureGroups } from '../workbook/frame.js';
 import { workbookBlob, workbookBlobByJobs, XLSX_MIME } from '../workbook/workbook.js';
@@ -85,12 +85,11 @@ export function gearOf(ctx) {
 // How many times the sheets are built with pauses before an export that
 // keeps being overtaken by edits builds them in one pass.
 const MAX_APART = 2;
-// A pause that lets the page handle what waits (input, drawing).
-const nextTask = () => new Promise((r) => setTimeout(r, 0));
 
 const cancelled = () => Object.assign(new Error('cancelled'), { name: 'JobCancelled' });
 
-// The book's sheets, built between tasks from one state (see buildExport).
+// The book's sheets, built in pieces between tasks from one state (see
+// buildExport): first the site rows the analyses share, then each sheet.
 async function sheetsOf(ctx, newBook, signal) {
   for (let tries = 0; ; tries++) {
     const book = newBook();
@@ -99,7 +98,9 @@ async function sheetsOf(ctx, newBook, signal) {
       return book;
     }
     const at = ctx.version();
-    if (await buildSheetsApart(ctx.registry.sheets, book, { pause: nextTask, still: () => ctx.version() === at })) return book;
+    const opts = { pause: nextTurn, still: () => ctx.version() === at && !signal?.aborted };
+    const rows = typeof ctx.rows?.steps === 'function' ? await runApart(ctx.rows.steps(), opts) : { ok: true };
+    if (rows.ok && (await buildSheetsApart(ctx.registry.sheets, book, opts))) return book;
     if (signal?.aborted) throw cancelled();
   }
 }

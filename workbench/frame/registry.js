@@ -56,7 +56,9 @@ export const POINTS = {
                                //             or gives a message for the dialog's error line and
                                //             changes nothing (the dialog stays open)
   sheets: 'sheets',            // workbook sheets: { n, build(book) → a sheet, a list of them, or
-                               //   nothing }, written in the order of n (export/book.js buildSheets)
+                               //   nothing, or a generator that yields between pieces of its
+                               //   work and returns one of those }, written in the order of n
+                               //   (workbook/book.js buildSheets, buildSheetsApart)
   totals: 'totals',            // run after the table's totals are refreshed
   resize: 'resize',            // run after a width change
   boot: 'boot',                // run at start-up, after the state is loaded, before the first drawing

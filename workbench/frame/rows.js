@@ -87,7 +87,10 @@ export const meanC = (rows) => mean(rows.map((r) => r.C));
 // array, taxa of the view in table order), each entry what views.cellVal
 // gives: the cells are visited once, through the taxa's counts, instead of
 // once per taxon and site.
-export function siteVectors(views, sites, species) {
+export const siteVectors = (views, sites, species) => drain(siteVectorsSteps(views, sites, species));
+
+// The same as steps that yield after every few taxa.
+function* siteVectorsSteps(views, sites, species) {
   const at = new Map();
   sites.forEach((s, i) => at.set(s.id, i));
   const vectors = sites.map(() => new Array(species.length).fill(0));
@@ -101,16 +104,26 @@ export function siteVectors(views, sites, species) {
     }
     return na;
   };
-  species.forEach((sp, j) => {
-    if (!sp.counts || typeof sp.counts !== 'object') return;
+  for (let j = 0; j < species.length; j++) {
+    const sp = species[j];
+    if (!sp.counts || typeof sp.counts !== 'object') continue;
     const na = naOf(views.subOf(sp));
     for (const id of Object.keys(sp.counts)) {
       const i = at.get(id);
       if (i === undefined || na[i]) continue;
       vectors[i][j] = countOf(sp, id);
     }
-  });
+    if (j % 16 === 15) yield;
+  }
   return vectors;
+}
+
+// What a generator returns once run to its end.
+function drain(steps) {
+  for (;;) {
+    const s = steps.next();
+    if (s.done) return s.value;
+  }
 }
 
 // What the analyses share, for the current state and view:
@@ -123,32 +136,49 @@ export function siteVectors(views, sites, species) {
 // `additions` gives the row additions, each (row, site, ctx, vec) → void,
 // where vec is the site's abundance vector (taxa of the view in order).
 // Recomputed only when `version()` or the view changed since the last call.
+//
+// rows.steps() gives the same work as steps that yield between pieces (a
+// few taxa, a site), for a caller that runs them with pauses; once run to
+// the end, rows() gives what they made. Nothing is kept of steps left
+// unfinished.
 export function makeSiteRows({ views, siteField, version, view, additions, ctx }) {
   let cache = null;
-  const compute = () => {
+  const keyNow = () => `${version()}\u0000${view()}`;
+  function* computeSteps() {
     const active = views.activeSites();
     const species = views.viewSpecies();
-    const vectors = siteVectors(views, active, species);
+    const vectors = yield* siteVectorsSteps(views, active, species);
     const byId = new Map(active.map((s, i) => [s.id, vectors[i]]));
     const vecOf = (site) => byId.get(site.id) || views.vec(site, species);
     const shown = shownSites(active);
     const adds = additions();
-    const rows = shown.map((s) => {
+    const rows = [];
+    for (const s of shown) {
       const vec = vecOf(s);
       const row = siteRowBase(s, vec, siteField);
       for (const add of adds) add(row, s, ctx, vec);
-      return row;
-    });
+      rows.push(row);
+      yield;
+    }
     const pool = new Array(species.length).fill(0);
     for (const s of shown) {
       const v = vecOf(s);
       for (let j = 0; j < v.length; j++) pool[j] += v[j];
     }
     return { active, species, vecOf, shown, rows, pooled: alpha(pool) };
-  };
-  return () => {
-    const key = `${version()}\u0000${view()}`;
-    if (!cache || cache.key !== key) cache = { key, data: compute() };
+  }
+  const rows = () => {
+    const key = keyNow();
+    if (!cache || cache.key !== key) cache = { key, data: drain(computeSteps()) };
     return cache.data;
   };
+  rows.steps = function* steps() {
+    const key = keyNow();
+    if (cache && cache.key === key) return cache.data;
+    const data = yield* computeSteps();
+    // Kept only when the state did not change while the steps ran.
+    if (keyNow() === key) cache = { key, data };
+    return data;
+  };
+  return rows;
 }

@@ -6,7 +6,7 @@
 // tables in use side by side, and the three bar charts from column N.
 // Pure: the book (workbook/book.js) draws the pictures; the model comes from
 // the page (bioBookInput) or from a test.
-import { PLAIN_W } from '../workbook/book.js';
+import { PLAIN_W, finish } from '../workbook/book.js';
 import { raw, joined } from '../workbook/sheet.js';
 import { isNum as num } from '../frame/numeric.js';
 import { bioBarsSvg, CLASS_COL } from '../charts/bars.js';
@@ -125,7 +125,11 @@ export function bioParams(bio, { locale = 'es-AR' } = {}) {
 }
 
 // Sheet 6. m: { rows, bio, fmt, dec, locale, altLabel } as bioBookInput gives them.
-export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR', altLabel = ALT_LABEL }) {
+export const bioSheet = (book, m) => finish(bioSheetSteps(book, m));
+
+// The same as steps (see buildSheets): a pause may come after every few
+// rows and after each chart.
+export function* bioSheetSteps(book, { rows, bio, fmt, dec = ',', locale = 'es-AR', altLabel = ALT_LABEL }) {
   const S = book.S;
   const st = book.styles;
   const R = abiRef(bio);
@@ -156,7 +160,10 @@ export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR', al
   r++;
   sh.setFreeze(r, 1);
   if (rows.length === 0) sh.set(r++, 0, BIO_EMPTY, S.note);
-  for (const row of rows) bioResultRow(sh, S, row, { chip, abiK }, r++);
+  for (const row of rows) {
+    bioResultRow(sh, S, row, { chip, abiK }, r++);
+    if (r % 64 === 0) yield;
+  }
 
   // ---- families without a score, and the routes taken
   r++;
@@ -168,6 +175,7 @@ export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR', al
     sh.raw(r, 0, row.s.code || row.s.name, S.codeB);
     sh.set(r++, 1, joined(parts.map((p) => joined([p.head, raw(p.text)], ': ')), ' · '), S.txt);
     noted++;
+    if (r % 64 === 0) yield;
   }
   if (noted === 0) sh.set(r++, 0, BIO_NO_NOTES, S.note);
 
@@ -227,6 +235,7 @@ export function bioSheet(book, { rows, bio, fmt, dec = ',', locale = 'es-AR', al
         title: ch.title, subtitle: ch.subtitle,
       });
       pr += book.img(sh, pr, PIC_COL, fig, ch.title) + 2;
+      yield;
     }
   }
   return sh;

@@ -10,7 +10,7 @@ import {
 import { bioCopyText, BIO_EMPTY, refLoadTarget } from './bio-text.js';
 import { bioBarsSvg } from '../charts/bars.js';
 import { readNumber, decimalOf } from '../frame/numeric.js';
-import { bioSheet, bioBookInput, bioParams } from './bio-book.js';
+import { bioSheetSteps, bioBookInput, bioParams } from './bio-book.js';
 import { guideHtml, tablesHtml, refHtml, resultsHtml, notesHtml, chartDefs, chartsHtml, classTablesHtml } from './bio-html.js';
 import { makeMacro, macroPrepare } from './macro-part.js';
 import { macroBookPart } from './macro-book.js';
@@ -234,9 +234,9 @@ export function bioFeature(ctx) {
     loadTargets: [...IDS.map((id) => tab.target(id)), ...macro.targets],
     sheets: [{
       n: 6,
-      build: (book) => {
+      * build(book) {
         const input = bioBookInput(ctx);
-        const sh = bioSheet(book, input);
+        const sh = yield* bioSheetSteps(book, input);
         macroBookPart(book, sh, { ...input, prep: macroPrepared() });
         return sh;
       },

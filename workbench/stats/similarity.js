@@ -170,7 +170,11 @@ export function sparseSites(vectors) {
 // pair's sums still run in taxon order, and each index is formed from the
 // same figures, in the same order, as its function forms it. Tables that
 // sparseSites refuses go through the functions themselves.
-export function simMatrices(vectors, keys = ['jac', 'mh', 'bc']) {
+export const simMatrices = (vectors, keys) => drain(simMatricesSteps(vectors, keys));
+
+// The same as steps that yield after each row of the matrices (for work
+// done on the page in pieces).
+export function* simMatricesSteps(vectors, keys = ['jac', 'mh', 'bc']) {
   const n = vectors.length;
   const want = [...new Set(keys)];
   const out = {};
@@ -178,12 +182,22 @@ export function simMatrices(vectors, keys = ['jac', 'mh', 'bc']) {
   if (n < 2) return out;
   const sp = sparseSites(vectors);
   if (!sp) return Object.fromEntries(want.map((k) => [k, pairwise(vectors, FN[k])]));
-  return sparseMatrices(sp, want);
+  return yield* sparseMatricesSteps(sp, want);
+}
+
+// What a generator returns once run to its end.
+function drain(steps) {
+  for (;;) {
+    const st = steps.next();
+    if (st.done) return st.value;
+  }
 }
 
 // simMatrices on the sites' entries as sparseSites gives them (plain data:
 // what a job off the page receives).
-export function sparseMatrices(sp, keys = ['jac', 'mh', 'bc']) {
+export const sparseMatrices = (sp, keys) => drain(sparseMatricesSteps(sp, keys));
+
+function* sparseMatricesSteps(sp, keys = ['jac', 'mh', 'bc']) {
   const { n, len, off, idx, val, N, Q } = sp;
   const want = [...new Set(keys)];
   const out = {};
@@ -265,6 +279,7 @@ export function sparseMatrices(sp, keys = ['jac', 'mh', 'bc']) {
         B[j][i] = s;
       }
     }
+    yield;
   }
   return out;
 }

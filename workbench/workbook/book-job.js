@@ -1,8 +1,7 @@
 // The workbook writer's jobs, run off the page's thread by the frame's job
 // service (or on the page, with the same bytes):
 //   bookSheet   a worksheet part written from its plain sheet (sheetPlain)
-//               and compressed: { packed (packText's { data, size, crc, z }),
-//               cells (the sheet's typed rows, given back) }
+//               and compressed: { packed (packText's { data, size, crc, z }) }
 //   paintFigure a painted figure (preparePainted, its painter named rather
 //               than given) painted into its PNG: { png, w, h }
 import { plainChunks, packedText } from './parts.js';
@@ -13,7 +12,7 @@ export async function bookSheetJob({ sheet, texts }, progress = () => {}) {
   const textAt = packedText(texts);
   const pieces = { [Symbol.iterator]: () => plainChunks(sheet, textAt, progress) };
   const packed = await packText(pieces);
-  return { packed, cells: sheet.cells };
+  return { packed };
 }
 
 // The font faces a worker paints with, added once to its own face set:

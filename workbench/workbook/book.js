@@ -109,26 +109,72 @@ export const argb = (rgb) => 'FF' + rgb.map((c) => c.toString(16).padStart(2, '0
 
 // The sheets the features registered, built in their order (a sheet's `n`,
 // then registration order) into `book`. Each entry: { n, build(book) → XSheet
-// or a list of them, or nothing }.
+// or a list of them, or nothing }. A build may instead give its steps: a
+// generator that yields between pieces of its work (a few rows of cells, a
+// row of a matrix) and returns the sheet (or the list, or nothing); run in
+// one pass its steps write what the build would have written at once.
 const inOrder = (entries) => entries.map((e, i) => ({ e, i })).sort((a, b) => (a.e.n ?? 99) - (b.e.n ?? 99) || a.i - b.i);
 
-function buildOne(e, book) {
-  const out = e.build(book);
-  for (const sh of Array.isArray(out) ? out : out ? [out] : []) book.sheets.push(sh);
+export const isSteps = (x) => !!x && typeof x.next === 'function' && typeof x[Symbol.iterator] === 'function';
+
+// What a build gives once its steps (if it has them) are all run.
+export function finish(out) {
+  if (!isSteps(out)) return out;
+  for (;;) {
+    const s = out.next();
+    if (s.done) return s.value;
+  }
 }
 
+const keep = (book, out) => {
+  for (const sh of Array.isArray(out) ? out : out ? [out] : []) book.sheets.push(sh);
+};
+
 export function buildSheets(entries, book) {
-  for (const { e } of inOrder(entries)) buildOne(e, book);
+  for (const { e } of inOrder(entries)) keep(book, finish(e.build(book)));
   return book.sheets;
 }
 
-// The same with a pause after each entry (pause() → a promise), so that the
-// page answers between them; gives false, with the sheets left unfinished,
-// as soon as still() says the state is no longer the one the first sheets
-// were built from (sheets of two states would disagree).
-export async function buildSheetsApart(entries, book, { pause, still }) {
+// A pause that lets the page handle what waits (input, drawing) and then
+// goes on at once: the scheduler's yield where the browser has it (timers
+// of 0 ms chained come 4 ms apart at best), else a timer.
+export function nextTurn() {
+  const sch = globalThis.scheduler;
+  if (sch && typeof sch.yield === 'function') return sch.yield();
+  return new Promise((r) => setTimeout(r, 0));
+}
+
+// The longest stretch of work, in ms, between two pauses of the page.
+export const SLICE_MS = 16;
+
+// Runs steps (a generator, or a plain value) with a pause whenever the
+// work since the last one took `slice` ms; gives { ok, value }: ok false
+// (the steps left unfinished) as soon as still() says, after a pause, that
+// the state is no longer the one the work began from.
+export async function runApart(steps, { pause, still = () => true, slice = SLICE_MS, now = () => performance.now() }) {
+  if (!isSteps(steps)) return { ok: true, value: steps };
+  let since = now();
+  for (;;) {
+    const s = steps.next();
+    if (s.done) return { ok: true, value: s.value };
+    if (now() - since >= slice) {
+      await pause();
+      if (!still()) return { ok: false };
+      since = now();
+    }
+  }
+}
+
+// The sheets built with pauses (pause() → a promise), within each build
+// when it has steps and after each entry, so that the page answers
+// meanwhile; gives false, with the sheets left unfinished, as soon as
+// still() says the state is no longer the one the first sheets were built
+// from (sheets of two states would disagree).
+export async function buildSheetsApart(entries, book, { pause, still, slice = SLICE_MS, now }) {
   for (const { e } of inOrder(entries)) {
-    buildOne(e, book);
+    const out = await runApart(e.build(book), { pause, still, slice, now });
+    if (!out.ok) return false;
+    keep(book, out.value);
     await pause();
     if (!still()) return false;
   }

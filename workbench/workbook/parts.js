@@ -313,38 +313,71 @@ export class TextTable {
 export const packedText = ({ bytes, at }) => (i) => bytes.subarray(at[i], at[i + 1]);
 
 // A sheet as plain data for writing its worksheet part: { head, tail (the
-// texts before and after the cells), rows (the row numbers, ascending),
-// cells: [{ n, col, kind, sty, num, refs }] } with each row's own typed
-// arrays (not copies: handing them to a worker takes them from the sheet
-// until they are given back, see giveBack) and refs the slots of its
-// non-number cells with their text numbers in `table`, in pairs.
-export function sheetPlain(sheet, { selected, table }) {
-  const list = sheet.rowsInOrder();
-  const rows = new Int32Array(list.length);
-  const cells = list.map(([r, row], i) => {
-    rows[i] = r;
-    const { n, kind, val } = row;
-    const refs = [];
+// texts before and after the cells), blocks }, each block a run of whole
+// rows of about BLOCK_CELLS cells (at most BLOCK_ROWS rows): { rows (their row numbers, ascending),
+// at (row i's cells are at[i] up to at[i + 1]), and their cells in one
+// typed array per member: col, kind, sty, num, and ref (a non-number
+// cell's text number in `table`) }. A copy in a few arrays per block:
+// handing them to a worker is quick however many rows there are, none is
+// so large that making it holds the page, and the sheet keeps its own.
+export const sheetPlain = (sheet, opts) => {
+  const steps = sheetPlainSteps(sheet, opts);
+  for (;;) {
+    const s = steps.next();
+    if (s.done) return s.value;
+  }
+};
+
+export const BLOCK_CELLS = 1 << 16;
+// …and at most this many rows (rows of texts take longer).
+export const BLOCK_ROWS = 256;
+
+// One block of the rows list[from] up to list[to], with `cells` cells.
+function plainBlock(list, from, to, cells, table) {
+  const rows = new Int32Array(to - from);
+  const at = new Int32Array(to - from + 1);
+  const col = new Int32Array(cells);
+  const kind = new Uint8Array(cells);
+  const sty = new Int32Array(cells);
+  const num = new Float64Array(cells);
+  const ref = new Int32Array(cells);
+  let p = 0;
+  for (let i = from; i < to; i++) {
+    const [r, row] = list[i];
+    const n = row.n;
+    rows[i - from] = r;
+    at[i - from] = p;
+    col.set(row.col.subarray(0, n), p);
+    kind.set(row.kind.subarray(0, n), p);
+    sty.set(row.sty.subarray(0, n), p);
+    num.set(row.num.subarray(0, n), p);
+    const { val } = row;
     for (let k = 0; k < n; k++) {
-      const kd = kind[k];
-      if (kd !== NUM) refs.push(k, kd === FX ? table.formula(val[k]) : table.text(val[k]));
+      const kd = row.kind[k];
+      if (kd !== NUM) ref[p + k] = kd === FX ? table.formula(val[k]) : table.text(val[k]);
     }
-    return { n, col: row.col, kind: row.kind, sty: row.sty, num: row.num, refs: Int32Array.from(refs) };
-  });
-  return {
-    plain: { head: worksheetHead(sheet, selected), tail: worksheetTail(sheet), rows, cells },
-    // The typed arrays put back into the sheet's rows (from a worker, they
-    // come back as new arrays).
-    giveBack(back) {
-      list.forEach(([, row], i) => {
-        const b = back[i];
-        row.col = b.col;
-        row.kind = b.kind;
-        row.sty = b.sty;
-        row.num = b.num;
-      });
-    },
-  };
+    p += n;
+  }
+  at[to - from] = p;
+  return { rows, at, col, kind, sty, num, ref };
+}
+
+// The same as steps that yield after each block.
+export function* sheetPlainSteps(sheet, { selected, table }) {
+  const list = sheet.rowsInOrder();
+  const blocks = [];
+  let from = 0;
+  let cells = 0;
+  for (let i = 0; i < list.length; i++) {
+    cells += list[i][1].n;
+    if (cells >= BLOCK_CELLS || i + 1 - from >= BLOCK_ROWS || i === list.length - 1) {
+      blocks.push(plainBlock(list, from, i + 1, cells, table));
+      from = i + 1;
+      cells = 0;
+      yield;
+    }
+  }
+  return { plain: { head: worksheetHead(sheet, selected), tail: worksheetTail(sheet), blocks } };
 }
 
 // How many cells a progress report of the worksheet writer stands for.
@@ -360,48 +393,47 @@ export function* plainChunks(p, textAt, progress = null) {
   w.text(p.head);
   const letters = [];
   const styleAttr = [];
-  const { rows, cells } = p;
-  let done = 0;
   let told = 0;
-  for (let i = 0; i < rows.length; i++) {
-    const rn = String(rows[i] + 1);
-    w.ascii(`<row r="${rn}">`);
-    const { n, col, kind, sty, num, refs } = cells[i];
-    let q = 0;
-    for (let k = 0; k < n; k++) {
-      const c = col[k];
-      const st = sty[k];
-      const ref = (letters[c] ?? (letters[c] = colName(c))) + rn;
-      const s = st ? (styleAttr[st] ?? (styleAttr[st] = ` s="${st}"`)) : '';
-      const kd = kind[k];
-      if (kd === NUM) {
-        // Plain numbers, by far the most common cells, take the short way.
-        const v = num[k];
-        if (Number.isFinite(v)) w.ascii(`<c r="${ref}"${s}><v>${numText(v)}</v></c>`);
-        else if (s) w.ascii(`<c r="${ref}"${s}/>`);
-      } else {
-        const id = refs[q + 1];
-        q += 2;
-        if (kd === FX) {
-          w.ascii(`<c r="${ref}"${s}>`);
-          w.bytes(textAt(id));
-          w.ascii('</c>');
-        } else if (id < 0) {
-          if (s) w.ascii(`<c r="${ref}"${s}/>`);
+  let before = 0;
+  for (const { rows, at, col, kind, sty, num, ref: texts } of p.blocks) {
+    for (let i = 0; i < rows.length; i++) {
+      const rn = String(rows[i] + 1);
+      w.ascii(`<row r="${rn}">`);
+      const end = at[i + 1];
+      for (let k = at[i]; k < end; k++) {
+        const c = col[k];
+        const st = sty[k];
+        const ref = (letters[c] ?? (letters[c] = colName(c))) + rn;
+        const s = st ? (styleAttr[st] ?? (styleAttr[st] = ` s="${st}"`)) : '';
+        const kd = kind[k];
+        if (kd === NUM) {
+          // Plain numbers, by far the most common cells, take the short way.
+          const v = num[k];
+          if (Number.isFinite(v)) w.ascii(`<c r="${ref}"${s}><v>${numText(v)}</v></c>`);
+          else if (s) w.ascii(`<c r="${ref}"${s}/>`);
         } else {
-          w.ascii(`<c r="${ref}"${s} t="inlineStr">`);
-          w.bytes(textAt(id));
-          w.ascii('</c>');
+          const id = texts[k];
+          if (kd === FX) {
+            w.ascii(`<c r="${ref}"${s}>`);
+            w.bytes(textAt(id));
+            w.ascii('</c>');
+          } else if (id < 0) {
+            if (s) w.ascii(`<c r="${ref}"${s}/>`);
+          } else {
+            w.ascii(`<c r="${ref}"${s} t="inlineStr">`);
+            w.bytes(textAt(id));
+            w.ascii('</c>');
+          }
         }
+        if (w.full.length) yield* w.take();
       }
-      if (w.full.length) yield* w.take();
+      w.ascii('</row>');
+      if (progress && before + end - told >= REPORT_CELLS) {
+        told = before + end;
+        progress(told);
+      }
     }
-    w.ascii('</row>');
-    done += n;
-    if (progress && done - told >= REPORT_CELLS) {
-      told = done;
-      progress(done);
-    }
+    before += at[rows.length];
   }
   w.text(p.tail);
   yield* w.end();

@@ -2,10 +2,11 @@
 import { XML_DECL, xmlClean } from './xml.js';
 import { RawText } from './sheet.js';
 import {
-  contentTypesXml, rootRelsXml, coreXml, appXml, workbookXml, workbookRelsXml, worksheetChunks, TextCache, TextTable, sheetPlain,
-  drawingXml, relsXml, REL, printTitlesOf,
+  contentTypesXml, rootRelsXml, coreXml, appXml, workbookXml, workbookRelsXml, worksheetChunks, TextCache, TextTable,
+  drawingXml, relsXml, REL, printTitlesOf, sheetPlainSteps,
 } from './parts.js';
 import { zipChunks } from './zip.js';
+import { runApart, nextTurn } from './book.js';
 
 export const XLSX_MIME = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
@@ -47,15 +48,26 @@ const part = (body) => XML_DECL + body;
 // workbook.
 // options: tr (the interface translation), creator, date; table (a
 // TextTable): the worksheets given as plain data instead, { name, plain,
-// giveBack, cells } (see sheetPlain; cells: how many), their texts in the
-// table.
-export function workbookFiles(sheets, styles, title, { tr = (s) => s, creator = '', date = new Date(), table = null } = {}) {
+// cells } (see sheetPlain; cells: how many), their texts in the table.
+export function workbookFiles(sheets, styles, title, options = {}) {
+  const steps = workbookFilesSteps(sheets, styles, title, options);
+  for (;;) {
+    const s = steps.next();
+    if (s.done) return s.value;
+  }
+}
+
+// The same as steps that yield while the plain sheets are made (after
+// every few rows).
+export function* workbookFilesSteps(sheets, styles, title, { tr = (s) => s, creator = '', date = new Date(), table = null } = {}) {
   if (!sheets.length) throw new Error('El libro no tiene hojas');
   const names = sheetNames(sheets, tr);
   const texts = table ? table.texts : new TextCache(tr);
   let picture = 0;
   let drawing = 0;
-  const perSheet = sheets.map((sh, i) => {
+  const perSheet = [];
+  for (let i = 0; i < sheets.length; i++) {
+    const sh = sheets[i];
     const n = i + 1;
     const files = [];
     let d = 0;
@@ -78,10 +90,10 @@ export function workbookFiles(sheets, styles, title, { tr = (s) => s, creator = 
     // Written piece by piece when the archive is made.
     const opts = { selected: i === 0, tr, texts };
     const name = `xl/worksheets/sheet${n}.xml`;
-    if (table) files.push({ name, ...sheetPlain(sh, { selected: i === 0, table }), cells: sh.size });
+    if (table) files.push({ name, ...(yield* sheetPlainSteps(sh, { selected: i === 0, table })), cells: sh.size });
     else files.push({ name, data: { [Symbol.iterator]: () => worksheetChunks(sh, opts) } });
-    return { n, drawing: d, files };
-  });
+    perSheet.push({ n, drawing: d, files });
+  }
   return [
     { name: '[Content_Types].xml', data: part(contentTypesXml(perSheet)) },
     { name: '_rels/.rels', data: part(rootRelsXml()) },
@@ -102,18 +114,20 @@ export async function workbookBlob(sheets, styles, title, options = {}) {
   return new Blob(chunks, { type: XLSX_MIME });
 }
 
-// The buffers of a plain sheet's typed arrays, each once.
-const rowBuffers = (p) => [...new Set([p.rows.buffer, ...p.cells.flatMap((c) => [c.col.buffer, c.kind.buffer, c.sty.buffer, c.num.buffer, c.refs.buffer])])];
+
+// The buffers of a plain sheet's typed arrays, seven a block.
+const plainBuffers = (p) => p.blocks.flatMap((b) => [b.rows, b.at, b.col, b.kind, b.sty, b.num, b.ref].map((a) => a.buffer));
 
 // The workbook's Blob with its worksheets written and compressed by the job
 // `bookSheet` (book-job.js), each sheet a job, all at once: run(name,
 // input, opts) is the job service's run (or its here(); the same bytes
-// either way). A sheet's typed rows are handed to its job, not copied, and
-// come back with its result. progress(p) hears { done, total } in cells;
-// signal cancels. options as workbookBlob's.
-export async function workbookBlobByJobs(sheets, styles, title, { run, progress = () => {}, signal, ...options } = {}) {
+// either way). A sheet's cells, copied into a few typed arrays a block of
+// rows, are handed to its job. progress(p) hears { done, total } in cells;
+// signal cancels; pause() → a promise, the page's turn while the plain
+// sheets are made. options as workbookBlob's.
+export async function workbookBlobByJobs(sheets, styles, title, { run, progress = () => {}, signal, pause = nextTurn, ...options } = {}) {
   const table = new TextTable(new TextCache(options.tr));
-  const files = workbookFiles(sheets, styles, title, { ...options, table });
+  const files = (await runApart(workbookFilesSteps(sheets, styles, title, { ...options, table }), { pause })).value;
   const texts = table.pack();
   const parts = files.filter((f) => f.plain);
   const total = parts.reduce((n, f) => n + f.cells, 0);
@@ -125,13 +139,12 @@ export async function workbookBlobByJobs(sheets, styles, title, { run, progress 
       f.plain = null;
       const res = await run('bookSheet', input, {
         signal,
-        transfer: rowBuffers(input.sheet),
+        transfer: plainBuffers(input.sheet),
         progress: (p) => {
           done[i] = p;
           tell();
         },
       });
-      f.giveBack(res.cells);
       f.packed = res.packed;
       done[i] = f.cells;
       tell();
