@@ -17,7 +17,7 @@ export function restrictedSheet(book, { res, why, input, settings, vars, triplot
   const S = book.S;
   const sh = book.sheet(SHEET_NAME, 'Ordenación restringida y prueba de Mantel', 'RDA de la tabla transformada por Hellinger, CCA o db-RDA sobre las variables ambientales elegidas.');
   sh.widths[0] = 44;
-  for (let c = 1; c < 12; c++) sh.widths[c] = PLAIN_W;
+  for (let c = 1; c < 40; c++) sh.widths[c] = PLAIN_W;
   let r = FIRST;
   if (!res) {
     sh.set(r, 0, why || 'Sin resultados.', S.sub);
@@ -39,7 +39,6 @@ export function restrictedSheet(book, { res, why, input, settings, vars, triplot
     else sh.raw(r++, 1, v, S.txt);
   }
   r++;
-  const picTop = r;
   const notes = { 'Pruebas por permutación': NOTE_TESTS, 'Factores de inflación de la varianza': NOTE_VIF, 'Selección hacia adelante': NOTE_SELECTION, 'Partición de la variación': NOTE_VARPART, 'Prueba de Mantel': res.mantel ? MANTEL_NOTES[res.mantel.against] : '' };
   for (const b of resultTables(res, input)) {
     sh.set(r++, 0, b.title, S.h2);
@@ -59,9 +58,9 @@ export function restrictedSheet(book, { res, why, input, settings, vars, triplot
     if (note) sh.set(r++, 0, note[1], S.note);
     r++;
   }
-  // The pictures beside the tables.
+  // The pictures beside the tables, from the top as the other sheets have them.
   const col = 7;
-  let at = picTop;
+  let at = FIRST;
   const tri = book.chart(720, () => triplotSvg(720, triplot, fmt), { title: triplot.label });
   at += book.img(sh, at, col, tri, triplot.label) + 1;
   if (res.varpart) {

@@ -275,7 +275,8 @@ export function makeRestricted(ctx) {
     const env = envVars().filter((v) => rows.filter((r) => present(r[v.k])).length >= 3);
     // At first every variable but the coordinates, which the Mantel test
     // uses as a distance.
-    const chosen = st.vars ? env.filter((v) => st.vars.includes(v.k)) : env.filter((v) => !isCoordinate(v));
+    // At most as many as the sites leave degrees of freedom for (n − 2).
+    const chosen = st.vars ? env.filter((v) => st.vars.includes(v.k)) : env.filter((v) => !isCoordinate(v)).slice(0, Math.max(1, rows.length - 2));
     return { env, chosen };
   }
 

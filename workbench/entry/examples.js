@@ -86,7 +86,28 @@ const FITO = () =>
   );
 
 // Benthic diatoms scraped from stones along a river, in valves counted.
-const BENTOS = () =>
+// An indicator table for the diatoms of that example, of the weighted
+// average form (sensitivity s from 1, polluted, to 5, clean; indicator
+// weight v from 1 to 3), made up for the example like the counts and named
+// so: it stands for no published index. Stored as the diatom feature keeps
+// a loaded table.
+const BENTOS_TABLE = {
+  id: 't1', tipo: 'media', nombre: 'Índice de ejemplo (valores inventados)', archivo: 'ejemplo', cargada: '2026-01-01T00:00:00.000Z',
+  filas: [
+    ['Achnanthidium minutissimum', 5, 2], ['Cocconeis placentula', 4, 1], ['Cymbella affinis', 5, 3], ['Encyonema minutum', 4.5, 2],
+    ['Fragilaria capucina', 4, 1], ['Ulnaria ulna', 3.5, 1], ['Amphora pediculus', 3, 1], ['Rhoicosphenia abbreviata', 3, 1],
+    ['Navicula cryptocephala', 2, 1], ['Gomphonema parvulum', 1.5, 2], ['Nitzschia palea', 1, 3], ['Nitzschia amphibia', 1.5, 2],
+  ].map(([n, s, v]) => ({ n, c: '', s, v })),
+  escala: { a: 4.75, b: -3.75 },
+  clases: [{ lim: 17, nombre: 'Muy buena' }, { lim: 13, nombre: 'Buena' }, { lim: 9, nombre: 'Moderada' }, { lim: 5, nombre: 'Mala' }, { lim: 1, nombre: 'Muy mala' }],
+};
+
+const BENTOS = () => ({
+  ...BENTOS_ROWS(),
+  diat: { tablas: [JSON.parse(JSON.stringify(BENTOS_TABLE))] },
+});
+
+const BENTOS_ROWS = () =>
   table(
     [['FB-1', 'Cabecera'], ['FB-2', 'Aguas arriba del pueblo'], ['FB-3', 'Aguas abajo del pueblo'], ['FB-4', 'Planta depuradora'], ['FB-5', 'Llanura']],
     [
@@ -228,10 +249,14 @@ export function exampleTable(G) {
 export function withExample(state, G, extraKeys = []) {
   const t = exampleTable(G);
   if (!t) return null;
-  const next = { sites: t.sites, species: t.species, unit: t.unit, example: false, formato: 2 };
+  // Every survey runs down a gradient: its upper half and its lower half
+  // make a factor of the sites, so that the tests on groups have levels.
+  const half = Math.ceil(t.sites.length / 2);
+  const sites = t.sites.map((site, i) => ({ ...site, grupos: { f1: i < half ? 'alto' : 'bajo' } }));
+  const next = { sites, species: t.species, unit: t.unit, example: false, formato: 2, factores: [{ k: 'f1', nombre: 'Tramo' }] };
   if (state.corner) next.corner = state.corner;
   for (const k of extraKeys) if (k in state && !(k in t)) next[k] = state[k];
-  for (const k of ['fq', 'unidad', 'ictio']) if (k in t) next[k] = t[k];
+  for (const k of ['fq', 'unidad', 'ictio', 'diat']) if (k in t) next[k] = t[k];
   if (state.lang) next.lang = state.lang;
   return next;
 }
