@@ -110,8 +110,8 @@ test('varespec and its pH: PCoA as R has it, arrows as fitted, the NMDS as a job
     if (openpyxlMissing()) return t.skip(openpyxlMissing());
     const wb = openpyxlRead(fs.readFileSync(path.join(home.groupDir('zooplancton'), done.replace('Excel guardado: ', ''))));
     assert.deepEqual(wb.warnings, []);
-    const sh = wb.sheets.at(-1);
-    assert.equal(sh.title, 'Ordenación');
+    const sh = wb.sheets.find((x) => x.title === 'Ordenación');
+    assert.ok(sh, wb.sheets.map((x) => x.title).join(', '));
     const cells = Object.fromEntries(Object.entries(sh.cells).map(([k, c]) => [k, c.value]));
     const find = (text, from = 1) => {
       for (let r = from; r < 3000; r++) if (cells[`A${r}`] === text) return r;
