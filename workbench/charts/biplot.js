@@ -104,9 +104,11 @@ export function drawArrows(vars, tips, xOf, yOf, ox, oy) {
 // The frame of an ordination plot at one scale for both axes (distances
 // read the same across and up): the box of `points` ([x, y] in data units,
 // the origin among them) centred with `pad` times its size around it, the
-// grid and ticks at the multiples of one step, the zero lines. Gives the
-// scales, the origin in pixels and the frame's SVG.
-export function equalScaleFrame(plot, points, fmt, pad = 1.2) {
+// grid and ticks at the multiples of one step (about `ticks` of them over
+// the longer side, or over the shorter one with `shorter`, so that a wide
+// plot keeps several rows), the zero lines. Gives the scales, the origin in
+// pixels, the pixels per unit and the frame's SVG.
+export function equalScaleFrame(plot, points, fmt, pad = 1.2, { shorter = false, ticks = 8 } = {}) {
   const { left, right, top, base, pw, ph } = plot;
   const xs = points.map((p) => p[0]);
   const ys = points.map((p) => p[1]);
@@ -117,7 +119,7 @@ export function equalScaleFrame(plot, points, fmt, pad = 1.2) {
   // The plot shows mx ± pw / 2u across and my ± ph / 2u up.
   const xOf = linear([mx - pw / (2 * u), mx + pw / (2 * u)], [left, right]);
   const yOf = linear([my - ph / (2 * u), my + ph / (2 * u)], [base, top]);
-  const step = niceAxis(0, Math.max(pw / u, ph / u), 8).step;
+  const step = niceAxis(0, (shorter ? Math.min : Math.max)(pw / u, ph / u), ticks).step;
   const dT = stepDec(step);
   const multiples = ([lo, hi]) => {
     const m = [];

@@ -2,11 +2,11 @@
 // for both (distances are read as drawn), the taxa as faint marks, the
 // fitted variables as arrows; and the Shepard diagram of an NMDS. Pure:
 // SVG text and hover records from plain data.
-import { niceAxis, niceAxisFit, stepDec, plotBox, boxEdges, axisTitles, linear, axisSvg, axisTicks } from '../../charts/axes.js';
-import { drawArrows } from '../../charts/biplot.js';
+import { niceAxisFit, stepDec, plotBox, boxEdges, axisTitles, linear, axisSvg, axisTicks } from '../../charts/axes.js';
+import { drawArrows, equalScaleFrame } from '../../charts/biplot.js';
 import { placeLabels, leftOut, leftOutNote, NOTE_H, samePlace, samePlaceLine } from '../../charts/labels.js';
 import { fitText } from '../../charts/measure.js';
-import { px, el, text, line, svgRoot, esc } from '../../charts/svg.js';
+import { px, el, text, svgRoot, esc } from '../../charts/svg.js';
 
 const M = { left: 58, right: 22, top: 16, bottom: 50 };
 const HOVER_R = 13;
@@ -58,7 +58,7 @@ export function arrowScale(sitePts, arrows) {
 export function ordinationSvg(W, data, fmt, { hover = false } = {}) {
   const H = Math.round(Math.max(340, Math.min(560, 0.8 * W)));
   const plot = plotBox(W, H, M);
-  const { left, right, top, base, pw, ph } = plot;
+  const { left, right, top, base } = plot;
   const sitePts = Array.from(data.x, (v, i) => [v, data.y[i]]);
   const arrows = data.arrows || [];
   const mul = arrowScale(sitePts, arrows);
@@ -69,34 +69,9 @@ export function ordinationSvg(W, data, fmt, { hover = false } = {}) {
   // One scale for both axes, over the sites, the arrow tips, the labelled
   // taxa and the origin (the other taxa may fall outside and are clipped).
   const every = [[0, 0], ...sitePts, ...tipsData, ...taxa.slice(0, labelled).map((t) => [t.x, t.y])];
-  const xs = every.map((p) => p[0]);
-  const ys = every.map((p) => p[1]);
-  const [x0, x1, y0, y1] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
-  const u = Math.min(pw / (x1 - x0 > 0 ? 1.15 * (x1 - x0) : 1), ph / (y1 - y0 > 0 ? 1.15 * (y1 - y0) : 1));
-  const mx = (x0 + x1) / 2;
-  const my = (y0 + y1) / 2;
-  const xOf = linear([mx - pw / (2 * u), mx + pw / (2 * u)], [left, right]);
-  const yOf = linear([my - ph / (2 * u), my + ph / (2 * u)], [base, top]);
+  const { xOf, yOf, ox, oy, u, svg: frame } = equalScaleFrame(plot, every, fmt, 1.15, { shorter: true, ticks: 5 });
   const inside = (x, y) => x >= left && x <= right && y >= top && y <= base;
-  const out = [];
-
-  // Grid steps from the shorter side, so that a wide plot keeps several rows.
-  const step = niceAxis(0, Math.min(pw / u, ph / u), 5).step;
-  const dT = stepDec(step);
-  const multiples = ([lo, hi]) => {
-    const m = [];
-    for (let j = Math.ceil(lo / step - 1e-9); j <= Math.floor(hi / step + 1e-9); j++) m.push(j * step);
-    return m;
-  };
-  const tickText = (v) => fmt(Math.abs(v) < 1e-9 ? 0 : v, dT);
-  const xAxis = axisSvg({ side: 'bottom', scale: xOf, ticks: multiples(xOf.domain), label: tickText, at: base + 17, across: [top, base] });
-  const yAxis = axisSvg({ side: 'left', scale: yOf, ticks: multiples(yOf.domain), label: tickText, at: left - 8, across: [left, right] });
-  out.push(el('g', { class: 'g-grid' }, xAxis.grid + yAxis.grid));
-  out.push(boxEdges(plot));
-  const ox = xOf(0);
-  const oy = yOf(0);
-  out.push(line('zero', ox, top, ox, base), line('zero', left, oy, right, oy));
-  out.push(xAxis.ticks + yAxis.ticks);
+  const out = [frame];
   out.push(axisTitles(plot, data.titles[0], data.titles[1]));
 
   // Group hulls under everything else.
