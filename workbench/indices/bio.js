@@ -570,6 +570,14 @@ export function parseRefTable(text, id) {
 
   const { nameCol, scoreCol, orderCol } = head >= 0 ? headColumns(table[head], id) : guessColumns(table);
 
+  scoreRows(table, head, { nameCol, scoreCol, orderCol }, out);
+  return out;
+}
+
+// The rows of a score table below its header row `head` into out.rows
+// ({ name, score, orden }, each name once, a cell of several names split)
+// and out.rejected (names whose value is no score).
+export function scoreRows(table, head, { nameCol, scoreCol, orderCol }, out) {
   const seen = new Set();
   for (let r = head + 1; r < table.length; r++) {
     const row = table[r];

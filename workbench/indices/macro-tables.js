@@ -13,7 +13,7 @@
 // everything else), name, meaning }]; archivo: the file's name or "tabla
 // pegada"; cargada: ISO time of the loading.
 import { normTax } from './common.js';
-import { readScore, splitNames } from './bio.js';
+import { readScore, scoreRows } from './bio.js';
 import { isObj } from '../frame/state.js';
 
 export const MAX_TABLES = 12;
@@ -162,25 +162,7 @@ export function parseValueTable(text, own) {
     for (let c = 0; c < width && nameCol < 0; c++) if (c !== valueCol && table.some((r) => /\p{L}/u.test(r[c] || ''))) nameCol = c;
     if (nameCol < 0) nameCol = 0;
   }
-  const seen = new Set();
-  for (let r = head + 1; r < table.length; r++) {
-    const row = table[r];
-    const orden = orderCol >= 0 ? row[orderCol] || '' : '';
-    const name = row[nameCol] || orden;
-    if (!name) continue;
-    const score = readScore(row[valueCol]);
-    if (score === null) {
-      out.rejected.push(name);
-      continue;
-    }
-    for (const part of splitNames(name)) {
-      const k = normTax(part);
-      if (seen.has(k)) continue;
-      seen.add(k);
-      out.rows.push({ name: part, score, orden });
-    }
-  }
-  return out;
+  return scoreRows(table, head, { nameCol, scoreCol: valueCol, orderCol }, out);
 }
 
 // ---- what is stored
