@@ -16,6 +16,7 @@ import * as O from '../../workbench/analyses/ordination/ordination.js';
 import * as N from '../../workbench/analyses/ordination/nmds.js';
 import * as Mo from '../../workbench/analyses/ordination/model.js';
 import { groupsOf } from '../../workbench/analyses/ordination/ord-tab.js';
+import { NMDS_LATER, ordinationSheet } from '../../workbench/analyses/ordination/book-ord.js';
 import { groupLook } from '../../workbench/charts/palette.js';
 import { ordinationJob } from '../../workbench/analyses/ordination/ord-job.js';
 import { convexHull, ordinationSvg } from '../../workbench/analyses/ordination/ord-chart.js';
@@ -382,4 +383,28 @@ test('a site factor colours the ordination\'s sites and draws a hull per level o
   const g = groupsOf(f, rows);
   assert.deepEqual(g.colours, [groupLook(0).color, groupLook(1).color, groupLook(0).color, null, groupLook(0).color, groupLook(1).color]);
   assert.deepEqual(g.hulls, [{ members: [0, 2, 4], colour: groupLook(0).color }], 'the two sites downstream make no hull');
+});
+
+test('above its limit of sites the workbook leaves the NMDS to the tab and says so; the PCoA stands in its chart', () => {
+  const f = F.varespec;
+  const sites = f.x.map((_, i) => ({ id: `s${i}`, code: `V${i + 1}` }));
+  const table = { rows: sites.map((s) => ({ s })), vecOf: (s) => f.x[Number(s.id.slice(1))], species: f.x[0].map((_, j) => ({ name: `Taxon ${j + 1}` })) };
+  // A book that keeps what is written.
+  const cells = new Map();
+  const images = [];
+  const sh = { widths: [], set: (r, c, v) => cells.set(`${r},${c}`, v), raw: (r, c, v) => cells.set(`${r},${c}`, v) };
+  sh.row = (r, c, values) => values.forEach((v, i) => sh.set(r, c + i, v));
+  const book = { S: new Proxy({}, { get: () => 0 }), sheet: () => sh, chart: (w, draw, opts) => ({ w, draw, opts }), img: (s, r, c, fig) => { images.push(fig); return 20; } };
+  const opts = { table, vars: [], settings: Mo.settingsOf({}), choice: { method: 'nmds', index: 'bc', k: 2, transform: 'none', scaling: 2, all: false, labelled: 0 }, fmt: (v) => String(v) };
+  ordinationSheet(book, { ...opts, nmdsSites: sites.length - 1 });
+  const written = [...cells.values()];
+  assert.ok(written.includes(NMDS_LATER), 'the note');
+  assert.ok(!written.includes('Ajustes del NMDS'), 'no NMDS block');
+  assert.equal(images.length, 1, 'the chart only, no Shepard diagram');
+  assert.match(images[0].opts.title, /PCoA/, 'the PCoA of the tab\'s similarity stands in for the NMDS');
+  cells.clear();
+  images.length = 0;
+  ordinationSheet(book, { ...opts, nmdsSites: sites.length });
+  assert.ok([...cells.values()].includes('Ajustes del NMDS'), 'at the limit the sheet works the NMDS');
+  assert.equal(images.length, 2);
 });

@@ -74,12 +74,11 @@ function block(sh, S, { title, note, res, rows, fits }, r) {
 
 // The NMDS for the workbook: the tab's answer when it is for this table
 // and these settings, else worked here by the same module as the job.
-function nmdsFor(data, choice, settings, fit, tabDone, prepared = null) {
-  if (prepared?.nmds) return prepared.nmds;
-  const M0 = tabDone?.res?.method === 'nmds' ? tabDone : null;
-  if (M0 && M0.table === data.table && !M0.pending && M0.res.index === choice.index && M0.res.k === choice.k && M0.res.transform === choice.transform && M0.res.seed === settings.seed && M0.res.starts === settings.starts) {
-    return { res: M0.res, fits: M0.fits };
-  }
+function nmdsFor(data, choice, settings, fit, tabDone, prepared = null, most = NMDS_BOOK_SITES) {
+  if (prepared) return prepared.nmds;
+  const same = tabNmds(data.table, choice, settings, tabDone);
+  if (same) return same;
+  if (data.rows.length > most) return null;
   const { M, inputs } = O.nmdsJobInputs(data.vectors, { index: choice.index, k: choice.k, transform: choice.transform, settings });
   const res = O.nmdsCombine(inputs.map((input) => ordinationJob(input)), M, data.vectors, { index: choice.index, transform: choice.transform, k: choice.k, seed: settings.seed });
   return { res, fits: fitsFor(res, fit, settings) };
@@ -116,6 +115,20 @@ function nmdsSettings(sh, S, nres, r) {
   return r;
 }
 
+// Above this many sites the workbook holds the NMDS only when the tab has
+// worked it (its starts take minutes there): the sheet says so.
+export const NMDS_BOOK_SITES = 300;
+export const NMDS_LATER = 'Con más de 300 sitios, el NMDS entra en el libro cuando se calcula en la pestaña «Ordenación»: elige NMDS, espera a que termine y vuelve a exportar.';
+
+// The tab's NMDS when it is the one of this table, choice and settings.
+function tabNmds(table, choice, settings, tabDone) {
+  const M0 = tabDone?.res?.method === 'nmds' ? tabDone : null;
+  if (M0 && M0.table === table && !M0.pending && M0.res.index === choice.index && M0.res.k === choice.k && M0.res.transform === choice.transform && M0.res.seed === settings.seed && M0.res.starts === settings.starts) {
+    return { res: M0.res, fits: M0.fits };
+  }
+  return null;
+}
+
 // The ordinations of the sheet, each with the options it is worked with.
 const sheetMethods = (choice) => [
   ...INDICES.map((x) => ({ key: 'pcoa:' + x.key, method: 'pcoa', opts: { index: x.key } })),
@@ -145,10 +158,9 @@ export async function prepareSheet({ table, vars, settings, choice, tabDone = nu
     return [m.key, { res, fits: await fitsOf(res) }];
   };
   const nmds = async () => {
-    const M0 = tabDone?.res?.method === 'nmds' ? tabDone : null;
-    if (M0 && M0.table === table && !M0.pending && M0.res.index === choice.index && M0.res.k === choice.k && M0.res.transform === choice.transform && M0.res.seed === settings.seed && M0.res.starts === settings.starts) {
-      return { res: M0.res, fits: M0.fits };
-    }
+    const same = tabNmds(table, choice, settings, tabDone);
+    if (same) return same;
+    if (data.rows.length > NMDS_BOOK_SITES) return null;
     const { M, inputs } = O.nmdsJobInputs(data.vectors, { index: choice.index, k: choice.k, transform: choice.transform, settings, parts });
     const outs = await Promise.all(inputs.map((input) => run('ordination', input)));
     const res = O.nmdsCombine(outs, M, data.vectors, { index: choice.index, transform: choice.transform, k: choice.k, seed: settings.seed });
@@ -158,12 +170,50 @@ export async function prepareSheet({ table, vars, settings, choice, tabDone = nu
   return { ...workKey(table, choice, settings), results: new Map(done), nmds: nm };
 }
 
+// The charts of the ordination on the tab beside the first block, and the
+// Shepard diagram of the NMDS.
+function sheetPictures(book, sh, S, { shown, nres, nmTop, data, choice, n, fmt }) {
+  // The charts of the ordination on the tab, beside the first block.
+  const res = shown.res;
+  if (!res.axes.length) {
+    sh.set(FIRST, PIC_COL, O.NO_AXES, S.sub);
+    return;
+  }
+  const cd = O.chartData(res, { ...data, fits: shown.fits, all: choice.all, labelled: choice.labelled, fmt });
+  const title = `${O.methodOf(res.method).title}`;
+  const fig = book.chart(PLOT_W, () => ordinationSvg(PLOT_W, cd, fmt), { title, subtitle: `${n} sitios · ${cd.arrows.length} variables ajustadas` });
+  const rowsPic = book.img(sh, FIRST, PIC_COL, fig, 'Ordenación de los sitios');
+  if (res.method === 'nmds') {
+    const name = INDICES.find((x) => x.key === res.index).name;
+    const sf = book.chart(520, () => shepardSvg(520, res.shepard, fmt, { stress: res.stress, name }), { title: 'Diagrama de Shepard', subtitle: `Estrés 1 = ${fmt(res.stress, 4)}` });
+    book.img(sh, FIRST + rowsPic + 1, PIC_COL, sf, 'Diagrama de Shepard del NMDS');
+  } else if (nres) {
+    // The Shepard diagram of the NMDS computed for the sheet, beside its block.
+    const name = INDICES.find((x) => x.key === nres.index).name;
+    const sf = book.chart(520, () => shepardSvg(520, nres.shepard, fmt, { stress: nres.stress, name }), { title: 'Diagrama de Shepard', subtitle: `Estrés 1 = ${fmt(nres.stress, 4)}` });
+    book.img(sh, nmTop, PIC_COL, sf, 'Diagrama de Shepard del NMDS');
+  }
+}
+
+// The NMDS's block from row r, or the note saying when it enters the
+// workbook; gives the next row.
+function nmdsBlock(sh, S, { nm, rows, n, fmt }, r) {
+  if (!nm) {
+    sh.set(r++, 0, O.methodOf('nmds').title, S.h2);
+    sh.set(r++, 0, NMDS_LATER, S.note);
+    return r + 1;
+  }
+  r = block(sh, S, { title: O.methodOf('nmds').title, note: O.noteParts(nm.res, { fmt, sites: n }), res: nm.res, rows, fits: nm.fits }, r);
+  return nmdsSettings(sh, S, nm.res, r);
+}
+
 // The sheet. opts: { table (ctx.rows()), vars (the catalogue's per-site
 // variables), settings (stored: seed, starts, permutations), choice (the
 // tab's: method, index, k, transform, scaling, all, labelled), tabDone
 // (the tab's work, or null), prepared (prepareSheet's answer for the same
 // table, choice and settings, or null: the work is then done here), fmt }.
-export function ordinationSheet(book, { table, vars, settings, choice, tabDone = null, prepared = null, fmt }) {
+// nmdsSites: the most sites whose NMDS the sheet works itself.
+export function ordinationSheet(book, { table, vars, settings, choice, tabDone = null, prepared = null, fmt, nmdsSites }) {
   const S = book.S;
   const sh = book.sheet(
     SHEET_NAME,
@@ -184,6 +234,8 @@ export function ordinationSheet(book, { table, vars, settings, choice, tabDone =
   if (!fit.length) sh.set(r++, 0, O.FIT_NONE, S.note);
   r++;
   const shown = {};
+  // The PCoA of the tab's similarity: the chart when the NMDS is not here.
+  let pcoaShown = null;
   const key = workKey(table, choice, settings);
   const ready = prepared && prepared.table === key.table && prepared.text === key.text ? prepared : null;
   for (const m of sheetMethods(choice)) {
@@ -191,36 +243,18 @@ export function ordinationSheet(book, { table, vars, settings, choice, tabDone =
     const res = got ? got.res : O.ordinate(m.method, data.vectors, m.opts);
     const fits = got ? got.fits : fitsFor(res, fit, settings);
     if (choice.method === m.method && (m.method !== 'pcoa' || choice.index === m.opts.index)) Object.assign(shown, { res, fits });
+    if (m.method === 'pcoa' && m.opts.index === choice.index) pcoaShown = { res, fits };
     const title = m.method === 'pcoa' ? `PCoA · ${INDICES.find((x) => x.key === m.opts.index).name}` : O.methodOf(m.method).title;
     r = block(sh, S, { title, note: O.noteParts(res, { fmt, sites: n }), res, rows: data.rows, fits }, r);
   }
-  const nm = nmdsFor(data, choice, settings, fit, tabDone, ready);
-  if (choice.method === 'nmds') Object.assign(shown, nm);
-  const nres = nm.res;
+  const nm = nmdsFor(data, choice, settings, fit, tabDone, ready, nmdsSites);
+  if (choice.method === 'nmds' && nm) Object.assign(shown, nm);
+  if (!shown.res) Object.assign(shown, pcoaShown);
+  const nres = nm ? nm.res : null;
   const nmTop = r;
-  r = block(sh, S, { title: O.methodOf('nmds').title, note: O.noteParts(nres, { fmt, sites: n }), res: nres, rows: data.rows, fits: nm.fits }, r);
-  r = nmdsSettings(sh, S, nres, r);
+  r = nmdsBlock(sh, S, { nm, rows: data.rows, n, fmt }, r);
   r++;
 
-  // The charts of the ordination on the tab, beside the first block.
-  const res = shown.res;
-  if (!res.axes.length) {
-    sh.set(FIRST, PIC_COL, O.NO_AXES, S.sub);
-    return sh;
-  }
-  const cd = O.chartData(res, { ...data, fits: shown.fits, all: choice.all, labelled: choice.labelled, fmt });
-  const title = `${O.methodOf(res.method).title}`;
-  const fig = book.chart(PLOT_W, () => ordinationSvg(PLOT_W, cd, fmt), { title, subtitle: `${n} sitios · ${cd.arrows.length} variables ajustadas` });
-  const rowsPic = book.img(sh, FIRST, PIC_COL, fig, 'Ordenación de los sitios');
-  if (res.method === 'nmds') {
-    const name = INDICES.find((x) => x.key === res.index).name;
-    const sf = book.chart(520, () => shepardSvg(520, res.shepard, fmt, { stress: res.stress, name }), { title: 'Diagrama de Shepard', subtitle: `Estrés 1 = ${fmt(res.stress, 4)}` });
-    book.img(sh, FIRST + rowsPic + 1, PIC_COL, sf, 'Diagrama de Shepard del NMDS');
-  } else {
-    // The Shepard diagram of the NMDS computed for the sheet, beside its block.
-    const name = INDICES.find((x) => x.key === nres.index).name;
-    const sf = book.chart(520, () => shepardSvg(520, nres.shepard, fmt, { stress: nres.stress, name }), { title: 'Diagrama de Shepard', subtitle: `Estrés 1 = ${fmt(nres.stress, 4)}` });
-    book.img(sh, nmTop, PIC_COL, sf, 'Diagrama de Shepard del NMDS');
-  }
+  sheetPictures(book, sh, S, { shown, nres, nmTop, data, choice, n, fmt });
   return sh;
 }
