@@ -55,9 +55,9 @@ test('the workbook from the workers equals the one from the page, heat maps incl
     assert.equal(got.sizes[0], got.sizes[1]);
     assert.ok(got.sizes[0] > 100000);
     // Every worksheet and the three heat maps went to workers, and so did
-    // the ordination's sheet work; here() none.
+    // the ordination's and the rarefaction's sheet work; here() none.
     assert.ok(got.sent.ordination > 0, 'the ordinations of its sheet');
-    assert.deepEqual(got.sent, { bookSheet: got.sheets, paintFigure: 3, ordination: got.sent.ordination });
+    assert.deepEqual(got.sent, { bookSheet: got.sheets, paintFigure: 3, ordination: got.sent.ordination, rarePool: 1 });
     assert.deepEqual(got.after, got.sent);
   });
 });

@@ -473,9 +473,21 @@ export function makeRare(ctx) {
     return (here ? ctx.jobs.here : ctx.jobs.run)('rarePool', job.input, { transfer: job.transfer });
   };
 
+  // The accumulation worked as a job for the workbook, when the tab has not
+  // already (run(name, input): the export's job runner).
+  async function preparePool(run) {
+    const k = compute();
+    if (st.pool && st.pool.key === k.key) return;
+    const at = k.vectors.filter((_, i) => k.model.N[i] > 0);
+    if (!k.check.ok || at.length < 2) return;
+    const result = await run('rarePool', poolInput(at).input);
+    if (st.computed === k) st.pool = { key: k.key, result };
+  }
+
   return {
     render,
     compute,
+    preparePool,
     // What the workbook and the tests read: the accumulation and the
     // bootstrap when they are in for the table shown.
     pool: () => (st.computed && st.pool && st.pool.key === st.computed.key ? st.pool.result : null),
@@ -528,5 +540,7 @@ export function rareFeature(ctx) {
       return rareSheet(book, { model: k.model, vectors: k.vectors, pool: tab.poolNow(), hill: tab.hillShown(), fmt: ctx.fmt });
     } }],
     extraKeys: ['rare'],
+    // The accumulation, the sheet's long work, off the page before the sheets.
+    bookPrepare: [(c, { run }) => tab.preparePool(run)],
   };
 }
