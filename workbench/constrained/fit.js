@@ -230,29 +230,33 @@ function project(Q, Y) {
   return B;
 }
 
-// Y − Q (Qᵀ Y).
-function residual(Q, Y, B = project(Q, Y)) {
-  const { n, p } = Y;
-  const R = matrix(n, p, new Float64Array(Y.a));
+// out + sign · Q B for a basis Q (k columns of n) and B (k × p), in place.
+function addProduct(out, Q, B, sign) {
+  const { n, p } = out;
   for (let k = 0; k < Q.length; k++) {
     const q = Q[k];
     const bk = B.a.subarray(k * p, k * p + p);
     for (let i = 0; i < n; i++) {
-      const w = q[i];
+      const w = sign * q[i];
       if (w === 0) continue;
-      const ri = R.a.subarray(i * p, i * p + p);
-      for (let j = 0; j < p; j++) ri[j] -= w * bk[j];
+      const oi = out.a.subarray(i * p, i * p + p);
+      for (let j = 0; j < p; j++) oi[j] += w * bk[j];
     }
   }
-  return R;
+  return out;
 }
 
+// Y − Q (Qᵀ Y).
+const residual = (Q, Y) => addProduct(matrix(Y.n, Y.p, new Float64Array(Y.a)), Q, project(Q, Y), -1);
+
+// H Y = Q (Qᵀ Y), given B = Qᵀ Y.
+const projectRows = (Q, Y, B = project(Q, Y)) => addProduct(matrix(Y.n, Y.p), Q, B, 1);
+
 // H S H for the projector H = Q Qᵀ and a symmetric n × n matrix S: Q C Qᵀ
-// with C = Qᵀ S Q, in n² k steps.
-function projectBoth(Q, S) {
+// with C = Qᵀ S Q, in n² k steps; B = Qᵀ S (k × n) when already worked.
+function projectBoth(Q, S, B = project(Q, S)) {
   const n = S.n;
   const k = Q.length;
-  const B = project(Q, S); // k × n = Qᵀ S
   const C = new Float64Array(k * k);
   for (let a = 0; a < k; a++) {
     for (let b = 0; b < k; b++) {
@@ -286,35 +290,18 @@ function projectBoth(Q, S) {
 
 // (I − H) S (I − H).
 function residualBoth(Q, S) {
-  const HS = projectRows(Q, S);
+  const B = project(Q, S);
+  const HS = projectRows(Q, S, B);
   const n = S.n;
   const R = matrix(n, n);
   // (I − H) S (I − H) = S − HS − SH + HSH, S symmetric so SH = (HS)ᵀ.
-  const HSH = projectBoth(Q, S);
+  const HSH = projectBoth(Q, S, B);
   for (let i = 0; i < n; i++) {
     for (let j = 0; j < n; j++) {
       R.a[i * n + j] = S.a[i * n + j] - HS.a[i * n + j] - HS.a[j * n + i] + HSH.a[i * n + j];
     }
   }
   return R;
-}
-
-// H Y = Q (Qᵀ Y).
-function projectRows(Q, Y) {
-  const B = project(Q, Y);
-  const { n, p } = Y;
-  const F = matrix(n, p);
-  for (let k = 0; k < Q.length; k++) {
-    const q = Q[k];
-    const bk = B.a.subarray(k * p, k * p + p);
-    for (let i = 0; i < n; i++) {
-      const w = q[i];
-      if (w === 0) continue;
-      const fi = F.a.subarray(i * p, i * p + p);
-      for (let j = 0; j < p; j++) fi[j] += w * bk[j];
-    }
-  }
-  return F;
 }
 
 // ---- axes

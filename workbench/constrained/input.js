@@ -2,7 +2,7 @@
 // with taxa and with a number for every chosen variable (the others are left
 // out and counted), the taxa present among them, and the variables as the
 // model's terms. Pure.
-const present = (x) => typeof x === 'number' && Number.isFinite(x);
+import { isNum as present } from '../frame/numeric.js';
 
 // rows: the analysis rows ({ s: site, [v.k]: value }); vecOf(site): its
 // abundance vector; vars: the chosen variables ({ k, label, sym });

@@ -7,37 +7,23 @@
 import { initPCA, initCA, initDB, fitModel, scoresOf, rSquared, explanatory, matrix } from './fit.js';
 import { permutationTests, axisTests, ccaAdjR2, vif, varpart, forwardSelect, mantel } from './tests.js';
 import { permutationMatrix, DEFAULT_SEED, DEFAULT_PERMUTATIONS } from '../stats/random.js';
-import { jaccard, morisitaHorn, brayCurtis } from '../stats/similarity.js';
+import { simMatrices, hellingerRows } from '../stats/similarity.js';
 
 export const METHODS = ['rda', 'cca', 'dbrda'];
-const SIM = { jac: jaccard, mh: morisitaHorn, bc: brayCurtis };
+const SIM_KEYS = ['jac', 'mh', 'bc'];
 
 // The Hellinger transformation: the square root of each site's shares.
-export function hellinger(Y) {
-  const { n, p } = Y;
-  const out = matrix(n, p);
-  for (let i = 0; i < n; i++) {
-    let s = 0;
-    for (let j = 0; j < p; j++) s += Y.a[i * p + j];
-    if (!(s > 0)) continue;
-    for (let j = 0; j < p; j++) out.a[i * p + j] = Math.sqrt(Y.a[i * p + j] / s);
-  }
-  return out;
-}
+export const hellinger = (Y) => matrix(Y.n, Y.p, hellingerRows(Y.a, Y.n, Y.p));
 
-// The dissimilarity 1 − S of the chosen similarity between two sites' rows.
+// The dissimilarity 1 − S of the chosen similarity between every two sites,
+// from the similarity matrices of the stats layer.
 function dissimilarity(Y, key) {
-  const f = SIM[key] || SIM.bc;
+  const k = SIM_KEYS.includes(key) ? key : 'bc';
   const { n, p } = Y;
-  const rows = Array.from({ length: n }, (_, i) => Array.from(Y.a.subarray(i * p, i * p + p)));
+  const rows = Array.from({ length: n }, (_, i) => Y.a.subarray(i * p, i * p + p));
+  const S = simMatrices(rows, [k])[k];
   const D = new Float64Array(n * n);
-  for (let i = 0; i < n; i++) {
-    for (let j = i + 1; j < n; j++) {
-      const d = 1 - f(rows[i], rows[j]);
-      D[i * n + j] = d;
-      D[j * n + i] = d;
-    }
-  }
+  for (let i = 0; i < n; i++) for (let j = 0; j < n; j++) D[i * n + j] = i === j ? 0 : 1 - S[i][j];
   return D;
 }
 

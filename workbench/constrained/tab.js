@@ -8,6 +8,7 @@ import * as V from './view.js';
 import { permutationMatrix, permutationText, readCount, readSeed, DEFAULT_SEED, DEFAULT_PERMUTATIONS } from '../stats/random.js';
 import { triplot } from '../charts/triplot.js';
 import { decay, venn } from '../charts/decay.js';
+import { isNum as present } from '../frame/numeric.js';
 
 const SIMS = [
   { key: 'bc', name: 'Bray-Curtis' },
@@ -16,7 +17,6 @@ const SIMS = [
 ];
 const { AGAINST } = V;
 const working = (pct) => `Calculando las pruebas por permutación… ${pct} %`;
-const present = (x) => typeof x === 'number' && Number.isFinite(x);
 
 // The settings kept for this window.
 export const START = { method: 'rda', index: 'bc', vars: null, count: DEFAULT_PERMUTATIONS, seed: DEFAULT_SEED, select: false, sets: {}, mantel: 'pearson', against: 'env', factor: '', colour: '' };
@@ -204,7 +204,6 @@ function drawResult(out, l, ctx, groups = null) {
   }
 }
 
-
 // Wires the controls of the tab in host: a change of a setting goes through
 // change(f); copy() gives the result shown, or null.
 function wireControls(host, { st, ctx, change, cur, copy }) {
@@ -244,7 +243,6 @@ function wireControls(host, { st, ctx, change, cur, copy }) {
     ctx.copyTable(permutationText(permutationMatrix(cur.input.n, st.count, st.seed)));
   });
 }
-
 
 export function makeRestricted(ctx) {
   const { esc, G } = ctx;

@@ -283,3 +283,16 @@ function* sparseMatricesSteps(sp, keys = ['jac', 'mh', 'bc']) {
   }
   return out;
 }
+
+// The Hellinger transformation of a table of n rows (sites) by m columns
+// in one row-major Float64Array (vegan's decostand "hellinger"): each value
+// over its row's total, square-rooted; a row without a total stays 0.
+export function hellingerRows(X, n, m) {
+  const Y = new Float64Array(n * m);
+  for (let i = 0; i < n; i++) {
+    let s = 0;
+    for (let j = 0; j < m; j++) s += X[i * m + j];
+    if (s > 0) for (let j = 0; j < m; j++) Y[i * m + j] = Math.sqrt(X[i * m + j] / s);
+  }
+  return Y;
+}

@@ -8,6 +8,7 @@
 // sites in table order), as beta.js takes them.
 import { symEigen, pcoa } from '../../stats/eigen.js';
 import { permutationMatrix } from '../../stats/random.js';
+import { hellingerRows } from '../../stats/similarity.js';
 
 const EPS = 2.220446049250313e-16;
 const SQRT_EPS = Math.sqrt(EPS);
@@ -231,16 +232,7 @@ export function correspondence(tab, { scaling = 2, maxAxes = Infinity, taxonAxes
 
 // The Hellinger transformation (vegan's decostand "hellinger"): each value
 // over its site's total, square-rooted.
-export function hellinger(tab) {
-  const { n, m, X } = tab;
-  const Y = new Float64Array(n * m);
-  for (let i = 0; i < n; i++) {
-    let s = 0;
-    for (let j = 0; j < m; j++) s += X[i * m + j];
-    if (s > 0) for (let j = 0; j < m; j++) Y[i * m + j] = Math.sqrt(X[i * m + j] / s);
-  }
-  return { ...tab, X: Y };
-}
+export const hellinger = (tab) => ({ ...tab, X: hellingerRows(tab.X, tab.n, tab.m) });
 
 // Principal components of the Hellinger-transformed table, as vegan's
 // rda(decostand(X, "hellinger")): the centred table over √(n − 1)
