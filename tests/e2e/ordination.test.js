@@ -88,6 +88,9 @@ test('varespec and its pH: PCoA as R has it, arrows as fitted, the NMDS as a job
 
     // The NMDS with many starts runs as a job: its line with "Cancelar".
     await page.click('[data-ord-m="nmds"]');
+    // In three dimensions, so that a thousand starts outlast the click on an
+    // idle machine too.
+    await page.selectOption('#ordK', '3');
     await page.fill('#ordStarts', '1000');
     await page.press('#ordStarts', 'Tab');
     await page.waitForSelector('#ordJob .job-progress:not([hidden])', { timeout: 30000 });
@@ -96,6 +99,7 @@ test('varespec and its pH: PCoA as R has it, arrows as fitted, the NMDS as a job
     await waitFor(async () => /Cálculo cancelado\./.test(await page.textContent('#ordSub')), { what: 'the cancel' });
 
     // Twenty starts, the stored default, come to metaMDS's stress.
+    await page.selectOption('#ordK', '2');
     await page.fill('#ordStarts', '20');
     await page.press('#ordStarts', 'Tab');
     await saved(home, 'zooplancton', (s) => s.ord && s.ord.inicios === 20, 'the starts kept');
